@@ -1,0 +1,53 @@
+# Sourced by run.sh and test.sh: installs what the build needs, then builds.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD="$ROOT/build"
+
+# Debian packages the build, the tests and the headless run rely on.
+PACKAGES=(cmake make g++ qt6-base-dev xvfb xauth xdotool iproute2 locales fonts-dejavu-core)
+# Locales the balance tests switch between.
+LOCALES=(en_US.UTF-8 ru_RU.UTF-8 de_DE.UTF-8)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+  local missing=() p
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  fi
+}
+
+generate_locales() {
+  local missing=() l
+  for l in "${LOCALES[@]}"; do
+    locale -a 2>/dev/null | grep -qix "${l/UTF-8/utf8}" || missing+=("$l")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  for l in "${missing[@]}"; do
+    if grep -q "^# *$l UTF-8" /etc/locale.gen; then
+      as_root sed -i "s/^# *$l UTF-8/$l UTF-8/" /etc/locale.gen
+    elif ! grep -q "^$l UTF-8" /etc/locale.gen; then
+      echo "$l UTF-8" | as_root tee -a /etc/locale.gen >/dev/null
+    fi
+  done
+  as_root locale-gen >/dev/null
+}
+
+# configure [extra cmake arguments...]: configures build/ once; later runs reuse it.
+configure() {
+  if [ ! -f "$BUILD/CMakeCache.txt" ] || [ $# -gt 0 ]; then
+    cmake -S "$ROOT" -B "$BUILD" "$@" >/dev/null
+  fi
+}
+
+build() {
+  cmake --build "$BUILD" --parallel "$(nproc)"
+}
