@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Answers the strip's once-a-second question: is the machine on line?
+class ConnectionProbe
+{
+public:
+    virtual ~ConnectionProbe() = default;
+
+    // link empty: on line while a default route leads through an interface,
+    // other than loopback, that is up. link naming an interface: on line
+    // while that interface exists and is up, whatever the routes say.
+    virtual bool isOnLine(const QString &link) = 0;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+// The program's modal message boxes. A test answers the next box ahead with
+// setNextAnswer(), so nothing waits for a user, and reads what was shown.
+class MessageBox
+{
+public:
+    struct Shown
+    {
+        QMessageBox::Icon icon;
+        QString title;
+        QString text;
+    };
+
+    // A modal box with a warning icon and an OK button. A carriage return
+    // in text breaks the line. Returns the button that closed it.
+    static QMessageBox::StandardButton warning(QWidget *parent, const QString &title,
+                                               const QString &text);
+
+    // The next box is not shown and returns answer instead.
+    static void setNextAnswer(QMessageBox::StandardButton answer);
+
+    // Every box asked for since the last clearShown(), answered ahead or not.
+    static const QList<Shown> &shown();
+    static void clearShown();
+};

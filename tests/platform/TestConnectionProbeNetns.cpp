@@ -1,0 +1,200 @@
+#include "platform/LinuxConnectionProbe.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <cstring>
+#include <fcntl.h>
+#include <linux/if_tun.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+// The kernel marks a link running from deferred work, up to a second after its
+// carrier comes: ask again until then, as the strip's next tick would.
+constexpr int kSettle = 3000;
+
+} // namespace
+
+// The real probe inside a network namespace of the test's own, with a
+// point-to-point TUN link standing in for a dial-up or mobile connection.
+class TestConnectionProbeNetns : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void defaultRouteThroughTun();
+    void linkNamesOneInterface();
+
+private:
+    bool ip(const QStringList &args);
+    bool attach(const char *name);
+
+    QString m_ip;
+    QString m_namespace;
+    int m_home = -1;     // the namespace the test started in
+    bool m_inside = false;
+    QList<int> m_tunFds; // holding a TUN device open gives it its carrier
+};
+
+bool TestConnectionProbeNetns::ip(const QStringList &args)
+{
+    QProcess p;
+    p.start(m_ip, QStringList{QStringLiteral("-n"), m_namespace} + args);
+    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning("ip %s: %s", qPrintable(args.join(u' ')), p.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+bool TestConnectionProbeNetns::attach(const char *name)
+{
+    const int fd = ::open("/dev/net/tun", O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ifreq request;
+    std::memset(&request, 0, sizeof request);
+    std::strncpy(request.ifr_name, name, IFNAMSIZ - 1);
+    request.ifr_flags = IFF_TUN | IFF_NO_PI;
+    if (::ioctl(fd, TUNSETIFF, &request) < 0) {
+        ::close(fd);
+        return false;
+    }
+    m_tunFds.append(fd);
+    return true;
+}
+
+void TestConnectionProbeNetns::initTestCase()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to make a network namespace (run the root tests as root, as CI does)");
+    m_ip = QStandardPaths::findExecutable(QStringLiteral("ip"));
+    if (m_ip.isEmpty())
+        m_ip = QStandardPaths::findExecutable(
+            QStringLiteral("ip"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (m_ip.isEmpty())
+        QSKIP("the ip command is missing (Debian package iproute2)");
+
+    m_namespace = QStringLiteral("kalvine-test-%1").arg(QCoreApplication::applicationPid());
+    QProcess add;
+    add.start(m_ip, {QStringLiteral("netns"), QStringLiteral("add"), m_namespace});
+    if (!add.waitForFinished(10000) || add.exitCode() != 0) {
+        const QByteArray why = add.readAllStandardError().trimmed();
+        m_namespace.clear();
+        QSKIP(qPrintable(QStringLiteral("cannot make a network namespace here: ")
+                         + QString::fromLocal8Bit(why)));
+    }
+
+    // The probe reads /proc/net, which is this process's namespace: enter
+    // the new one on the main thread, the one /proc/self stands for.
+    m_home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    QVERIFY(m_home >= 0);
+    const QByteArray path = "/run/netns/" + m_namespace.toLatin1();
+    const int target = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY2(target >= 0, path.constData());
+    const int rc = ::setns(target, CLONE_NEWNET);
+    ::close(target);
+    QVERIFY2(rc == 0, std::strerror(errno));
+    m_inside = true;
+}
+
+void TestConnectionProbeNetns::cleanup()
+{
+    for (const int fd : std::as_const(m_tunFds))
+        ::close(fd);
+    m_tunFds.clear();
+    if (m_namespace.isEmpty())
+        return;
+    // Whatever a test left behind; errors only mean it is gone already.
+    for (const char *name : {"tun0", "tun1"}) {
+        QProcess del;
+        del.start(m_ip, {QStringLiteral("-n"), m_namespace, QStringLiteral("link"),
+                         QStringLiteral("del"), QLatin1String(name)});
+        del.waitForFinished(10000);
+    }
+}
+
+void TestConnectionProbeNetns::cleanupTestCase()
+{
+    cleanup();
+    if (m_inside) {
+        ::setns(m_home, CLONE_NEWNET);
+        m_inside = false;
+    }
+    if (m_home >= 0)
+        ::close(m_home);
+    if (!m_namespace.isEmpty())
+        QProcess::execute(m_ip, {QStringLiteral("netns"), QStringLiteral("del"), m_namespace});
+}
+
+void TestConnectionProbeNetns::defaultRouteThroughTun()
+{
+    LinuxConnectionProbe probe;
+    QVERIFY2(!probe.isOnLine(QString()), "a new namespace has no connection");
+
+    QVERIFY(ip({QStringLiteral("tuntap"), QStringLiteral("add"), QStringLiteral("dev"),
+                QStringLiteral("tun0"), QStringLiteral("mode"), QStringLiteral("tun")}));
+    QVERIFY(ip({QStringLiteral("addr"), QStringLiteral("add"), QStringLiteral("10.213.0.1"),
+                QStringLiteral("peer"), QStringLiteral("10.213.0.2"), QStringLiteral("dev"),
+                QStringLiteral("tun0")}));
+    QVERIFY(ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("tun0"),
+                QStringLiteral("up")}));
+    QVERIFY(ip({QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"),
+                QStringLiteral("dev"), QStringLiteral("tun0")}));
+    QVERIFY2(!probe.isOnLine(QString()), "a link switched on but not connected carries nothing");
+
+    QVERIFY(attach("tun0"));
+    QTRY_VERIFY2_WITH_TIMEOUT(probe.isOnLine(QString()), "connected link with the default route",
+                              kSettle);
+
+    QVERIFY(ip({QStringLiteral("route"), QStringLiteral("del"), QStringLiteral("default")}));
+    QVERIFY2(!probe.isOnLine(QString()), "the default route is gone");
+
+    QVERIFY(ip({QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"),
+                QStringLiteral("dev"), QStringLiteral("tun0")}));
+    QVERIFY(probe.isOnLine(QString()));
+    QVERIFY(ip({QStringLiteral("link"), QStringLiteral("del"), QStringLiteral("tun0")}));
+    QVERIFY2(!probe.isOnLine(QString()), "the link is gone");
+}
+
+void TestConnectionProbeNetns::linkNamesOneInterface()
+{
+    LinuxConnectionProbe probe;
+    QVERIFY(ip({QStringLiteral("tuntap"), QStringLiteral("add"), QStringLiteral("dev"),
+                QStringLiteral("tun0"), QStringLiteral("mode"), QStringLiteral("tun")}));
+    QVERIFY(attach("tun0"));
+    QVERIFY(ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("tun0"),
+                QStringLiteral("up")}));
+    QVERIFY(ip({QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"),
+                QStringLiteral("dev"), QStringLiteral("tun0")}));
+    QTRY_VERIFY_WITH_TIMEOUT(probe.isOnLine(QString()), kSettle);
+    QVERIFY(probe.isOnLine(QStringLiteral("tun0")));
+
+    QVERIFY2(!probe.isOnLine(QStringLiteral("wwan0")), "the named link does not exist");
+
+    QVERIFY(ip({QStringLiteral("tuntap"), QStringLiteral("add"), QStringLiteral("dev"),
+                QStringLiteral("tun1"), QStringLiteral("mode"), QStringLiteral("tun")}));
+    QVERIFY2(!probe.isOnLine(QStringLiteral("tun1")), "the named link is down");
+
+    QVERIFY(attach("tun1"));
+    QVERIFY(ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("tun1"),
+                QStringLiteral("up")}));
+    QTRY_VERIFY2_WITH_TIMEOUT(probe.isOnLine(QStringLiteral("tun1")),
+                              "the named link is up, with no route", kSettle);
+
+    QVERIFY(ip({QStringLiteral("route"), QStringLiteral("del"), QStringLiteral("default")}));
+    QVERIFY(!probe.isOnLine(QString()));
+    QVERIFY2(probe.isOnLine(QStringLiteral("tun0")), "a named link counts regardless of routes");
+}
+
+QTEST_GUILESS_MAIN(TestConnectionProbeNetns)
+#include "TestConnectionProbeNetns.moc"
