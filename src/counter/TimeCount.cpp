@@ -1,0 +1,38 @@
+#include "counter/TimeCount.h"
+
+#include <QTime>
+
+namespace {
+
+QString part(qint64 n)
+{
+    return n < 0 ? QString::number(n) : u' ' + QString::number(n);
+}
+
+} // namespace
+
+namespace Counter {
+
+QString timeText(qint64 elapsed)
+{
+    // Division and remainder truncate toward zero, so a negative time reads
+    // with a minus on each part that is not zero.
+    const qint64 hours = elapsed / 3600;
+    const qint64 minutes = elapsed / 60 - 60 * hours;
+    const qint64 seconds = elapsed % 60;
+    return part(hours) + QLatin1String(" :") + part(minutes) + QLatin1String(" :") + part(seconds);
+}
+
+QString clockText(const QTime &time)
+{
+    return time.toString(QStringLiteral("HH:mm:ss"));
+}
+
+qint64 correctionSeconds(const QString &text)
+{
+    bool ok = false;
+    const qint64 seconds = text.trimmed().toLongLong(&ok);
+    return ok ? seconds : 0;
+}
+
+} // namespace Counter
