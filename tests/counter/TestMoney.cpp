@@ -1,0 +1,300 @@
+#include "counter/Money.h"
+
+#include <QtTest>
+
+#include <clocale>
+
+namespace {
+
+// The locales the balance must survive: the C locale and three whose decimal
+// separators and digit groupings differ (tools/test.sh generates them).
+const char *const kLocales[] = {"C", "en_US.UTF-8", "ru_RU.UTF-8", "de_DE.UTF-8"};
+
+// Switches both the C library and Qt to a locale; false when the system lacks it.
+bool useLocale(const QByteArray &name)
+{
+    if (!std::setlocale(LC_ALL, name.constData()))
+        return false;
+    QLocale::setDefault(name == "C" ? QLocale::c() : QLocale(QString::fromLatin1(name.left(5))));
+    return true;
+}
+
+} // namespace
+
+class TestMoney : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanupTestCase();
+    void counters_data();
+    void counters();
+    void balanceFallsByTheMoneyShown();
+    void readAmount_data();
+    void readAmount();
+    void separators_data();
+    void separators();
+    void storeBalance_data();
+    void storeBalance();
+    void storeBalanceEveryAmount_data();
+    void storeBalanceEveryAmount();
+    void storeBalanceNoAmount();
+};
+
+void TestMoney::init()
+{
+    // The counters as the design shows them: a decimal comma.
+    std::setlocale(LC_ALL, "C");
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}
+
+void TestMoney::cleanupTestCase()
+{
+    std::setlocale(LC_ALL, "C");
+    QLocale::setDefault(QLocale::c());
+}
+
+void TestMoney::counters_data()
+{
+    QTest::addColumn<QString>("tarRub");
+    QTest::addColumn<QString>("tarKop");
+    QTest::addColumn<QString>("ostR");
+    QTest::addColumn<QString>("ostK");
+    QTest::addColumn<qint64>("elapsed");
+    QTest::addColumn<QString>("money");
+    QTest::addColumn<QString>("balance");
+
+    const QString r16 = QStringLiteral("16");
+    const QString k70 = QStringLiteral("70");
+    const QString r100 = QStringLiteral("100");
+    const QString k00 = QStringLiteral("00");
+
+    QTest::newRow("nothing counted yet") << r16 << k70 << r100 << k00 << qint64(0)
+                                         << QStringLiteral("0,00") << QStringLiteral("100,00");
+    QTest::newRow("ten seconds at 16,70") << r16 << k70 << r100 << k00 << qint64(10)
+                                          << QStringLiteral("0,05") << QStringLiteral("99,95");
+    QTest::newRow("an hour at 16,70")
+        << r16 << k70 << r100 << k00 << qint64(3600) << QStringLiteral("16,70")
+        << QStringLiteral("83,30");
+    QTest::newRow("free tariff") << QStringLiteral("0") << k00 << r100 << k00 << qint64(99999)
+                                 << QStringLiteral("0,00") << QStringLiteral("100,00");
+    QTest::newRow("half a kopeck rounds up")
+        << QStringLiteral("0") << QStringLiteral("18") << r100 << k00 << qint64(100)
+        << QStringLiteral("0,01") << QStringLiteral("99,99");
+    QTest::newRow("under half a kopeck rounds down")
+        << QStringLiteral("0") << QStringLiteral("17") << r100 << k00 << qint64(100)
+        << QStringLiteral("0,00") << QStringLiteral("100,00");
+    QTest::newRow("money beyond the balance")
+        << r16 << k70 << QStringLiteral("0") << QStringLiteral("03") << qint64(10)
+        << QStringLiteral("0,05") << QStringLiteral("-,02");
+    QTest::newRow("half a rouble left")
+        << r16 << k70 << QStringLiteral("0") << QStringLiteral("50") << qint64(0)
+        << QStringLiteral("0,00") << QStringLiteral(",50");
+    QTest::newRow("nothing left") << r16 << k70 << QStringLiteral("0") << k00 << qint64(0)
+                                  << QStringLiteral("0,00") << QStringLiteral(",00");
+    QTest::newRow("below zero under a rouble")
+        << r16 << k70 << QStringLiteral("-0") << QStringLiteral("30") << qint64(0)
+        << QStringLiteral("0,00") << QStringLiteral("-,30");
+    QTest::newRow("below zero, an hour on")
+        << r16 << k70 << QStringLiteral("-1") << k70 << qint64(3600) << QStringLiteral("16,70")
+        << QStringLiteral("-18,40");
+    QTest::newRow("a hundred hours at 999,99")
+        << QStringLiteral("999") << QStringLiteral("99") << r100 << k00 << qint64(360000)
+        << QStringLiteral("99999,00") << QStringLiteral("-99899,00");
+}
+
+void TestMoney::counters()
+{
+    QFETCH(QString, tarRub);
+    QFETCH(QString, tarKop);
+    QFETCH(QString, ostR);
+    QFETCH(QString, ostK);
+    QFETCH(qint64, elapsed);
+    QFETCH(QString, money);
+    QFETCH(QString, balance);
+
+    const Counter::MoneyCounters shown = Counter::money(tarRub, tarKop, ostR, ostK, elapsed);
+    QCOMPARE(shown.money, money);
+    QCOMPARE(shown.balance, balance);
+}
+
+// Whatever the time and tariff, the balance shown is the start balance less
+// exactly the money shown, to the kopeck.
+void TestMoney::balanceFallsByTheMoneyShown()
+{
+    for (const char *tariff : {"1670", "2003", "18", "99999"}) {
+        const QString rub = QString::fromLatin1(tariff).chopped(2);
+        const QString kop = QString::fromLatin1(tariff).right(2);
+        for (qint64 elapsed = 0; elapsed < 4000; elapsed += 7) {
+            const Counter::MoneyCounters shown = Counter::money(
+                rub, kop, QStringLiteral("12"), QStringLiteral("34"), elapsed);
+            const std::optional<qint64> money = Counter::readAmount(shown.money);
+            const std::optional<qint64> balance = Counter::readAmount(shown.balance);
+            QVERIFY(money && balance);
+            QVERIFY2(*balance == 1234 - *money,
+                     qPrintable(QStringLiteral("%1 s at %2: money %3, balance %4")
+                                    .arg(elapsed)
+                                    .arg(QLatin1String(tariff), shown.money, shown.balance)));
+        }
+    }
+}
+
+void TestMoney::readAmount_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qint64>("kopecks");
+
+    QTest::newRow("comma") << QStringLiteral("100,00") << true << qint64(10000);
+    QTest::newRow("point") << QStringLiteral("100.00") << true << qint64(10000);
+    QTest::newRow("no whole roubles") << QStringLiteral(",50") << true << qint64(50);
+    QTest::newRow("negative, no whole roubles") << QStringLiteral("-,30") << true << qint64(-30);
+    QTest::newRow("negative zero roubles") << QStringLiteral("-0,30") << true << qint64(-30);
+    QTest::newRow("negative") << QStringLiteral("-1.70") << true << qint64(-170);
+    QTest::newRow("whole roubles") << QStringLiteral("5") << true << qint64(500);
+    QTest::newRow("minus zero") << QStringLiteral("-0") << true << qint64(0);
+    QTest::newRow("one decimal") << QStringLiteral("12,5") << true << qint64(1250);
+    QTest::newRow("third decimal rounds") << QStringLiteral("0,005") << true << qint64(1);
+    QTest::newRow("blanks around") << QStringLiteral(" 99,95 ") << true << qint64(9995);
+    QTest::newRow("grouped with a blank") << QStringLiteral("1 000,00") << false << qint64(0);
+    QTest::newRow("grouped with a comma") << QStringLiteral("1,000.00") << false << qint64(0);
+    QTest::newRow("empty") << QString() << false << qint64(0);
+    QTest::newRow("minus alone") << QStringLiteral("-") << false << qint64(0);
+    QTest::newRow("separator alone") << QStringLiteral(",") << false << qint64(0);
+    QTest::newRow("waiting text") << QStringLiteral("Wait...") << false << qint64(0);
+    QTest::newRow("Arabic-Indic digits") << QStringLiteral("\u0661\u0662") << false << qint64(0);
+}
+
+void TestMoney::readAmount()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(qint64, kopecks);
+
+    const std::optional<qint64> amount = Counter::readAmount(text);
+    QCOMPARE(amount.has_value(), valid);
+    if (valid)
+        QCOMPARE(*amount, kopecks);
+}
+
+void TestMoney::separators_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("money");
+    QTest::addColumn<QString>("balance");
+
+    QTest::newRow("C") << QByteArray("C") << QStringLiteral("1234.05") << QStringLiteral("-.30");
+    QTest::newRow("en_US") << QByteArray("en_US.UTF-8") << QStringLiteral("1234.05")
+                           << QStringLiteral("-.30");
+    QTest::newRow("ru_RU") << QByteArray("ru_RU.UTF-8") << QStringLiteral("1234,05")
+                           << QStringLiteral("-,30");
+    QTest::newRow("de_DE") << QByteArray("de_DE.UTF-8") << QStringLiteral("1234,05")
+                           << QStringLiteral("-,30");
+}
+
+// The counters use the locale's decimal separator and never group digits.
+void TestMoney::separators()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, money);
+    QFETCH(QString, balance);
+    if (!useLocale(locale))
+        QSKIP(qPrintable(QStringLiteral("locale %1 is not installed (tools/test.sh generates it)")
+                             .arg(QLatin1String(locale))));
+    QCOMPARE(Counter::moneyText(123405), money);
+    QCOMPARE(Counter::balanceText(-30), balance);
+}
+
+void TestMoney::storeBalance_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<QString>("roubles");
+    QTest::addColumn<QString>("kopecks");
+
+    struct Case
+    {
+        qint64 amount;
+        const char *roubles;
+        const char *kopecks;
+    };
+    const Case cases[] = {
+        {9530, "95", "30"},   {5, "0", "05"},   {0, "0", "00"},       {10000, "100", "00"},
+        {999999, "9999", "99"}, {-30, "-0", "30"}, {-5, "-0", "05"}, {-170, "-1", "70"},
+        {-123456, "-1234", "56"},
+    };
+    for (const char *locale : kLocales)
+        for (const Case &c : cases)
+            QTest::addRow("%s %lld", locale, qlonglong(c.amount))
+                << QByteArray(locale) << c.amount << QString::fromLatin1(c.roubles)
+                << QString::fromLatin1(c.kopecks);
+}
+
+// The balance counter's caption, whether the counters formatted it in the
+// locale or the fields were joined with a comma, splits into fields that
+// read back as the same amount.
+void TestMoney::storeBalance()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(qint64, amount);
+    QFETCH(QString, roubles);
+    QFETCH(QString, kopecks);
+    if (!useLocale(locale))
+        QSKIP(qPrintable(QStringLiteral("locale %1 is not installed (tools/test.sh generates it)")
+                             .arg(QLatin1String(locale))));
+
+    for (const QString &caption : {Counter::balanceText(amount),
+                                   Counter::joinBalance(roubles, kopecks)}) {
+        const std::optional<Counter::BalanceFields> fields = Counter::storeBalance(caption);
+        QVERIFY2(fields, qPrintable(caption));
+        QCOMPARE(fields->roubles, roubles);
+        QCOMPARE(fields->kopecks, kopecks);
+        QCOMPARE(Counter::readAmount(Counter::joinBalance(fields->roubles, fields->kopecks)),
+                 std::optional<qint64>(amount));
+        // Stored again while nothing changed, it writes the same texts.
+        const std::optional<Counter::BalanceFields> again =
+            Counter::storeBalance(Counter::joinBalance(fields->roubles, fields->kopecks));
+        QVERIFY(again);
+        QCOMPARE(again->roubles, roubles);
+        QCOMPARE(again->kopecks, kopecks);
+    }
+}
+
+void TestMoney::storeBalanceEveryAmount_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    for (const char *locale : kLocales)
+        QTest::newRow(locale) << QByteArray(locale);
+}
+
+// Every kopeck count with a spread of roubles, on both sides of zero, reads
+// back unchanged through the counter, the fields and the fields' join.
+void TestMoney::storeBalanceEveryAmount()
+{
+    QFETCH(QByteArray, locale);
+    if (!useLocale(locale))
+        QSKIP(qPrintable(QStringLiteral("locale %1 is not installed (tools/test.sh generates it)")
+                             .arg(QLatin1String(locale))));
+    for (const qint64 roubles : {0, 1, 9, 10, 99, 100, 999, 1000, 9999, 123456}) {
+        for (qint64 kop = 0; kop < 100; ++kop) {
+            for (const qint64 amount : {roubles * 100 + kop, -(roubles * 100 + kop)}) {
+                const std::optional<Counter::BalanceFields> fields =
+                    Counter::storeBalance(Counter::balanceText(amount));
+                QVERIFY(fields);
+                QCOMPARE(fields->kopecks.size(), 2);
+                const QString joined = Counter::joinBalance(fields->roubles, fields->kopecks);
+                QCOMPARE(Counter::readAmount(joined), std::optional<qint64>(amount));
+            }
+        }
+    }
+}
+
+void TestMoney::storeBalanceNoAmount()
+{
+    QVERIFY(!Counter::storeBalance(QString()));
+    QVERIFY(!Counter::storeBalance(QStringLiteral("Wait...")));
+}
+
+QTEST_GUILESS_MAIN(TestMoney)
+#include "TestMoney.moc"
