@@ -1,0 +1,87 @@
+#include "counter/ActivityLog.h"
+
+#include "platform/Clock.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+#include <QStringConverter>
+
+namespace {
+
+// The locale's long time format names the time zone as well; a log line
+// needs only the hours, minutes and seconds.
+QString timeFormatWithoutZone(const QLocale &locale)
+{
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (!quoted && c == u't')
+            continue;
+        out += c;
+    }
+    while (out.contains(QLatin1String("  ")))
+        out.replace(QLatin1String("  "), QLatin1String(" "));
+    return out.trimmed();
+}
+
+} // namespace
+
+ActivityLog::ActivityLog(QString path, const Clock &clock)
+    : m_path(std::move(path))
+    , m_clock(clock)
+{
+}
+
+QString ActivityLog::timeStamp(const QDateTime &at)
+{
+    const QLocale locale;
+    return locale.toString(at.date(), QLocale::ShortFormat) + u' '
+           + locale.toString(at.time(), timeFormatWithoutZone(locale));
+}
+
+QString ActivityLog::stamped(const char *event) const
+{
+    return timeStamp(m_clock.localNow()) + QLatin1String(" - ") + QLatin1String(event);
+}
+
+bool ActivityLog::load()
+{
+    return append({QStringLiteral("-------------------------- "), stamped("Load")});
+}
+
+bool ActivityLog::connection()
+{
+    return append({stamped("Connection")});
+}
+
+bool ActivityLog::disconnection(const QString &time, const QString &money, const QString &account)
+{
+    return append({stamped("Disconnection"), QLatin1String(" Time = ") + time,
+                   QLatin1String(" Money = ") + money, QLatin1String(" Account = ") + account});
+}
+
+bool ActivityLog::unload()
+{
+    return append({stamped("Unload")});
+}
+
+bool ActivityLog::append(const QStringList &lines) const
+{
+    QString text;
+    for (const QString &line : lines)
+        text += line + QLatin1String("\r\n");
+    QStringEncoder encode(QStringEncoder::System);
+    const QByteArray bytes = encode(text);
+
+    // Unbuffered, so a full disk shows here and not in a close that says nothing.
+    QFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return false;
+    const bool written = file.write(bytes) == bytes.size();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
