@@ -35,7 +35,7 @@ private slots:
     void linkNamesOneInterface();
 
 private:
-    bool ip(const QStringList &args);
+    bool ip(const char *command); // the words of an ip command, run in the namespace
     bool attach(const char *name);
 
     QString m_ip;
@@ -45,12 +45,13 @@ private:
     QList<int> m_tunFds; // holding a TUN device open gives it its carrier
 };
 
-bool TestConnectionProbeNetns::ip(const QStringList &args)
+bool TestConnectionProbeNetns::ip(const char *command)
 {
     QProcess p;
-    p.start(m_ip, QStringList{QStringLiteral("-n"), m_namespace} + args);
+    p.start(m_ip, QStringList{QStringLiteral("-n"), m_namespace}
+                      + QString::fromLatin1(command).split(u' '));
     if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        qWarning("ip %s: %s", qPrintable(args.join(u' ')), p.readAllStandardError().constData());
+        qWarning("ip %s: %s", command, p.readAllStandardError().constData());
         return false;
     }
     return true;
@@ -141,57 +142,46 @@ void TestConnectionProbeNetns::defaultRouteThroughTun()
     LinuxConnectionProbe probe;
     QVERIFY2(!probe.isOnLine(QString()), "a new namespace has no connection");
 
-    QVERIFY(ip({QStringLiteral("tuntap"), QStringLiteral("add"), QStringLiteral("dev"),
-                QStringLiteral("tun0"), QStringLiteral("mode"), QStringLiteral("tun")}));
-    QVERIFY(ip({QStringLiteral("addr"), QStringLiteral("add"), QStringLiteral("10.213.0.1"),
-                QStringLiteral("peer"), QStringLiteral("10.213.0.2"), QStringLiteral("dev"),
-                QStringLiteral("tun0")}));
-    QVERIFY(ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("tun0"),
-                QStringLiteral("up")}));
-    QVERIFY(ip({QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"),
-                QStringLiteral("dev"), QStringLiteral("tun0")}));
+    QVERIFY(ip("tuntap add dev tun0 mode tun"));
+    QVERIFY(ip("addr add 10.213.0.1 peer 10.213.0.2 dev tun0"));
+    QVERIFY(ip("link set tun0 up"));
+    QVERIFY(ip("route add default dev tun0"));
     QVERIFY2(!probe.isOnLine(QString()), "a link switched on but not connected carries nothing");
 
     QVERIFY(attach("tun0"));
     QTRY_VERIFY2_WITH_TIMEOUT(probe.isOnLine(QString()), "connected link with the default route",
                               kSettle);
 
-    QVERIFY(ip({QStringLiteral("route"), QStringLiteral("del"), QStringLiteral("default")}));
+    QVERIFY(ip("route del default"));
     QVERIFY2(!probe.isOnLine(QString()), "the default route is gone");
 
-    QVERIFY(ip({QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"),
-                QStringLiteral("dev"), QStringLiteral("tun0")}));
+    QVERIFY(ip("route add default dev tun0"));
     QVERIFY(probe.isOnLine(QString()));
-    QVERIFY(ip({QStringLiteral("link"), QStringLiteral("del"), QStringLiteral("tun0")}));
+    QVERIFY(ip("link del tun0"));
     QVERIFY2(!probe.isOnLine(QString()), "the link is gone");
 }
 
 void TestConnectionProbeNetns::linkNamesOneInterface()
 {
     LinuxConnectionProbe probe;
-    QVERIFY(ip({QStringLiteral("tuntap"), QStringLiteral("add"), QStringLiteral("dev"),
-                QStringLiteral("tun0"), QStringLiteral("mode"), QStringLiteral("tun")}));
+    QVERIFY(ip("tuntap add dev tun0 mode tun"));
     QVERIFY(attach("tun0"));
-    QVERIFY(ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("tun0"),
-                QStringLiteral("up")}));
-    QVERIFY(ip({QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"),
-                QStringLiteral("dev"), QStringLiteral("tun0")}));
+    QVERIFY(ip("link set tun0 up"));
+    QVERIFY(ip("route add default dev tun0"));
     QTRY_VERIFY_WITH_TIMEOUT(probe.isOnLine(QString()), kSettle);
     QVERIFY(probe.isOnLine(QStringLiteral("tun0")));
 
     QVERIFY2(!probe.isOnLine(QStringLiteral("wwan0")), "the named link does not exist");
 
-    QVERIFY(ip({QStringLiteral("tuntap"), QStringLiteral("add"), QStringLiteral("dev"),
-                QStringLiteral("tun1"), QStringLiteral("mode"), QStringLiteral("tun")}));
+    QVERIFY(ip("tuntap add dev tun1 mode tun"));
     QVERIFY2(!probe.isOnLine(QStringLiteral("tun1")), "the named link is down");
 
     QVERIFY(attach("tun1"));
-    QVERIFY(ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("tun1"),
-                QStringLiteral("up")}));
+    QVERIFY(ip("link set tun1 up"));
     QTRY_VERIFY2_WITH_TIMEOUT(probe.isOnLine(QStringLiteral("tun1")),
                               "the named link is up, with no route", kSettle);
 
-    QVERIFY(ip({QStringLiteral("route"), QStringLiteral("del"), QStringLiteral("default")}));
+    QVERIFY(ip("route del default"));
     QVERIFY(!probe.isOnLine(QString()));
     QVERIFY2(probe.isOnLine(QStringLiteral("tun0")), "a named link counts regardless of routes");
 }
