@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+// The values read from the settings file, made safe to use. A hand-edited
+// file may hold anything, and a missing key reads as clsINI::NotFound(): a
+// value that is not a number, or does not fit the field it goes into, gives
+// the key's default instead. Numbers are whole decimal numbers with an
+// optional leading minus; blanks around them are allowed.
+namespace Settings {
+
+// OstR, whole roubles of the balance. "-0" is kept: it is how a balance
+// between -1 and 0 roubles is stored (with its kopecks in OstK).
+QString balanceRoubles(const QString &stored);
+
+// OstK, kopecks of the balance, 0 to 99, as two digits.
+QString balanceKopecks(const QString &stored);
+
+// Money, Ostat, Tsys: 0 unticked, 1 ticked, 2 greyed (which selects no layout).
+int showFlag(const QString &stored);
+
+// Kor, the correction in seconds: a 16-bit number its scroll bar can show,
+// 0 to 999.
+int correction(const QString &stored);
+
+// Left and Top of the strip in twips. A fraction, after either a comma or a
+// point, is rounded to whole twips.
+int windowLeft(const QString &stored);
+int windowTop(const QString &stored);
+
+// Language: any 16-bit number (1 Russian, anything else English).
+int language(const QString &stored);
+
+// Alt: any 16-bit number; one outside 0 to 3 leaves the controls as they were.
+int altMode(const QString &stored);
+
+// A value of the tarif or files section: whether it is 1 as a number.
+bool ticked(const QString &stored);
+
+// Link: the one interface that counts, or empty for any default route.
+QString link(const QString &stored);
+
+} // namespace Settings
