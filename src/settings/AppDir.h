@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QProcessEnvironment;
+
+namespace Settings {
+
+// The folder of the settings file and the log: the program's own folder when
+// the program can write there, as a copy unpacked anywhere can; otherwise,
+// as for a program installed in /usr/bin, the user's $XDG_CONFIG_HOME/kalvine
+// (~/.config/kalvine by default), created when it is missing.
+QString appDir(const QString &programDir, const QProcessEnvironment &environment);
+
+QString settingsPath(const QString &appDir); // kalvine.ini in it
+QString logPath(const QString &appDir);      // kalvine.log in it
+
+} // namespace Settings
