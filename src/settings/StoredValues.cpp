@@ -98,7 +98,8 @@ QString balanceRoubles(const QString &stored)
         return defaultValue(QStringLiteral("ostatok"), QStringLiteral("OstR"));
     // The minus stays even on 0, and leading zeros go.
     const bool negative = stored.trimmed().startsWith(u'-');
-    return (negative ? QStringLiteral("-") : QString()) + QString::number(negative ? -*value : *value);
+    const qint64 magnitude = negative ? -*value : *value;
+    return (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude);
 }
 
 QString balanceKopecks(const QString &stored)

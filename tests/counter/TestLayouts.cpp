@@ -87,8 +87,11 @@ void TestLayouts::select()
 void TestLayouts::apply_data()
 {
     QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("fixedSize"); // a strip the user cannot resize
     for (std::size_t i = 0; i < Layouts::kRows.size(); ++i)
-        QTest::newRow(Layouts::kRows[i].name) << int(i);
+        for (const bool fixed : {false, true})
+            QTest::addRow("%s%s", Layouts::kRows[i].name, fixed ? " fixed" : "")
+                << int(i) << fixed;
 }
 
 // Each layout packs the counters it shows from the left in the order time,
@@ -97,10 +100,13 @@ void TestLayouts::apply_data()
 void TestLayouts::apply()
 {
     QFETCH(int, row);
+    QFETCH(bool, fixedSize);
     const Layouts::Row &r = Layouts::kRows[std::size_t(row)];
     QCOMPARE(Layouts::select(r.money, r.ostat, r.tsys), std::optional<Layouts::Layout>(r.layout));
 
     Strip strip;
+    if (fixedSize)
+        strip.window.setFixedSize(strip.window.size());
     const QRect before = strip.window.geometry();
     Layouts::apply(r.layout, &strip.window, strip.money, strip.ostat, strip.tsys);
 
