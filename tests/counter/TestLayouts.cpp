@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kCounter = 1245; // width of each counter, in twips
 
-// The strip as the window is designed: 4965 by 255 twips, the four counters
+// The strip as the window first lays it out: 4965 by 255 twips, the four counters
 // side by side.
 struct Strip
 {
@@ -48,8 +48,8 @@ private slots:
     void select();
     void apply_data();
     void apply();
-    void designRows_data();
-    void designRows();
+    void knownPlaces_data();
+    void knownPlaces();
 };
 
 void TestLayouts::select_data()
@@ -134,7 +134,7 @@ void TestLayouts::apply()
     }
 }
 
-void TestLayouts::designRows_data()
+void TestLayouts::knownPlaces_data()
 {
     QTest::addColumn<int>("layout");
     QTest::addColumn<QList<int>>("geometry"); // width, money, balance, clock left
@@ -147,8 +147,8 @@ void TestLayouts::designRows_data()
         << int(Layout::ShowOTs) << QList<int>{3735, 3735, 1245, 2490};
 }
 
-// The design's own figures for the cases it names, parked places included.
-void TestLayouts::designRows()
+// Exact places for the layouts people ask about, parked places included.
+void TestLayouts::knownPlaces()
 {
     QFETCH(int, layout);
     QFETCH(QList<int>, geometry);

@@ -44,7 +44,7 @@ private slots:
 
 void TestMoney::init()
 {
-    // The counters as the design shows them: a decimal comma.
+    // The counters with a decimal comma, as a Russian desktop shows them.
     std::setlocale(LC_ALL, "C");
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 }
