@@ -68,21 +68,24 @@ LinuxConnectionProbe::LinuxConnectionProbe(QString procRoot, QString sysRoot)
 
 bool LinuxConnectionProbe::isOnLine(const QString &link)
 {
+    // A link the user names counts whatever it is; a default route counts
+    // only through a real interface, never the loopback.
     if (!link.isEmpty())
-        return isUp(link);
+        return upAndRunning(interfaceFlags(link));
     const QStringList interfaces = defaultRouteInterfaces();
-    for (const QString &name : interfaces)
-        if (isUp(name))
+    for (const QString &name : interfaces) {
+        const std::optional<unsigned> flags = interfaceFlags(name);
+        if (upAndRunning(flags) && !(*flags & IFF_LOOPBACK))
             return true;
+    }
     return false;
 }
 
-bool LinuxConnectionProbe::isUp(const QString &name) const
+bool LinuxConnectionProbe::upAndRunning(std::optional<unsigned> flags)
 {
     // Up and running: an interface switched on without its link (a cable
     // pulled, a modem not connected) carries nothing and must not be charged.
-    const std::optional<unsigned> flags = interfaceFlags(name);
-    return flags && (*flags & IFF_UP) && (*flags & IFF_RUNNING) && !(*flags & IFF_LOOPBACK);
+    return flags && (*flags & IFF_UP) && (*flags & IFF_RUNNING);
 }
 
 std::optional<unsigned> LinuxConnectionProbe::interfaceFlags(const QString &name) const

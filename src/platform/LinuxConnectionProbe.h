@@ -21,7 +21,7 @@ public:
 private:
     // The interface's flags, or nothing when there is no such interface.
     std::optional<unsigned> interfaceFlags(const QString &name) const;
-    bool isUp(const QString &name) const;
+    static bool upAndRunning(std::optional<unsigned> flags);
     QStringList defaultRouteInterfaces() const;
 
     QString m_procRoot;

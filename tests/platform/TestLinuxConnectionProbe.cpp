@@ -133,7 +133,7 @@ void TestLinuxConnectionProbe::fixtures_data()
         << lanDefault << QByteArray() << (lan + QStringList{QStringLiteral("wwan0=") + kUp})
         << QStringLiteral("wwan0") << true;
     QTest::newRow("link naming loopback") << lanDefault << QByteArray() << lan
-                                          << QStringLiteral("lo") << false;
+                                          << QStringLiteral("lo") << true;
     QTest::newRow("link naming a path") << lanDefault << QByteArray() << lan
                                         << QStringLiteral("../net/eth0") << false;
     QTest::newRow("link name too long") << lanDefault << QByteArray() << lan
@@ -172,7 +172,7 @@ void TestLinuxConnectionProbe::fixtures()
 void TestLinuxConnectionProbe::socketFlags()
 {
     LinuxConnectionProbe probe;
-    QVERIFY(!probe.isOnLine(QStringLiteral("lo")));
+    QVERIFY(probe.isOnLine(QStringLiteral("lo")));
     QVERIFY(!probe.isOnLine(QStringLiteral("kalvinenone0")));
 }
 

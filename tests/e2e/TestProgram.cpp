@@ -1,0 +1,192 @@
+// Drives the real kalvine binary on the test command's virtual screen: a
+// copy of the program in a temporary folder, so its settings file and log
+// land there, closed by Esc (through xdotool) or by SIGTERM.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QList<QByteArray> logLines(const QString &dir)
+{
+    QList<QByteArray> lines = readBytes(dir + QLatin1String("/kalvine.log")).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// Kalvine's settings with the given `other` extras; tariff 360,00 an hour is
+// ten kopecks a second, so every counted second shows in the balance.
+QByteArray settings(const QByteArray &otherExtra)
+{
+    return "[ostatok]\r\nOstR=100\r\nOstK=00\r\n\r\n"
+           "[show]\r\nTime=1\r\nMoney=1\r\nOstat=1\r\nTsys=1\r\n\r\n"
+           "[other]\r\nKor=100\r\nLeft=600\r\nTop=300\r\nLanguage=0\r\nAlt=1\r\n"
+           + otherExtra
+           + "\r\n[tarif]\r\n08:00 - 20:00   360,00=1\r\n\r\n[files]\r\n=0\r\n\r\n";
+}
+
+} // namespace
+
+class TestProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstStartWritesTheDefaultFile();
+    void startThenEscAddsThreeLogLines();
+    void exitWhileOnLineStoresRunningBalance();
+
+private:
+    void start();
+    void writeSettings(const QByteArray &otherExtra);
+    void pressEscape();
+    void waitForExit();
+    void waitForLogLine(const QByteArray &text);
+
+    QString m_program;
+    QScopedPointer<QTemporaryDir> m_dir;
+    QProcess m_process;
+};
+
+void TestProgram::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("no display: the test command runs these under Xvfb");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool is not installed");
+    m_program = QStringLiteral(KALVINE_BUILD_DIR "/kalvine");
+    QVERIFY2(QFile::exists(m_program), "build/kalvine is missing");
+}
+
+void TestProgram::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QFile::copy(m_program, m_dir->filePath(QStringLiteral("kalvine"))));
+}
+
+void TestProgram::cleanup()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+void TestProgram::start()
+{
+    m_process.setProgram(m_dir->filePath(QStringLiteral("kalvine")));
+    m_process.setWorkingDirectory(m_dir->path());
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process.start();
+    QVERIFY(m_process.waitForStarted());
+}
+
+void TestProgram::waitForLogLine(const QByteArray &text)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(logLines(m_dir->path()).size() > 0
+                                 && logLines(m_dir->path()).last().contains(text),
+                             20000);
+}
+
+void TestProgram::pressEscape()
+{
+    // The strip takes the focus, as a click on it would, then gets Esc.
+    const int rc = QProcess::execute(
+        QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--pid"),
+         QString::number(m_process.processId()), QStringLiteral("--onlyvisible"),
+         QStringLiteral("--class"), QStringLiteral("kalvine"), QStringLiteral("windowfocus"),
+         QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("Escape")});
+    QCOMPARE(rc, 0);
+}
+
+void TestProgram::waitForExit()
+{
+    QVERIFY(m_process.waitForFinished(20000));
+    QCOMPARE(m_process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_process.exitCode(), 0);
+}
+
+void TestProgram::firstStartWritesTheDefaultFile()
+{
+    start();
+    const QByteArray defaults =
+        "[ostatok]\r\nOstR=100\r\nOstK=0\r\n\r\n"
+        "[show]\r\nTime=1\r\nMoney=1\r\nOstat=1\r\nTsys=1\r\n\r\n"
+        "[other]\r\nKor=5\r\nLeft=6030\r\nTop=-30\r\nLanguage=1\r\nAlt=1\r\n\r\n"
+        "[tarif]\r\n20:00 - 08:00   016,70=1\r\n08:00 - 20:00   020,03=0\r\n\r\n"
+        "[files]\r\n/usr/bin/x-www-browser=0\r\n\r\n";
+    QTRY_COMPARE_WITH_TIMEOUT(readBytes(m_dir->filePath(QStringLiteral("kalvine.ini"))), defaults,
+                              20000);
+    pressEscape();
+    waitForExit();
+}
+
+void TestProgram::startThenEscAddsThreeLogLines()
+{
+    // An interface that does not exist keeps the meter off line.
+    writeSettings("Link=kalvine-none0\r\n");
+    start();
+    waitForLogLine("Load");
+    pressEscape();
+    waitForExit();
+
+    const QList<QByteArray> lines = logLines(m_dir->path());
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0), QByteArray("-------------------------- \r"));
+    QVERIFY(lines.at(1).endsWith(" - Load\r"));
+    QVERIFY(lines.at(2).endsWith(" - Unload\r"));
+    const QByteArray stored = readBytes(m_dir->filePath(QStringLiteral("kalvine.ini")));
+    QVERIFY2(stored.contains("[ostatok]\r\nOstR=100\r\nOstK=00\r\n"), stored);
+}
+
+void TestProgram::writeSettings(const QByteArray &otherExtra)
+{
+    QFile ini(m_dir->filePath(QStringLiteral("kalvine.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(settings(otherExtra));
+}
+
+void TestProgram::exitWhileOnLineStoresRunningBalance()
+{
+    // The loopback interface is always up: naming it makes the meter count.
+    writeSettings("Link=lo\r\n");
+
+    start();
+    waitForLogLine("Connection");
+    QVERIFY(::kill(pid_t(m_process.processId()), SIGTERM) == 0);
+    waitForExit();
+
+    const QList<QByteArray> lines = logLines(m_dir->path());
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines.at(2).endsWith(" - Connection\r"));
+    QVERIFY(lines.at(3).endsWith(" - Unload\r"));
+
+    // 100 seconds of correction at ten kopecks a second, plus the second or
+    // two that may have passed before the signal arrived.
+    const QByteArray stored = readBytes(m_dir->filePath(QStringLiteral("kalvine.ini")));
+    QVERIFY2(stored.contains("OstR=89\r\nOstK=80\r\n") || stored.contains("OstR=89\r\nOstK=90\r\n")
+                 || stored.contains("OstR=90\r\nOstK=00\r\n"),
+             stored);
+    QVERIFY2(stored.contains("Link=lo\r\n"), stored);
+}
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "TestProgram.moc"
