@@ -1,15 +1,20 @@
 #include "app/QuitOnSignal.h"
+#include "counter/FrmKalvine.h"
+#include "options/FrmOptions.h"
 
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Kalvine"));
 
-    QLabel strip(QStringLiteral("Kalvine"));
-    strip.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    FrmKalvine strip;
+    if (strip.Options->Language == 1)
+        strip.Options->Ru();
+    else
+        strip.Options->En();
+    strip.RE();
     strip.show();
 
     QuitOnSignal quit([&] {

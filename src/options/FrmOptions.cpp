@@ -1,0 +1,610 @@
+#include "options/FrmOptions.h"
+
+#include "counter/FrmKalvine.h"
+#include "options/CommonDialog.h"
+#include "options/LanguageTable.h"
+#include "options/NumericField.h"
+#include "options/NumericRules.h"
+#include "options/TariffLine.h"
+#include "options/WrapLabel.h"
+#include "platform/Fonts.h"
+#include "platform/Twips.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+QRect twips(int left, int top, int width, int height)
+{
+    return QRect(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width),
+                 Twips::toPixels(height));
+}
+
+// A widget of the design: named as in the design, placed in twips. Inside a
+// frame it takes the normal font, not the frame caption's bold one.
+template <class T>
+T *make(QWidget *parent, const char *name, const QRect &place, const QString &caption = {})
+{
+    auto *widget = new T(parent);
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(place);
+    if (qobject_cast<QGroupBox *>(parent))
+        widget->setFont(Fonts::sans(8.25));
+    if constexpr (std::is_same_v<T, QGroupBox>)
+        widget->setTitle(caption);
+    else if constexpr (!std::is_same_v<T, QLineEdit> && !std::is_same_v<T, QScrollBar>
+                       && !std::is_same_v<T, QListWidget> && !std::is_same_v<T, QFrame>)
+        widget->setText(caption);
+    return widget;
+}
+
+QGroupBox *frame(QWidget *parent, const char *name, const QRect &place, const QString &caption)
+{
+    auto *box = make<QGroupBox>(parent, name, place, caption);
+    box->setFont(Fonts::sans(8.25, true));
+    return box;
+}
+
+// A tick box or option button: at least as high as its indicator, centred on
+// the designed place, since the designed height fits a smaller indicator.
+template <class T>
+T *tickBox(QWidget *parent, const char *name, const QRect &place, const QString &caption = {})
+{
+    auto *box = make<T>(parent, name, place, caption);
+    const int height = std::max(place.height(), box->sizeHint().height());
+    box->setGeometry(place.x(), place.center().y() - (height - 1) / 2, place.width(), height);
+    return box;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QRect &place, const QString &caption)
+{
+    auto *b = make<QPushButton>(parent, name, place, caption);
+    // Enter in a field must not press a button: the dialog has no default one.
+    b->setAutoDefault(false);
+    return b;
+}
+
+// A line of the design: a strip of colour one pixel (or `thickness`) high or wide.
+QFrame *line(QWidget *parent, const char *name, const QRect &place, const QColor &color)
+{
+    auto *l = make<QFrame>(parent, name, place);
+    l->setAutoFillBackground(true);
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::Window, color);
+    l->setPalette(palette);
+    return l;
+}
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
+// The nine numeric fields, in the order the dialog's creation sets their
+// scroll bars from their texts. Places in twips: left, top, width, height.
+struct FieldRow
+{
+    QLineEdit *FrmOptions::*text;
+    QScrollBar *FrmOptions::*scroll;
+    const char *textName;
+    const char *scrollName;
+    const NumericRules::Rule &rule;
+    const char *initialText;
+    bool inTariffFrame;
+    int textPlace[4];
+    int scrollPlace[4];
+};
+
+const FieldRow kFieldRows[9] = {
+    {&FrmOptions::TxtKor, &FrmOptions::HSBkor, "TxtKor", "HSBkor", NumericRules::Correction,
+     "5", false, {5520, 4110, 420, 240}, {5520, 4380, 450, 150}},
+    {&FrmOptions::TxtT1h, &FrmOptions::hsbT1h, "TxtT1h", "hsbT1h", NumericRules::Hour, "20",
+     true, {270, 360, 285, 285}, {270, 675, 285, 150}},
+    {&FrmOptions::TxtT1m, &FrmOptions::hsbT1m, "TxtT1m", "hsbT1m", NumericRules::Minute, "0",
+     true, {540, 360, 285, 285}, {540, 675, 285, 150}},
+    {&FrmOptions::TxtT2h, &FrmOptions::hsbT2h, "TxtT2h", "hsbT2h", NumericRules::Hour, "8",
+     true, {1080, 360, 285, 285}, {1080, 675, 285, 150}},
+    {&FrmOptions::TxtT2m, &FrmOptions::hsbT2m, "TxtT2m", "hsbT2m", NumericRules::Minute, "0",
+     true, {1350, 360, 285, 285}, {1350, 675, 285, 150}},
+    {&FrmOptions::TxtTarRub, &FrmOptions::hsbTarRub, "TxtTarRub", "hsbTarRub",
+     NumericRules::TariffRoubles, "16", true, {1845, 360, 420, 285}, {1845, 675, 420, 150}},
+    {&FrmOptions::TxtTarKop, &FrmOptions::hsbTarKop, "TxtTarKop", "hsbTarKop",
+     NumericRules::TariffKopecks, "70", true, {2385, 360, 285, 285}, {2385, 675, 285, 150}},
+    {&FrmOptions::TxtOstK, &FrmOptions::hsbOstK, "TxtOstK", "hsbOstK",
+     NumericRules::BalanceKopecks, "00", true, {2400, 1740, 285, 285}, {2400, 2070, 285, 150}},
+    {&FrmOptions::TxtOstR, &FrmOptions::hsbOstR, "TxtOstR", "hsbOstR",
+     NumericRules::BalanceRoubles, "100", true, {1800, 1740, 465, 285}, {1800, 2070, 465, 150}},
+};
+
+} // namespace
+
+FrmOptions::FrmOptions(FrmKalvine *strip)
+    : QDialog(strip, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                         | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      Kalvine(strip)
+{
+    setObjectName(QStringLiteral("FrmOptions"));
+    setWindowTitle(QStringLiteral("Опции"));
+    setFont(Fonts::sans(8.25));
+    setFixedSize(Twips::toPixels(6750), Twips::toPixels(6060));
+    // Frame captions sit on the frame's line, so that the widgets placed just
+    // under a caption lie inside the frame.
+    setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); margin-top: %1px; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        " left: %2px; padding: 0px 2px; }")
+                      .arg(Twips::toPixels(105))
+                      .arg(Twips::toPixels(90)));
+    CommonDialog1 = new CommonDialog(this);
+    CommonDialog1->setObjectName(QStringLiteral("CommonDialog1"));
+
+    // Creation order is stacking order: what lies on a frame comes after it.
+    buildSlots();
+    buildLanguage();
+    buildAltControls();
+    buildTariffs();
+    buildCorrectionAndShow();
+    buildNumericFields();
+
+    ChkMoney = tickBox<QCheckBox>(this, "ChkMoney", twips(3150, 4830, 2805, 285),
+                               QStringLiteral("Счетчик денежных затрат"));
+    ChkOstat = tickBox<QCheckBox>(this, "ChkOstat", twips(3150, 5070, 2790, 285),
+                               QStringLiteral("Счетчик денежного остатка"));
+    ChkTsys = tickBox<QCheckBox>(this, "ChkTsys", twips(3150, 5340, 1965, 255),
+                              QStringLiteral("Системное время"));
+    for (QCheckBox *box : {ChkMoney, ChkOstat, ChkTsys})
+        box->setChecked(true);
+
+    Label4 = make<QLabel>(this, "Label4", twips(45, 5700, 6645, 375),
+                          QStringLiteral("Kalvine 1.01"));
+    Label4->setAlignment(Qt::AlignCenter);
+    Label4->setFont(Fonts::serif(15.75, true, true));
+    setTextColor(Label4, palette().color(QPalette::Highlight));
+    CmdOK = button(this, "CmdOK", twips(90, 5730, 1575, 330), QStringLiteral("OK"));
+    CmdCancel = button(this, "CmdCancel", twips(5070, 5730, 1575, 330),
+                       QStringLiteral("Отмена"));
+    connect(CmdOK, &QPushButton::clicked, this, &FrmOptions::CmdOK_Click);
+    connect(CmdCancel, &QPushButton::clicked, this, &FrmOptions::CmdCancel_Click);
+
+    fitCaptions();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    for (NumericField *field : Fields)
+        field->syncScrollToText();
+
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &FrmOptions::focusWindowChanged);
+}
+
+void FrmOptions::buildSlots()
+{
+    Frame2 = frame(this, "Frame2", twips(30, 0, 6675, 1560), QStringLiteral("Запуск программ"));
+    Label14 = make<QLabel>(Frame2, "Label14", twips(1215, 210, 0, 0),
+                           QStringLiteral("Запускаемая программа"));
+    Label15 = make<QLabel>(Frame2, "Label15", twips(6210, 210, 0, 0), QStringLiteral("Авто"));
+    static constexpr int kTextTop[3] = {420, 765, 1125};
+    static constexpr int kButtonTop[3] = {420, 780, 1140};
+    static constexpr int kTickTop[3] = {480, 810, 1170};
+    for (int i = 0; i < 3; ++i) {
+        TxtFile[i] = make<QLineEdit>(Frame2, "TxtFile", twips(90, kTextTop[i], 4065, 330));
+        CmdF1[i] = button(Frame2, "CmdF1", twips(4185, kButtonTop[i], 1005, 330),
+                          QStringLiteral("Выполнить"));
+        CmdB1[i] = button(Frame2, "CmdB1", twips(5220, kButtonTop[i], 1005, 330),
+                          QStringLiteral("Обзор..."));
+        ChkFil[i] = tickBox<QCheckBox>(Frame2, "ChkFil", twips(6300, kTickTop[i], 255, 255));
+    }
+}
+
+void FrmOptions::buildLanguage()
+{
+    Frame3 = frame(this, "Frame3", twips(30, 1560, 2970, 795), QStringLiteral("Language (Язык)"));
+    OptRu = tickBox<QRadioButton>(Frame3, "OptRu", twips(60, 240, 2475, 195),
+                               QStringLiteral("Russian  (Русский)"));
+    OptEn = tickBox<QRadioButton>(Frame3, "OptEn", twips(60, 450, 2355, 195),
+                               QStringLiteral("English   (Английский)"));
+    OptRu->setChecked(true);
+}
+
+void FrmOptions::buildAltControls()
+{
+    Frame4 = frame(this, "Frame4", twips(60, 2370, 2970, 3285),
+                   QStringLiteral("Альтернативное управление"));
+    LblMnu = make<WrapLabel>(
+        Frame4, "LblMnu", twips(120, 240, 2775, 1365),
+        QStringLiteral("Двойной щелчек мышью на полях счетчиков соответствует выбору "
+                       "элементов контекстного меню:              Счетчик T  -  < Опции >;"
+                       "                       Счетчик M  - < Отключиться >;            "
+                       "Счетчик A  -  < Помощь >;                   Счетчик S  -  < Выход >."));
+    ChkMnu = tickBox<QCheckBox>(Frame4, "ChkMnu", twips(90, 1620, 1215, 255),
+                             QStringLiteral("Разрешено"));
+    // An etched separator: a dark line with a light one under it.
+    Line4 = line(Frame4, "Line4", QRect(Twips::toPixels(30), Twips::toPixels(1890),
+                                        Twips::toPixels(2910), 1),
+                 palette().color(QPalette::ButtonText));
+    Line5 = line(Frame4, "Line5", QRect(0, Twips::toPixels(1920), Twips::toPixels(2910), 1),
+                 palette().color(QPalette::Light));
+    LblKey = make<WrapLabel>(
+        Frame4, "LblKey", twips(90, 1980, 2775, 1035),
+        QStringLiteral(" Клавиши быстрого доступа:                    Ctrl + Shift + O  - "
+                       "< Опции >;                  Ctrl + Shift + D - < Отключиться >;       "
+                       "Ctrl + Shift + H  - < Помощь >."));
+    ChkKey = tickBox<QCheckBox>(Frame4, "ChkKey", twips(90, 2820, 1155, 195),
+                             QStringLiteral("Разрешено"));
+    ChkMnu->setChecked(true);
+    ChkKey->setChecked(true);
+}
+
+void FrmOptions::buildTariffs()
+{
+    FramTar = frame(this, "FramTar", twips(3090, 1560, 3615, 2325), QStringLiteral("Тарифы"));
+    Label3 = make<QLabel>(FramTar, "Label3", twips(405, 180, 0, 0), QStringLiteral("ч"));
+    Label8 = make<QLabel>(FramTar, "Label8", twips(630, 180, 0, 0), QStringLiteral("м"));
+    Label7 = make<QLabel>(FramTar, "Label7", twips(1170, 180, 0, 0), QStringLiteral("ч"));
+    Label9 = make<QLabel>(FramTar, "Label9", twips(1440, 180, 0, 0), QStringLiteral("м"));
+    Label10 = make<QLabel>(FramTar, "Label10", twips(1755, 180, 0, 0),
+                           QStringLiteral("Тариф с НДС"));
+    Label13 = make<QLabel>(FramTar, "Label13", twips(270, 1800, 0, 0),
+                           QStringLiteral("Остаток на счете :"));
+    auto *dash = make<QLabel>(FramTar, "LblDash", twips(930, 405, 120, 195), QStringLiteral("-"));
+    dash->setFont(Fonts::sans(8.25, true));
+    auto *priceComma = make<QLabel>(FramTar, "LblPriceComma", twips(2295, 450, 90, 225),
+                                    QStringLiteral(","));
+    priceComma->setFont(Fonts::serif(9.75, true));
+    auto *balanceComma = make<QLabel>(FramTar, "LblBalanceComma", twips(2310, 1830, 90, 195),
+                                      QStringLiteral(","));
+    balanceComma->setFont(Fonts::sans(8.25, true));
+
+    // Thick lines show the way of a tariff: from the price fields to Ins, from
+    // Ins into the list, and out of the list through Del.
+    const QColor flow = palette().color(QPalette::Dark);
+    line(FramTar, "LineToIns1", twips(2670, 480, 480, 30), flow);
+    line(FramTar, "LineToIns2", twips(3120, 480, 30, 420), flow);
+    line(FramTar, "LineIntoList", twips(2760, 1035, 120, 30), flow);
+    auto *arrowIn = make<QLabel>(FramTar, "LblArrowIn", twips(2685, 945, 0, 0), QStringLiteral("<"));
+    arrowIn->setFont(Fonts::sans(8.25, true));
+    arrowIn->adjustSize();
+    line(FramTar, "LineOutOfList", twips(2670, 1485, 780, 30), flow);
+    auto *arrowOut = make<QLabel>(FramTar, "LblArrowOut", twips(3420, 1395, 0, 0), QStringLiteral(">"));
+    arrowOut->setFont(Fonts::sans(8.25, true));
+    arrowOut->adjustSize();
+
+    LstSpis = make<QListWidget>(FramTar, "LstSpis", twips(270, 900, 2400, 735));
+    LstSpis->setSortingEnabled(false);
+    LstSpis->setSelectionMode(QAbstractItemView::SingleSelection);
+    QPalette listPalette = LstSpis->palette();
+    listPalette.setColor(QPalette::Base, listPalette.color(QPalette::Midlight));
+    LstSpis->setPalette(listPalette);
+    connect(LstSpis->model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                   const QList<int> &roles) {
+                if (m_inItemCheck || !roles.contains(Qt::CheckStateRole))
+                    return;
+                for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                    LstSpis_ItemCheck(row);
+            });
+
+    CmdAdd = button(FramTar, "CmdAdd", twips(2880, 900, 465, 300), QStringLiteral("Ins"));
+    CmdDel = button(FramTar, "CmdDel", twips(2880, 1350, 465, 300), QStringLiteral("Del"));
+    CmdAdd->setFont(Fonts::serif(8.25));
+    CmdDel->setFont(Fonts::serif(8.25));
+    connect(CmdAdd, &QPushButton::clicked, this, &FrmOptions::CmdAdd_Click);
+    connect(CmdDel, &QPushButton::clicked, this, &FrmOptions::CmdDel_Click);
+}
+
+void FrmOptions::buildCorrectionAndShow()
+{
+    Frame1 = frame(this, "Frame1", twips(3090, 3870, 3615, 705), QStringLiteral("Коррекция"));
+    Label2 = make<QLabel>(Frame1, "Label2", twips(180, 270, 0, 0),
+                          QStringLiteral("Tсоединения  =  Tсчётчика +"));
+    Label1 = make<QLabel>(Frame1, "Label1", twips(2910, 270, 0, 0), QStringLiteral("секунд"));
+    FrmShow = frame(this, "FrmShow", twips(3090, 4650, 3600, 1005), QStringLiteral("Показать"));
+}
+
+void FrmOptions::buildNumericFields()
+{
+    for (int i = 0; i < 9; ++i) {
+        const FieldRow &row = kFieldRows[i];
+        QWidget *parent = row.inTariffFrame ? static_cast<QWidget *>(FramTar) : this;
+        const int *t = row.textPlace;
+        const int *s = row.scrollPlace;
+        QLineEdit *text = make<QLineEdit>(parent, row.textName, twips(t[0], t[1], t[2], t[3]));
+        text->setText(QString::fromUtf8(row.initialText));
+        QScrollBar *scroll = make<QScrollBar>(parent, row.scrollName,
+                                              twips(s[0], s[1], s[2], s[3]));
+        this->*row.text = text;
+        this->*row.scroll = scroll;
+        Fields[i] = new NumericField(text, scroll, row.rule, this);
+    }
+}
+
+void FrmOptions::Ru()
+{
+    applyLanguage(true);
+}
+
+void FrmOptions::En()
+{
+    applyLanguage(false);
+}
+
+void FrmOptions::applyLanguage(bool russian)
+{
+    for (const LanguageTable::Row &row : LanguageTable::Rows)
+        row.write(*this, QString::fromUtf8(russian ? row.ru : row.en));
+    for (const LanguageTable::Row &row : LanguageTable::MinuteLabels)
+        row.write(*this, QString::fromUtf8(russian ? row.ru : row.en));
+    fitCaptions();
+}
+
+// Labels without a designed size take the size of their text, and a tick box
+// whose caption is wider than designed grows to the right. The correction
+// formula and the balance label end before the field that follows them, so a
+// wider font moves them left rather than under the field.
+void FrmOptions::fitCaptions()
+{
+    for (QAbstractButton *box : std::initializer_list<QAbstractButton *>{
+             OptRu, OptEn, ChkMnu, ChkKey, ChkMoney, ChkOstat, ChkTsys}) {
+        if (box->sizeHint().width() > box->width())
+            box->resize(box->sizeHint().width(), box->height());
+    }
+    for (QLabel *label : {Label14, Label15, Label3, Label8, Label7, Label9, Label10, Label13,
+                          Label2, Label1})
+        label->adjustSize();
+    const auto endBefore = [](QLabel *label, int right) {
+        const int gap = Twips::toPixels(30);
+        if (label->geometry().right() + gap >= right)
+            label->move(std::max(gap, right - gap - label->width()), label->y());
+    };
+    endBefore(Label2, TxtKor->x() - Frame1->x());
+    endBefore(Label13, TxtOstR->x());
+}
+
+qint16 FrmOptions::TariffCount() const
+{
+    return qint16(LstSpis->count());
+}
+
+QString FrmOptions::BuildTariffLine() const
+{
+    const auto value = [](const QLineEdit *field) {
+        return int(NumericRules::wholeNumber(field->text()));
+    };
+    return TariffLine::build(value(TxtT1h), value(TxtT1m), value(TxtT2h), value(TxtT2m),
+                             value(TxtTarRub), value(TxtTarKop));
+}
+
+void FrmOptions::ParseTariffLine(const QString &line)
+{
+    const std::array<QString, 6> parts = TariffLine::parts(line);
+    // Fields[1..6] are the six tariff fields, start hour to kopecks.
+    for (int i = 0; i < 6; ++i) {
+        const NumericField *field = Fields[i + 1];
+        // A hand-edited line may hold letters: only digits reach the field.
+        field->text()->setText(
+            NumericRules::textRewrite(field->rule(), parts[i]).value_or(parts[i]));
+    }
+}
+
+void FrmOptions::FindTickedTariff()
+{
+    for (int i = 0; i < LstSpis->count(); ++i) {
+        if (LstSpis->item(i)->checkState() == Qt::Checked)
+            CurrentTariffLine = LstSpis->item(i)->text();
+    }
+}
+
+void FrmOptions::AddTariffLine(const QString &text)
+{
+    // Made whole before it joins the list, so that setting its tick box raises
+    // no tick event.
+    auto *item = new QListWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+    LstSpis->addItem(item);
+}
+
+void FrmOptions::LstSpis_ItemCheck(int index)
+{
+    if (index < 0 || index >= LstSpis->count())
+        return;
+    if (TickFromFile == 1) {
+        TickFromFile = 0;
+    } else {
+        const QScopedValueRollback<bool> quiet(m_inItemCheck, true);
+        for (int i = 0; i < LstSpis->count(); ++i)
+            LstSpis->item(i)->setCheckState(Qt::Unchecked);
+        LstSpis->item(index)->setCheckState(Qt::Checked);
+    }
+    CurrentTariffLine = LstSpis->item(index)->text();
+    ParseTariffLine(CurrentTariffLine);
+}
+
+void FrmOptions::CmdAdd_Click()
+{
+    CurrentTariffLine = BuildTariffLine();
+    for (int i = 0; i < LstSpis->count(); ++i) {
+        if (LstSpis->item(i)->text() == CurrentTariffLine)
+            return;
+    }
+    AddTariffLine(CurrentTariffLine);
+}
+
+void FrmOptions::CmdDel_Click()
+{
+    const QList<QListWidgetItem *> highlighted = LstSpis->selectedItems();
+    if (highlighted.isEmpty())
+        return;
+    CurrentTariffLine = highlighted.first()->text();
+    delete LstSpis->takeItem(LstSpis->row(highlighted.first()));
+    // The list picks a neighbour as its current line; Del must not, so that a
+    // second press removes nothing until the user highlights a line again.
+    LstSpis->clearSelection();
+    LstSpis->setCurrentRow(-1);
+}
+
+void FrmOptions::ApplyAltMode()
+{
+    const Qt::CheckState mnu = ChkMnu->checkState();
+    const Qt::CheckState key = ChkKey->checkState();
+    if (mnu == Qt::PartiallyChecked || key == Qt::PartiallyChecked)
+        return;
+    AltMode = qint16((mnu == Qt::Checked ? 1 : 0) + (key == Qt::Checked ? 2 : 0));
+}
+
+int FrmOptions::Only_Number(int KeyAscii)
+{
+    return NumericRules::Only_Number(KeyAscii);
+}
+
+void FrmOptions::Form_Activate()
+{
+    Kalvine->Timer1->stop();
+    if (Language == 1) {
+        OptRu->setChecked(true);
+        Ru();
+    } else {
+        OptEn->setChecked(true);
+        En();
+    }
+    switch (AltMode) {
+    case 0:
+        ChkMnu->setChecked(false);
+        ChkKey->setChecked(false);
+        break;
+    case 1:
+        ChkMnu->setChecked(true);
+        ChkKey->setChecked(false);
+        break;
+    case 2:
+        ChkMnu->setChecked(false);
+        ChkKey->setChecked(true);
+        break;
+    case 3:
+        ChkMnu->setChecked(true);
+        ChkKey->setChecked(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void FrmOptions::Form_Deactivate()
+{
+    FindTickedTariff();
+    ParseTariffLine(CurrentTariffLine);
+}
+
+namespace {
+
+void call(const std::function<void()> &routine)
+{
+    if (routine)
+        routine();
+}
+
+} // namespace
+
+void FrmOptions::CmdOK_Click()
+{
+    // The layout step sets the strip's balance counter from the balance
+    // fields; the save takes the balance from that counter, so it comes first.
+    call(hooks.Pokaz);
+    if (OptRu->isChecked()) {
+        Ru();
+        Language = 1;
+    } else {
+        En();
+        Language = 0;
+    }
+    ApplyAltMode();
+    SaveStatus = 0;
+    call(hooks.SaveSettings);
+    if (SaveStatus != 0)
+        return;
+    hide();
+    closeSteps();
+}
+
+void FrmOptions::CmdCancel_Click()
+{
+    // The settings load only ticks the "Auto" boxes it finds ticked.
+    for (QCheckBox *box : ChkFil)
+        box->setChecked(false);
+    call(hooks.LoadSettings);
+    hide();
+    closeSteps();
+}
+
+void FrmOptions::closeSteps()
+{
+    Kalvine->Timer1->start();
+    Kalvine->mnuOptions->setEnabled(true);
+    Kalvine->RE();
+    FrmKalvine::SetBackColor(Kalvine->LblTime, FrmKalvine::CounterBackColor());
+}
+
+void FrmOptions::reject()
+{
+    CmdCancel_Click();
+}
+
+void FrmOptions::closeEvent(QCloseEvent *event)
+{
+    // Closing hides: the dialog holds the settings for the whole run.
+    CmdCancel_Click();
+    event->ignore();
+}
+
+void FrmOptions::hideEvent(QHideEvent *event)
+{
+    if (m_active) {
+        m_active = false;
+        Form_Deactivate();
+    }
+    QDialog::hideEvent(event);
+}
+
+// Activation concerns the program's own windows: switching to another program
+// and back changes nothing, a message box or file dialog opened over this
+// dialog belongs to it, and the strip (or any other window of ours) taking
+// the focus deactivates it.
+void FrmOptions::focusWindowChanged(QWindow *window)
+{
+    if (!window || !isVisible())
+        return;
+    if (window->type() == Qt::Popup || window->type() == Qt::ToolTip)
+        return;
+    if (ownsWindow(window)) {
+        if (!m_active) {
+            m_active = true;
+            Form_Activate();
+        }
+    } else if (m_active) {
+        m_active = false;
+        Form_Deactivate();
+    }
+}
+
+bool FrmOptions::ownsWindow(const QWindow *window) const
+{
+    for (const QWindow *w = window; w; w = w->transientParent()) {
+        if (w == windowHandle())
+            return true;
+    }
+    return false;
+}

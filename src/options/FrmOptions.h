@@ -1,0 +1,177 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class CommonDialog;
+class FrmKalvine;
+class NumericField;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QWindow;
+
+// The options dialog, and at the same time the program's live store of
+// settings: the counters read the tariff, the balance and the correction from
+// its fields, and the settings file is written from them and read into them.
+// Created hidden with the strip, shown and hidden by the user, never
+// destroyed while the program runs. Widgets are public for the strip and the
+// settings code, which reach them directly.
+class FrmOptions : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit FrmOptions(FrmKalvine *strip);
+
+    // Committed settings shared by the whole program.
+    qint16 Language = 1; // 1 Russian; any other value English
+    qint16 AltMode = 3;  // 0 none, 1 double-clicks, 2 hot keys, 3 both
+    // Outcome of SaveSettings: 0 saved, 6 refused (the tariff list failed its check).
+    qint16 SaveStatus = 0;
+    // Set by the list fill to a line's stored tick right before it ticks the
+    // line, so that the tick leaves earlier stored ticks standing.
+    qint16 TickFromFile = 0;
+    // The tariff line last built, removed, ticked or found ticked.
+    QString CurrentTariffLine;
+
+    // Routines of the layout and settings code that OK and Cancel call. Until
+    // they are given, the calls do nothing.
+    struct Hooks
+    {
+        std::function<void()> Pokaz;
+        std::function<void()> LoadSettings;
+        std::function<void()> SaveSettings;
+    } hooks;
+
+    FrmKalvine *const Kalvine;
+
+    // Write every language-dependent text of both windows.
+    void Ru();
+    void En();
+
+    // The tariff list.
+    qint16 TariffCount() const;
+    QString BuildTariffLine() const;
+    void ParseTariffLine(const QString &line);
+    void FindTickedTariff();
+    // Appends a line unticked, raising no tick event (Ins and the list fill).
+    void AddTariffLine(const QString &line);
+    void LstSpis_ItemCheck(int index);
+
+    void ApplyAltMode();
+    static int Only_Number(int KeyAscii);
+
+    // Handlers, public so that the strip's commands and the tests can run them.
+    void CmdAdd_Click();
+    void CmdDel_Click();
+    void CmdOK_Click();
+    void CmdCancel_Click();
+    void Form_Activate();
+    void Form_Deactivate();
+
+    // Program slots, top to bottom.
+    QGroupBox *Frame2;
+    QLabel *Label14;
+    QLabel *Label15;
+    QLineEdit *TxtFile[3];
+    QPushButton *CmdF1[3];
+    QPushButton *CmdB1[3];
+    QCheckBox *ChkFil[3];
+    CommonDialog *CommonDialog1;
+
+    // Language.
+    QGroupBox *Frame3;
+    QRadioButton *OptRu;
+    QRadioButton *OptEn;
+
+    // Alternative controls.
+    QGroupBox *Frame4;
+    QLabel *LblMnu;
+    QCheckBox *ChkMnu;
+    QFrame *Line4;
+    QFrame *Line5;
+    QLabel *LblKey;
+    QCheckBox *ChkKey;
+
+    // Tariffs and balance.
+    QGroupBox *FramTar;
+    QLabel *Label3;
+    QLabel *Label8;
+    QLabel *Label7;
+    QLabel *Label9;
+    QLabel *Label10;
+    QLabel *Label13;
+    QLineEdit *TxtT1h;
+    QScrollBar *hsbT1h;
+    QLineEdit *TxtT1m;
+    QScrollBar *hsbT1m;
+    QLineEdit *TxtT2h;
+    QScrollBar *hsbT2h;
+    QLineEdit *TxtT2m;
+    QScrollBar *hsbT2m;
+    QLineEdit *TxtTarRub;
+    QScrollBar *hsbTarRub;
+    QLineEdit *TxtTarKop;
+    QScrollBar *hsbTarKop;
+    QLineEdit *TxtOstR;
+    QScrollBar *hsbOstR;
+    QLineEdit *TxtOstK;
+    QScrollBar *hsbOstK;
+    QListWidget *LstSpis;
+    QPushButton *CmdAdd;
+    QPushButton *CmdDel;
+
+    // Correction.
+    QGroupBox *Frame1;
+    QLabel *Label2;
+    QLabel *Label1;
+    QLineEdit *TxtKor;
+    QScrollBar *HSBkor;
+
+    // Counters shown on the strip.
+    QGroupBox *FrmShow;
+    QCheckBox *ChkMoney;
+    QCheckBox *ChkOstat;
+    QCheckBox *ChkTsys;
+
+    QLabel *Label4;
+    QPushButton *CmdOK;
+    QPushButton *CmdCancel;
+
+    // The nine numeric fields, in the order the dialog's creation sets their
+    // scroll bars.
+    NumericField *Fields[9];
+
+public slots:
+    // Esc and the close box both come here: they do what Cancel does.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void buildSlots();
+    void buildLanguage();
+    void buildAltControls();
+    void buildTariffs();
+    void buildCorrectionAndShow();
+    void buildNumericFields();
+    void applyLanguage(bool russian);
+    void fitCaptions();
+    void closeSteps();
+    void focusWindowChanged(QWindow *window);
+    bool ownsWindow(const QWindow *window) const;
+
+    bool m_active = false;      // the program's active window is this dialog
+    bool m_inItemCheck = false; // ticks changed by the tick handler raise no event
+};

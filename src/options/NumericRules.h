@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// What a numeric field (a digits-only text box with a scroll bar under it)
+// does with its text, as values in and values out. NumericField wires these
+// to the widgets; the order of the calls there is the field's change chain.
+namespace NumericRules {
+
+struct Rule
+{
+    int maxLength;   // typed length limit; text written by the program may be longer
+    int maximum;     // the scroll bar runs from 0 to this
+    int largeStep;   // a click on the scroll bar's track
+    int resetAbove;  // a value above this becomes 0; 0 when the field has no such check
+    bool twoDigits;  // kopecks: always two digits
+    bool negativeAllowed; // balance roubles: the balance may fall below zero
+};
+
+inline constexpr Rule Hour{2, 23, 1, 23, false, false};
+inline constexpr Rule Minute{2, 59, 1, 59, false, false};
+inline constexpr Rule TariffRoubles{3, 999, 1, 0, false, false};
+inline constexpr Rule TariffKopecks{2, 99, 2, 0, true, false};
+inline constexpr Rule BalanceRoubles{4, 9999, 1, 0, false, true};
+inline constexpr Rule BalanceKopecks{2, 99, 1, 0, true, false};
+inline constexpr Rule Correction{2, 999, 1, 0, false, false};
+
+// The code to use for a typed character: the same for the digits and
+// Backspace (8), 0 (nothing typed) for any other.
+int Only_Number(int KeyAscii);
+
+// The whole number a text starts with (blanks, an optional sign, digits), as
+// a reader of decimal text takes it; 0 when it starts with none. Saturates
+// far beyond any field's range instead of overflowing.
+qint64 wholeNumber(const QString &text);
+
+// True when the text is nothing but digits, after one leading minus sign if
+// allowed.
+bool isWholeNumber(const QString &text, bool minusAllowed);
+
+// The value in at least `digits` digits, with leading zeros.
+QString padded(qint64 value, int digits);
+
+// First step of a text change: the text to write instead, or nothing when the
+// text stands. Empty gives "0"; an hour or minute out of range gives "0".
+// Text that is not a whole number (pasted, or from a hand-edited file) becomes
+// the number it starts with, and a value the scroll bar cannot show becomes
+// its nearest end, except in the balance roubles, whose text keeps any whole
+// number so that no money is lost.
+std::optional<QString> textRewrite(const Rule &rule, const QString &text);
+
+// Second step: the value the scroll bar follows, or nothing when it keeps its
+// own because the text lies outside its range (a balance below zero).
+std::optional<int> scrollTarget(const Rule &rule, const QString &text);
+
+// Last step: the kopecks' text in two digits, or nothing when it stands.
+std::optional<QString> lastStep(const Rule &rule, const QString &text);
+
+// A user's edit that made the text longer than the typed limit (a paste)
+// keeps only what fits, as typing would have; other edits stand.
+QString limitEdit(const QString &before, const QString &after, int maxLength);
+
+} // namespace NumericRules

@@ -1,0 +1,26 @@
+#include "options/TariffLine.h"
+
+#include "options/NumericRules.h"
+
+namespace TariffLine {
+
+QString build(int startHour, int startMinute, int endHour, int endMinute, int roubles,
+              int kopecks)
+{
+    using NumericRules::padded;
+    return padded(startHour, 2) + u':' + padded(startMinute, 2) + QLatin1String(" - ")
+           + padded(endHour, 2) + u':' + padded(endMinute, 2) + QLatin1String("   ")
+           + padded(roubles, 3) + u',' + padded(kopecks, 2);
+}
+
+std::array<QString, 6> parts(const QString &line)
+{
+    // Start (from 0) and length of each part.
+    static constexpr int kPlaces[6][2] = {{0, 2}, {3, 2}, {8, 2}, {11, 2}, {16, 3}, {20, 2}};
+    std::array<QString, 6> result;
+    for (int i = 0; i < 6; ++i)
+        result[i] = line.mid(kPlaces[i][0], kPlaces[i][1]);
+    return result;
+}
+
+} // namespace TariffLine
