@@ -1,25 +1,23 @@
 #include "app/QuitOnSignal.h"
 #include "counter/FrmKalvine.h"
-#include "options/FrmOptions.h"
+#include "settings/AppDir.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Kalvine"));
+    // The strip is a tool window; the program ends when the strip unloads.
+    app.setQuitOnLastWindowClosed(false);
 
     FrmKalvine strip;
-    if (strip.Options->Language == 1)
-        strip.Options->Ru();
-    else
-        strip.Options->En();
-    strip.RE();
+    strip.Form_Load(Settings::appDir(QCoreApplication::applicationDirPath(),
+                                     QProcessEnvironment::systemEnvironment()));
     strip.show();
+    strip.activateWindow();
 
-    QuitOnSignal quit([&] {
-        strip.close();
-        app.quit();
-    });
+    QuitOnSignal quit([&strip] { strip.closeQuietly(); });
     return app.exec();
 }
