@@ -264,7 +264,8 @@ void TestLanguage::wrappedLabelsPutEachEntryOnItsOwnLine_data()
     QTest::newRow("LblKey En") << "LblKey" << false
                                << QStringList{blanks(22) + QStringLiteral("Shortcuts:"),
                                               QStringLiteral("Ctrl + Shift + O - < Options >;"),
-                                              QStringLiteral("Ctrl + Shift + D - < Disconnected >;"),
+                                              QStringLiteral(
+                                                  "Ctrl + Shift + D - < Disconnected >;"),
                                               QStringLiteral("Ctrl + Shift + H - < Help >.")};
 }
 

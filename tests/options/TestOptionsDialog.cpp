@@ -160,7 +160,8 @@ void TestOptionsDialog::activationShowsTheCommittedChoice()
     QCOMPARE(m_options->OptEn->isChecked(), !russian);
     QCOMPARE(m_options->Frame1->title(),
              russian ? QStringLiteral("Коррекция") : QStringLiteral("Correction"));
-    QCOMPARE(m_strip->mnuHelp->text(), russian ? QStringLiteral("&Помощь") : QStringLiteral("&Help"));
+    QCOMPARE(m_strip->mnuHelp->text(),
+             russian ? QStringLiteral("&Помощь") : QStringLiteral("&Help"));
     QCOMPARE(m_options->ChkMnu->isChecked(), mnuTicked);
     QCOMPARE(m_options->ChkKey->isChecked(), keyTicked);
     QCOMPARE(m_options->Language, qint16(language));
