@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 QRect twips(int left, int top, int width, int height)
@@ -43,10 +45,9 @@ T *make(QWidget *parent, const char *name, const QRect &place, const QString &ca
     widget->setGeometry(place);
     if (qobject_cast<QGroupBox *>(parent))
         widget->setFont(Fonts::sans(8.25));
-    if constexpr (std::is_same_v<T, QGroupBox>)
+    if constexpr (requires { widget->setTitle(caption); })
         widget->setTitle(caption);
-    else if constexpr (!std::is_same_v<T, QLineEdit> && !std::is_same_v<T, QScrollBar>
-                       && !std::is_same_v<T, QListWidget> && !std::is_same_v<T, QFrame>)
+    else if constexpr (requires { widget->setText(caption); })
         widget->setText(caption);
     return widget;
 }
@@ -77,7 +78,7 @@ QPushButton *button(QWidget *parent, const char *name, const QRect &place, const
     return b;
 }
 
-// A line of the design: a strip of colour one pixel (or `thickness`) high or wide.
+// A line of the design: a strip of one colour.
 QFrame *line(QWidget *parent, const char *name, const QRect &place, const QColor &color)
 {
     auto *l = make<QFrame>(parent, name, place);
@@ -162,11 +163,11 @@ FrmOptions::FrmOptions(FrmKalvine *strip)
     buildNumericFields();
 
     ChkMoney = tickBox<QCheckBox>(this, "ChkMoney", twips(3150, 4830, 2805, 285),
-                               QStringLiteral("Счетчик денежных затрат"));
+                                  QStringLiteral("Счетчик денежных затрат"));
     ChkOstat = tickBox<QCheckBox>(this, "ChkOstat", twips(3150, 5070, 2790, 285),
-                               QStringLiteral("Счетчик денежного остатка"));
+                                  QStringLiteral("Счетчик денежного остатка"));
     ChkTsys = tickBox<QCheckBox>(this, "ChkTsys", twips(3150, 5340, 1965, 255),
-                              QStringLiteral("Системное время"));
+                                 QStringLiteral("Системное время"));
     for (QCheckBox *box : {ChkMoney, ChkOstat, ChkTsys})
         box->setChecked(true);
 
@@ -214,9 +215,9 @@ void FrmOptions::buildLanguage()
 {
     Frame3 = frame(this, "Frame3", twips(30, 1560, 2970, 795), QStringLiteral("Language (Язык)"));
     OptRu = tickBox<QRadioButton>(Frame3, "OptRu", twips(60, 240, 2475, 195),
-                               QStringLiteral("Russian  (Русский)"));
+                                  QStringLiteral("Russian  (Русский)"));
     OptEn = tickBox<QRadioButton>(Frame3, "OptEn", twips(60, 450, 2355, 195),
-                               QStringLiteral("English   (Английский)"));
+                                  QStringLiteral("English   (Английский)"));
     OptRu->setChecked(true);
 }
 
@@ -231,7 +232,7 @@ void FrmOptions::buildAltControls()
                        "                       Счетчик M  - < Отключиться >;            "
                        "Счетчик A  -  < Помощь >;                   Счетчик S  -  < Выход >."));
     ChkMnu = tickBox<QCheckBox>(Frame4, "ChkMnu", twips(90, 1620, 1215, 255),
-                             QStringLiteral("Разрешено"));
+                                QStringLiteral("Разрешено"));
     // An etched separator: a dark line with a light one under it.
     Line4 = line(Frame4, "Line4", QRect(Twips::toPixels(30), Twips::toPixels(1890),
                                         Twips::toPixels(2910), 1),
@@ -244,7 +245,7 @@ void FrmOptions::buildAltControls()
                        "< Опции >;                  Ctrl + Shift + D - < Отключиться >;       "
                        "Ctrl + Shift + H  - < Помощь >."));
     ChkKey = tickBox<QCheckBox>(Frame4, "ChkKey", twips(90, 2820, 1155, 195),
-                             QStringLiteral("Разрешено"));
+                                QStringLiteral("Разрешено"));
     ChkMnu->setChecked(true);
     ChkKey->setChecked(true);
 }
@@ -275,11 +276,13 @@ void FrmOptions::buildTariffs()
     line(FramTar, "LineToIns1", twips(2670, 480, 480, 30), flow);
     line(FramTar, "LineToIns2", twips(3120, 480, 30, 420), flow);
     line(FramTar, "LineIntoList", twips(2760, 1035, 120, 30), flow);
-    auto *arrowIn = make<QLabel>(FramTar, "LblArrowIn", twips(2685, 945, 0, 0), QStringLiteral("<"));
+    auto *arrowIn =
+        make<QLabel>(FramTar, "LblArrowIn", twips(2685, 945, 0, 0), QStringLiteral("<"));
     arrowIn->setFont(Fonts::sans(8.25, true));
     arrowIn->adjustSize();
     line(FramTar, "LineOutOfList", twips(2670, 1485, 780, 30), flow);
-    auto *arrowOut = make<QLabel>(FramTar, "LblArrowOut", twips(3420, 1395, 0, 0), QStringLiteral(">"));
+    auto *arrowOut =
+        make<QLabel>(FramTar, "LblArrowOut", twips(3420, 1395, 0, 0), QStringLiteral(">"));
     arrowOut->setFont(Fonts::sans(8.25, true));
     arrowOut->adjustSize();
 
@@ -391,13 +394,22 @@ QString FrmOptions::BuildTariffLine() const
 void FrmOptions::ParseTariffLine(const QString &line)
 {
     const std::array<QString, 6> parts = TariffLine::parts(line);
-    // Fields[1..6] are the six tariff fields, start hour to kopecks.
+    const std::array<QLineEdit *, 6> fields = {TxtT1h, TxtT1m,    TxtT2h,
+                                               TxtT2m, TxtTarRub, TxtTarKop};
     for (int i = 0; i < 6; ++i) {
-        const NumericField *field = Fields[i + 1];
         // A hand-edited line may hold letters: only digits reach the field.
-        field->text()->setText(
-            NumericRules::textRewrite(field->rule(), parts[i]).value_or(parts[i]));
+        const NumericRules::Rule &rule = fieldOf(fields[i])->rule();
+        fields[i]->setText(NumericRules::textRewrite(rule, parts[i]).value_or(parts[i]));
     }
+}
+
+NumericField *FrmOptions::fieldOf(const QLineEdit *text) const
+{
+    for (NumericField *field : Fields) {
+        if (field->text() == text)
+            return field;
+    }
+    Q_UNREACHABLE();
 }
 
 void FrmOptions::FindTickedTariff()

@@ -167,6 +167,7 @@ private:
     void buildCorrectionAndShow();
     void buildNumericFields();
     void applyLanguage(bool russian);
+    NumericField *fieldOf(const QLineEdit *text) const;
     void fitCaptions();
     void closeSteps();
     void focusWindowChanged(QWindow *window);

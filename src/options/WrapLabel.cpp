@@ -51,8 +51,8 @@ void WrapLabel::paintEvent(QPaintEvent *)
     drawFrame(&painter);
     const QRect area = contentsRect();
     const QFontMetrics metrics = fontMetrics();
-    const QStringList lines = wrapLines(
-        text(), area.width(), [&metrics](const QString &s) { return metrics.horizontalAdvance(s); });
+    const auto measure = [&metrics](const QString &s) { return metrics.horizontalAdvance(s); };
+    const QStringList lines = wrapLines(text(), area.width(), measure);
     painter.setPen(palette().color(foregroundRole()));
     int y = area.top();
     for (const QString &line : lines) {

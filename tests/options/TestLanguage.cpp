@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -264,7 +265,8 @@ void TestLanguage::wrappedLabelsPutEachEntryOnItsOwnLine_data()
     QTest::newRow("LblKey En") << "LblKey" << false
                                << QStringList{blanks(22) + QStringLiteral("Shortcuts:"),
                                               QStringLiteral("Ctrl + Shift + O - < Options >;"),
-                                              QStringLiteral("Ctrl + Shift + D - < Disconnected >;"),
+                                              QStringLiteral(
+                                                  "Ctrl + Shift + D - < Disconnected >;"),
                                               QStringLiteral("Ctrl + Shift + H - < Help >.")};
 }
 
@@ -336,6 +338,10 @@ void TestLanguage::captionsFitTheirWidgets()
 
 void TestLanguage::screenshots()
 {
+    m_options->AddTariffLine(QStringLiteral("20:00 - 08:00   016,70"));
+    m_options->AddTariffLine(QStringLiteral("08:00 - 20:00   020,03"));
+    m_options->LstSpis->item(0)->setCheckState(Qt::Checked);
+    m_options->LstSpis->setCurrentRow(1);
     for (bool russian : {true, false}) {
         apply(russian);
         const QString suffix = russian ? QStringLiteral("ru") : QStringLiteral("en");

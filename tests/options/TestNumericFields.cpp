@@ -194,7 +194,8 @@ void TestNumericFields::userAndProgram_data()
         << "TxtKor" << "HSBkor" << -1 << "retype:150" << "15" << 15;
     QTest::newRow("leading zero of 05 deleted")
         << "TxtOstK" << "hsbOstK" << 5 << "deleteFirst" << "05" << 5;
-    QTest::newRow("balance kopecks typed 5") << "TxtOstK" << "hsbOstK" << -1 << "retype:5" << "05" << 5;
+    QTest::newRow("balance kopecks typed 5")
+        << "TxtOstK" << "hsbOstK" << -1 << "retype:5" << "05" << 5;
     QTest::newRow("07 stays while the bar keeps its value")
         << "TxtT1h" << "hsbT1h" << 7 << "home:0" << "07" << 7;
     QTest::newRow("07 becomes 7 when the bar moves")
@@ -203,7 +204,8 @@ void TestNumericFields::userAndProgram_data()
         << "TxtOstR" << "hsbOstR" << -1 << "write:-250" << "-250" << 100;
     QTest::newRow("balance beyond the bar written by the program")
         << "TxtOstR" << "hsbOstR" << -1 << "write:12345" << "12345" << 100;
-    QTest::newRow("pasted 12abc") << "TxtTarRub" << "hsbTarRub" << -1 << "paste:12abc" << "12" << 12;
+    QTest::newRow("pasted 12abc")
+        << "TxtTarRub" << "hsbTarRub" << -1 << "paste:12abc" << "12" << 12;
     QTest::newRow("pasted letters only") << "TxtKor" << "HSBkor" << -1 << "paste:abc" << "0" << 0;
     QTest::newRow("pasted too long") << "TxtT1m" << "hsbT1m" << -1 << "paste:4567" << "45" << 45;
     QTest::newRow("hand-edited letters") << "TxtKor" << "HSBkor" << -1 << "write:abc" << "0" << 0;

@@ -1,0 +1,141 @@
+// The strip window as created: a borderless topmost tool window with the
+// four counters, their colours and tool tips, the pop-up menu, the two
+// timers, and the time counter's two texts in both languages.
+#include "counter/FrmKalvine.h"
+#include "options/FrmOptions.h"
+#include "platform/Twips.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QtTest>
+
+class TestFrmKalvine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_strip = new FrmKalvine; }
+    void cleanup()
+    {
+        delete m_strip;
+        m_strip = nullptr;
+    }
+    void borderlessTopmostStripWithoutTaskbarButton();
+    void counters_data();
+    void counters();
+    void popUpMenuAtCreation();
+    void timers();
+    void waitingAndAdjustmentTexts_data();
+    void waitingAndAdjustmentTexts();
+
+private:
+    FrmKalvine *m_strip = nullptr;
+};
+
+void TestFrmKalvine::borderlessTopmostStripWithoutTaskbarButton()
+{
+    const Qt::WindowFlags flags = m_strip->windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+    QVERIFY(flags & Qt::FramelessWindowHint);
+    QVERIFY(flags & Qt::WindowStaysOnTopHint);
+    const QSize size(Twips::toPixels(4965), Twips::toPixels(255));
+    QCOMPARE(m_strip->minimumSize(), size);
+    QCOMPARE(m_strip->maximumSize(), size);
+    QCOMPARE(m_strip->pos(), QPoint(Twips::toPixels(5880), Twips::toPixels(15)));
+    QVERIFY(m_strip->Options);
+    QCOMPARE(m_strip->Options->Kalvine, m_strip);
+    QVERIFY(!m_strip->Options->isVisible());
+}
+
+void TestFrmKalvine::counters_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QColor>("textColor");
+    QTest::addColumn<QString>("toolTip");
+    const QColor standard = QPalette().color(QPalette::WindowText);
+    QTest::newRow("time") << "LblTime" << 0 << true << QColor(0, 0, 255) << "";
+    QTest::newRow("money") << "LblMoney" << 1245 << true << standard << "Счетчик денежных затрат";
+    QTest::newRow("balance") << "LblOstat" << 2490 << true << standard
+                             << "Счетчик денежного остатка";
+    QTest::newRow("clock") << "LblTsys" << 3735 << false << standard << "Системное время";
+}
+
+void TestFrmKalvine::counters()
+{
+    QFETCH(QString, name);
+    QFETCH(int, left);
+    QFETCH(bool, bold);
+    QFETCH(QColor, textColor);
+    QFETCH(QString, toolTip);
+    auto *label = m_strip->findChild<QLabel *>(name);
+    QVERIFY(label);
+    QCOMPARE(label->geometry(), QRect(Twips::toPixels(left), 0, Twips::toPixels(1245),
+                                      Twips::toPixels(250)));
+    QCOMPARE(label->palette().color(QPalette::Window), QColor(192, 192, 255));
+    QVERIFY(label->autoFillBackground());
+    QCOMPARE(label->palette().color(QPalette::WindowText), textColor);
+    QCOMPARE(label->font().bold(), bold);
+    QCOMPARE(label->font().pointSizeF(), 8.25);
+    QVERIFY(label->frameShape() != QFrame::NoFrame);
+    QCOMPARE(label->alignment(), Qt::AlignCenter);
+    QCOMPARE(label->toolTip(), toolTip);
+    QVERIFY(label->text().isEmpty());
+}
+
+void TestFrmKalvine::popUpMenuAtCreation()
+{
+    const QList<QAction *> entries = m_strip->mnuMenu->actions();
+    QCOMPARE(entries, (QList<QAction *>{m_strip->mnuOptions, m_strip->mnuOtkl, m_strip->mnuHelp,
+                                        m_strip->mnuSep1, m_strip->mnuExit}));
+    QVERIFY(m_strip->mnuSep1->isSeparator());
+    QVERIFY(m_strip->mnuHelp->menu());
+    QCOMPARE(m_strip->mnuHelp->menu()->actions(),
+             (QList<QAction *>{m_strip->mnuIndex, m_strip->mnuAbout}));
+    QCOMPARE(m_strip->mnuOptions->text(), QStringLiteral("&Опции"));
+    QCOMPARE(m_strip->mnuOtkl->text(), QStringLiteral("О&тключиться"));
+    QCOMPARE(m_strip->mnuHelp->text(), QStringLiteral("&Помощь"));
+    QCOMPARE(m_strip->mnuIndex->text(), QStringLiteral("Справка"));
+    QCOMPARE(m_strip->mnuAbout->text(), QStringLiteral("О программе"));
+    QCOMPARE(m_strip->mnuExit->text(), QStringLiteral("&Выход         Esc"));
+    QVERIFY(m_strip->mnuOptions->isEnabled());
+}
+
+void TestFrmKalvine::timers()
+{
+    QCOMPARE(m_strip->Timer1->interval(), 1000);
+    QVERIFY(!m_strip->Timer1->isActive());
+    QCOMPARE(m_strip->Timer2->interval(), 40);
+    QVERIFY(m_strip->Timer2->isActive());
+}
+
+void TestFrmKalvine::waitingAndAdjustmentTexts_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("waiting");
+    QTest::addColumn<QString>("adjustment");
+    QTest::newRow("Russian") << 1 << "Ожидание..." << "Настройка";
+    QTest::newRow("English") << 0 << "Wait..." << "Adjustment";
+    QTest::newRow("any other value is English") << -3 << "Wait..." << "Adjustment";
+}
+
+void TestFrmKalvine::waitingAndAdjustmentTexts()
+{
+    QFETCH(int, language);
+    QFETCH(QString, waiting);
+    QFETCH(QString, adjustment);
+    m_strip->Options->Language = qint16(language);
+    const QColor before = m_strip->LblTime->palette().color(QPalette::Window);
+    m_strip->RE1();
+    QCOMPARE(m_strip->LblTime->text(), adjustment);
+    m_strip->RE();
+    QCOMPARE(m_strip->LblTime->text(), waiting);
+    // Neither touches the colour.
+    QCOMPARE(m_strip->LblTime->palette().color(QPalette::Window), before);
+}
+
+QTEST_MAIN(TestFrmKalvine)
+#include "TestFrmKalvine.moc"
