@@ -51,11 +51,14 @@ private slots:
     void firstStartWritesTheDefaultFile();
     void startThenEscAddsThreeLogLines();
     void exitWhileOnLineStoresRunningBalance();
+    void enterOpensTheOptions();
 
 private:
     void start();
     void writeSettings(const QByteArray &otherExtra);
-    void pressEscape();
+    void pressKey(const char *key);
+    void pressEscape() { pressKey("Escape"); }
+    bool optionsShown();
     void waitForExit();
     void waitForLogLine(const QByteArray &text);
 
@@ -105,16 +108,25 @@ void TestProgram::waitForLogLine(const QByteArray &text)
                              20000);
 }
 
-void TestProgram::pressEscape()
+void TestProgram::pressKey(const char *key)
 {
-    // The strip takes the focus, as a click on it would, then gets Esc.
+    // The strip takes the focus, as a click on it would, then gets the key.
     const int rc = QProcess::execute(
         QStringLiteral("xdotool"),
         {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--pid"),
          QString::number(m_process.processId()), QStringLiteral("--onlyvisible"),
          QStringLiteral("--class"), QStringLiteral("kalvine"), QStringLiteral("windowfocus"),
-         QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("Escape")});
+         QStringLiteral("--sync"), QStringLiteral("key"), QString::fromLatin1(key)});
     QCOMPARE(rc, 0);
+}
+
+bool TestProgram::optionsShown()
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                  QStringLiteral("^Options$")});
+    return search.waitForFinished() && !search.readAllStandardOutput().trimmed().isEmpty();
 }
 
 void TestProgram::waitForExit()
@@ -186,6 +198,19 @@ void TestProgram::exitWhileOnLineStoresRunningBalance()
                  || stored.contains("OstR=90\r\nOstK=00\r\n"),
              stored);
     QVERIFY2(stored.contains("Link=lo\r\n"), stored);
+}
+
+void TestProgram::enterOpensTheOptions()
+{
+    writeSettings("Link=kalvine-none0\r\n");
+    start();
+    waitForLogLine("Load");
+    QVERIFY(!optionsShown());
+    pressKey("Return");
+    QTRY_VERIFY_WITH_TIMEOUT(optionsShown(), 10000);
+    QVERIFY(::kill(pid_t(m_process.processId()), SIGTERM) == 0);
+    waitForExit();
+    QVERIFY(logLines(m_dir->path()).last().endsWith(" - Unload\r"));
 }
 
 QTEST_GUILESS_MAIN(TestProgram)
