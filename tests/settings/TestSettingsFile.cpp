@@ -681,7 +681,11 @@ void TestSettingsFile::activationRereadsListAndSlots()
     o->ChkFil[1]->setChecked(true);
     o->TxtKor->setText(QStringLiteral("9"));
 
-    Settings::ReadTariffsAndSlots(*m_strip);
+    // The user clicks the strip.
+    m_strip->Timer1->stop();
+    m_strip->show();
+    m_strip->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_strip.get()));
 
     QCOMPARE(lines(o->LstSpis), (QStringList{kNight, kDay}));
     QCOMPARE(ticks(o->LstSpis), QStringLiteral("10"));
