@@ -75,7 +75,8 @@ std::optional<QString> textRewrite(const Rule &rule, const QString &text)
 std::optional<int> scrollTarget(const Rule &rule, const QString &text)
 {
     const qint64 value = wholeNumber(text);
-    if (value < 0 || value > rule.maximum)
+    // "-0" is below zero too: the roubles of a balance between -1 and 0.
+    if (value < 0 || value > rule.maximum || text.startsWith(u'-'))
         return std::nullopt;
     return int(value);
 }

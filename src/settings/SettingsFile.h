@@ -14,11 +14,12 @@ void LoadSettings(FrmKalvine &strip);
 
 // Checks the tariff list and writes every setting from the fields; a refused
 // save leaves Options->SaveStatus at 6 and the file untouched. A file that
-// cannot be written warns once (strip.BalanceSaveFailed).
+// cannot be written warns once (strip.BalanceSaveFailed) and leaves SaveStatus
+// at 0: the settings stay in force in the fields for this run.
 void SaveSettings(FrmKalvine &strip);
 
 // The strip's activation: the tariff list and the program slots again from
-// the file.
+// the file. A file without any section (gone, unreadable) changes nothing.
 void ReadTariffsAndSlots(FrmKalvine &strip);
 
 // Shut-down: the balance counter split into the balance fields, then OstR,

@@ -202,6 +202,8 @@ void TestNumericFields::userAndProgram_data()
         << "TxtT1h" << "hsbT1h" << 5 << "retype:07" << "7" << 7;
     QTest::newRow("negative balance written by the program")
         << "TxtOstR" << "hsbOstR" << -1 << "write:-250" << "-250" << 100;
+    QTest::newRow("balance above -1 written by the program")
+        << "TxtOstR" << "hsbOstR" << -1 << "write:-0" << "-0" << 100;
     QTest::newRow("balance beyond the bar written by the program")
         << "TxtOstR" << "hsbOstR" << -1 << "write:12345" << "12345" << 100;
     QTest::newRow("pasted 12abc")

@@ -133,6 +133,7 @@ void TestNumericRules::scrollTarget_data()
     QTest::newRow("correction 150") << &NumericRules::Correction << "150" << 150;
     QTest::newRow("balance") << &NumericRules::BalanceRoubles << "9999" << 9999;
     QTest::newRow("negative balance") << &NumericRules::BalanceRoubles << "-250" << -1;
+    QTest::newRow("balance above -1") << &NumericRules::BalanceRoubles << "-0" << -1;
     QTest::newRow("balance beyond the bar") << &NumericRules::BalanceRoubles << "10000" << -1;
 }
 

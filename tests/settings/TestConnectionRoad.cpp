@@ -1,0 +1,259 @@
+// One connection from the strip's tick handler to the settings file and the
+// log, with a fake network state and a fake clock: counting, the balance it
+// carries over, midnight and clock changes, and an exit while on line.
+#include "counter/FrmKalvine.h"
+#include "options/FrmOptions.h"
+#include "platform/MessageBox.h"
+#include "settings/AppDir.h"
+#include "../support/FakeClock.h"
+#include "../support/FakeConnectionProbe.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QStringList logLines(const QString &dir)
+{
+    QString text = QString::fromUtf8(readBytes(Settings::logPath(dir)));
+    if (!text.endsWith(QLatin1String("\r\n")))
+        return {QStringLiteral("<no CR LF at the end>")};
+    text.chop(2);
+    return text.split(QStringLiteral("\r\n"));
+}
+
+// The default file with another balance. A full save also writes the two
+// empty program slots, as one line of empty name.
+QByteArray defaultFileWithBalance(const QByteArray &ostR, const QByteArray &ostK, bool fullSave)
+{
+    return "[ostatok]\r\nOstR=" + ostR + "\r\nOstK=" + ostK + "\r\n\r\n"
+           "[show]\r\nTime=1\r\nMoney=1\r\nOstat=1\r\nTsys=1\r\n\r\n"
+           "[other]\r\nKor=5\r\nLeft=6030\r\nTop=-30\r\nLanguage=1\r\nAlt=1\r\n\r\n"
+           "[tarif]\r\n20:00 - 08:00   016,70=1\r\n08:00 - 20:00   020,03=0\r\n\r\n"
+           "[files]\r\n/usr/bin/x-www-browser=0\r\n"
+           + QByteArray(fullSave ? "=0\r\n" : "") + "\r\n";
+}
+
+} // namespace
+
+class TestConnectionRoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void oneConnection();
+    void countingIgnoresTheTimeOfDay_data();
+    void countingIgnoresTheTimeOfDay();
+    void exitWhileOnLineStoresTheRunningBalance();
+    void startThenExitAddsThreeLogLines();
+    void linkFromTheFileReachesTheProbe();
+
+private:
+    void tick(int seconds = 1)
+    {
+        m_clock.advance(seconds);
+        m_strip->Timer1_Timer();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    FakeConnectionProbe m_probe;
+    FakeClock m_clock;
+    std::unique_ptr<FrmKalvine> m_strip;
+};
+
+void TestConnectionRoad::initTestCase()
+{
+    // The counters show money with the locale's separator.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}
+
+void TestConnectionRoad::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_probe = FakeConnectionProbe();
+    m_clock = FakeClock();
+    m_strip = std::make_unique<FrmKalvine>(FrmKalvine::Platform{&m_probe, &m_clock});
+    MessageBox::clearShown();
+    // Answered ahead, so a box that should not come fails the test instead of
+    // waiting for a user.
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+}
+
+void TestConnectionRoad::cleanup()
+{
+    m_strip->Timer1->stop();
+    m_strip.reset();
+    m_dir.reset();
+}
+
+void TestConnectionRoad::oneConnection()
+{
+    const QString dir = m_dir->path();
+    m_strip->Form_Load(dir);
+    const QByteArray defaults = readBytes(Settings::settingsPath(dir));
+
+    m_strip->Timer1_Timer();
+    QCOMPARE(m_strip->LblTime->text(), QStringLiteral("Ожидание..."));
+    QCOMPARE(m_strip->LblTsys->text(), QStringLiteral("12:00:00"));
+    QVERIFY(m_strip->mnuOptions->isEnabled());
+    QCOMPARE(logLines(dir).size(), 2);
+
+    m_probe.onLine = true;
+    tick();
+    QCOMPARE(m_strip->LblTime->text(), QStringLiteral(" 0 : 0 : 5"));
+    QVERIFY(!m_strip->mnuOptions->isEnabled());
+    QCOMPARE(logLines(dir).size(), 3);
+    QVERIFY(logLines(dir).at(2).endsWith(QLatin1String(" - Connection")));
+
+    // Ten seconds counted at 16,70 an hour.
+    tick(5);
+    QCOMPARE(m_strip->LblTime->text(), QStringLiteral(" 0 : 0 : 10"));
+    QCOMPARE(m_strip->LblMoney->text(), QStringLiteral("0,05"));
+    QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("99,95"));
+    // The fields keep the balance from before the connection meanwhile.
+    QCOMPARE(m_strip->Options->TxtOstR->text(), QStringLiteral("100"));
+    QCOMPARE(readBytes(Settings::settingsPath(dir)), defaults);
+    QCOMPARE(logLines(dir).size(), 3);
+
+    m_probe.onLine = false;
+    tick();
+    const QStringList log = logLines(dir);
+    QCOMPARE(log.size(), 7);
+    QVERIFY(log.at(3).endsWith(QLatin1String(" - Disconnection")));
+    QCOMPARE(log.mid(4), (QStringList{QStringLiteral(" Time =  0 : 0 : 10"),
+                                      QStringLiteral(" Money = 0,05"),
+                                      QStringLiteral(" Account = 99,95")}));
+    QCOMPARE(m_strip->Options->TxtOstR->text(), QStringLiteral("99"));
+    QCOMPARE(m_strip->Options->TxtOstK->text(), QStringLiteral("95"));
+    QCOMPARE(readBytes(Settings::settingsPath(dir)), defaultFileWithBalance("99", "95", true));
+    QVERIFY(m_strip->mnuOptions->isEnabled());
+    // The counters keep the last values shown.
+    QCOMPARE(m_strip->LblTime->text(), QStringLiteral(" 0 : 0 : 10"));
+
+    // Off line again: nothing more is logged or written.
+    tick();
+    QCOMPARE(logLines(dir).size(), 7);
+    QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("99,95"));
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestConnectionRoad::countingIgnoresTheTimeOfDay_data()
+{
+    QTest::addColumn<QTime>("start");
+    QTest::addColumn<int>("jump"); // the local clock moved by this, once, while on line
+    QTest::addColumn<QString>("clockShown");
+
+    QTest::newRow("across midnight") << QTime(23, 59, 57) << 0 << QStringLiteral("00:00:03");
+    QTest::newRow("clock set back an hour") << QTime(12, 0, 0) << -3600
+                                            << QStringLiteral("11:00:06");
+    QTest::newRow("clock put forward an hour") << QTime(12, 0, 0) << 3600
+                                               << QStringLiteral("13:00:06");
+}
+
+void TestConnectionRoad::countingIgnoresTheTimeOfDay()
+{
+    QFETCH(QTime, start);
+    QFETCH(int, jump);
+    QFETCH(QString, clockShown);
+
+    m_clock.setLocalTime(QDateTime(QDate(2024, 3, 1), start));
+    m_strip->Form_Load(m_dir->path());
+    m_probe.onLine = true;
+    tick();
+    QCOMPARE(m_strip->LblTime->text(), QStringLiteral(" 0 : 0 : 5"));
+    m_clock.setLocalTime(m_clock.localNow().addSecs(jump));
+    for (int second = 6; second <= 10; ++second) {
+        tick();
+        QCOMPARE(m_strip->LblTime->text(), QStringLiteral(" 0 : 0 : %1").arg(second));
+    }
+    QCOMPARE(m_strip->LblTsys->text(), clockShown);
+    QCOMPARE(m_strip->LblMoney->text(), QStringLiteral("0,05"));
+    QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("99,95"));
+
+    m_probe.onLine = false;
+    tick();
+    QVERIFY(readBytes(Settings::settingsPath(m_dir->path()))
+                .startsWith("[ostatok]\r\nOstR=99\r\nOstK=95\r\n"));
+}
+
+void TestConnectionRoad::exitWhileOnLineStoresTheRunningBalance()
+{
+    const QString dir = m_dir->path();
+    m_strip->Form_Load(dir);
+    m_probe.onLine = true;
+    tick();
+    tick(5);
+    QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("99,95"));
+
+    m_strip->Form_Unload();
+
+    QVERIFY(!m_strip->Timer1->isActive());
+    // The exit writes the balance and the position, nothing else.
+    QCOMPARE(readBytes(Settings::settingsPath(dir)), defaultFileWithBalance("99", "95", false));
+    const QStringList log = logLines(dir);
+    QCOMPARE(log.size(), 4);
+    QVERIFY(log.at(2).endsWith(QLatin1String(" - Connection")));
+    QVERIFY(log.at(3).endsWith(QLatin1String(" - Unload")));
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestConnectionRoad::startThenExitAddsThreeLogLines()
+{
+    const QString dir = m_dir->path();
+    QVERIFY(writeBytes(Settings::logPath(dir), "earlier\r\n"));
+    m_strip->Form_Load(dir);
+    m_strip->Timer1_Timer();
+    m_strip->Form_Unload();
+
+    const QStringList log = logLines(dir);
+    QCOMPARE(log.size(), 4);
+    QCOMPARE(log.at(0), QStringLiteral("earlier"));
+    QCOMPARE(log.at(1), QStringLiteral("-------------------------- "));
+    QVERIFY(log.at(2).endsWith(QLatin1String(" - Load")));
+    QVERIFY(log.at(3).endsWith(QLatin1String(" - Unload")));
+}
+
+void TestConnectionRoad::linkFromTheFileReachesTheProbe()
+{
+    const QString dir = m_dir->path();
+    QVERIFY(writeBytes(Settings::settingsPath(dir),
+                       "[other]\r\nLink= wwan0 \r\n[tarif]\r\n00:00 - 24:00   001,00=1\r\n"));
+    m_strip->Form_Load(dir);
+    m_strip->Timer1_Timer();
+    QCOMPARE(m_probe.lastLink, QStringLiteral("wwan0"));
+
+    // A save keeps the key as it was read.
+    m_probe.onLine = true;
+    tick();
+    m_probe.onLine = false;
+    tick();
+    QVERIFY(readBytes(Settings::settingsPath(dir)).contains("\r\nLink= wwan0\r\n"));
+}
+
+QTEST_MAIN(TestConnectionRoad)
+#include "TestConnectionRoad.moc"
