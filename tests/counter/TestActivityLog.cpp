@@ -1,3 +1,4 @@
+#include "../support/TestFiles.h"
 #include "counter/ActivityLog.h"
 #include "../support/FakeClock.h"
 #include "../support/FileAccessGuard.h"
@@ -6,16 +7,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-} // namespace
 
 class TestActivityLog : public QObject
 {

@@ -1,6 +1,7 @@
 // Drives the real kalvine binary on the test command's virtual screen: a
 // copy of the program in a temporary folder, so its settings file and log
 // land there, closed by Esc (through xdotool) or by SIGTERM.
+#include "../support/TestFiles.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,12 +12,6 @@
 #include <csignal>
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QList<QByteArray> logLines(const QString &dir)
 {
@@ -139,13 +134,7 @@ void TestProgram::waitForExit()
 void TestProgram::firstStartWritesTheDefaultFile()
 {
     start();
-    const QByteArray defaults =
-        "[ostatok]\r\nOstR=100\r\nOstK=0\r\n\r\n"
-        "[show]\r\nTime=1\r\nMoney=1\r\nOstat=1\r\nTsys=1\r\n\r\n"
-        "[other]\r\nKor=5\r\nLeft=6030\r\nTop=-30\r\nLanguage=1\r\nAlt=1\r\n\r\n"
-        "[tarif]\r\n20:00 - 08:00   016,70=1\r\n08:00 - 20:00   020,03=0\r\n\r\n"
-        "[files]\r\n/usr/bin/x-www-browser=0\r\n\r\n";
-    QTRY_COMPARE_WITH_TIMEOUT(readBytes(m_dir->filePath(QStringLiteral("kalvine.ini"))), defaults,
+    QTRY_COMPARE_WITH_TIMEOUT(readBytes(m_dir->filePath(QStringLiteral("kalvine.ini"))), kDefaultFile,
                               20000);
     pressEscape();
     waitForExit();

@@ -1,3 +1,4 @@
+#include "../support/TestFiles.h"
 #include "settings/clsINI.h"
 #include "../support/FileAccessGuard.h"
 
@@ -12,19 +13,6 @@
 namespace {
 
 const QString kNul = QStringLiteral("<NUL>");
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 QString shown(const QString &text)
 {
@@ -99,8 +87,8 @@ private:
     {
         const QString path = m_dir.filePath(name);
         QFile::remove(path);
-        writeBytes(path, readBytes(fixture(name)));
-        return path;
+        // An empty name makes the caller's UpdateFile() fail visibly.
+        return writeBytes(path, readBytes(fixture(name))) ? path : QString();
     }
 
     QTemporaryDir m_dir;
@@ -230,7 +218,7 @@ void TestClsIni::edits()
 
     const QString path = m_dir.filePath(QStringLiteral("edit.ini"));
     QFile::remove(path);
-    writeBytes(path, before);
+    QVERIFY(writeBytes(path, before));
     clsINI ini;
     ini.FileName(path);
     QStringList got;
@@ -270,7 +258,7 @@ void TestClsIni::unreadableFileIsNeverOverwritten()
 {
     const QString path = m_dir.filePath(QStringLiteral("locked.ini"));
     const QByteArray balance = "[ostatok]\r\nOstR=4321\r\n";
-    writeBytes(path, balance);
+    QVERIFY(writeBytes(path, balance));
     QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
     {
         FileAccessGuard asUser;
@@ -300,7 +288,7 @@ void TestClsIni::failedWriteKeepsOldFile()
     QVERIFY(QDir().mkpath(folder));
     const QString oldFile = folder + QLatin1String("/kalvine.ini");
     const QByteArray old = "[ostatok]\r\nOstR=77\r\n";
-    writeBytes(oldFile, old);
+    QVERIFY(writeBytes(oldFile, old));
 
     clsINI ini;
     ini.FileName(oldFile);
@@ -326,7 +314,7 @@ void TestClsIni::diskFullMidwayKeepsOldFile()
 {
     const QString path = m_dir.filePath(QStringLiteral("full.ini"));
     const QByteArray old = "[ostatok]\r\nOstR=55\r\n";
-    writeBytes(path, old);
+    QVERIFY(writeBytes(path, old));
 
     clsINI ini;
     ini.FileName(path);

@@ -1,6 +1,7 @@
 // One connection from the strip's tick handler to the settings file and the
 // log, with a fake network state and a fake clock: counting, the balance it
 // carries over, midnight and clock changes, and an exit while on line.
+#include "../support/TestFiles.h"
 #include "counter/FrmKalvine.h"
 #include "options/FrmOptions.h"
 #include "platform/MessageBox.h"
@@ -20,18 +21,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 QStringList logLines(const QString &dir)
 {

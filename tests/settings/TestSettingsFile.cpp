@@ -1,6 +1,7 @@
 // The settings file as the strip and the options dialog load and save it:
 // the default file, what a loaded file sets, what OK, Cancel and the exit
 // write, hand-edited values, and files that cannot be written.
+#include "../support/TestFiles.h"
 #include "counter/FrmKalvine.h"
 #include "options/FrmOptions.h"
 #include "platform/MessageBox.h"
@@ -26,32 +27,6 @@
 
 namespace {
 
-// The 24 lines of the default file.
-const QByteArray kDefaultFile = "[ostatok]\r\n"
-                                "OstR=100\r\n"
-                                "OstK=0\r\n"
-                                "\r\n"
-                                "[show]\r\n"
-                                "Time=1\r\n"
-                                "Money=1\r\n"
-                                "Ostat=1\r\n"
-                                "Tsys=1\r\n"
-                                "\r\n"
-                                "[other]\r\n"
-                                "Kor=5\r\n"
-                                "Left=6030\r\n"
-                                "Top=-30\r\n"
-                                "Language=1\r\n"
-                                "Alt=1\r\n"
-                                "\r\n"
-                                "[tarif]\r\n"
-                                "20:00 - 08:00   016,70=1\r\n"
-                                "08:00 - 20:00   020,03=0\r\n"
-                                "\r\n"
-                                "[files]\r\n"
-                                "/usr/bin/x-www-browser=0\r\n"
-                                "\r\n";
-
 const QString kNight = QStringLiteral("20:00 - 08:00   016,70");
 const QString kDay = QStringLiteral("08:00 - 20:00   020,03");
 
@@ -63,18 +38,6 @@ QByteArray defaultFileWith(const QByteArray &line, const QByteArray &replacement
     Q_ASSERT(at >= 0);
     bytes.replace(at + 2, line.size(), replacement);
     return bytes;
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // The ticks of the tariff list, one character a line: "1" ticked, "0" not.
