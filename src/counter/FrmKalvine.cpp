@@ -118,14 +118,14 @@ FrmKalvine::FrmKalvine(Platform platform, QWidget *parent)
     Timer2->setInterval(40);
     Timer2->start();
 
+    // A plain window has no default or cancel button: shortcuts stand in.
     CmdEnter = keyButton(this, "CmdEnter", 2220, 465, 225);
-    CmdEnter->setDefault(true);
+    CmdEnter->setShortcut(Qt::Key_Return);
     connect(CmdEnter, &QPushButton::clicked, this, &FrmKalvine::mnuOptions_Click);
     CmdExit = keyButton(this, "CmdExit", 1590, 510, 210);
     CmdExit->setShortcut(Qt::Key_Escape);
     connect(CmdExit, &QPushButton::clicked, this, &FrmKalvine::mnuExit_Click);
-    // A borderless tool window gets no default-button handling of its own.
-    CmdEnter->setShortcut(Qt::Key_Return);
+    // The keypad's Enter too.
     auto *enter = new QAction(this);
     enter->setShortcut(Qt::Key_Enter);
     connect(enter, &QAction::triggered, this, &FrmKalvine::mnuOptions_Click);
