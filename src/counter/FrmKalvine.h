@@ -113,9 +113,6 @@ public:
     // the next save that reaches the file, so one failure gives one warning.
     bool BalanceSaveFailed = false;
 
-    ConnectionProbe &probe() const { return *m_probe; }
-    const Clock &clock() const { return *m_clock; }
-
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
