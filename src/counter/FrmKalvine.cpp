@@ -3,23 +3,31 @@
 #include "counter/ActivityLog.h"
 #include "counter/Layouts.h"
 #include "counter/Money.h"
+#include "counter/Placement.h"
 #include "counter/TimeCount.h"
 #include "options/FrmOptions.h"
+#include "options/LanguageTable.h"
+#include "options/TariffLine.h"
 #include "platform/Fonts.h"
 #include "platform/LinuxConnectionProbe.h"
+#include "platform/MessageBox.h"
 #include "platform/SystemClock.h"
 #include "platform/Twips.h"
 #include "settings/AppDir.h"
+#include "settings/SaveWarning.h"
+#include "settings/SettingsDefaults.h"
 #include "settings/SettingsFile.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -38,9 +46,9 @@ QLabel *counterLabel(QWidget *strip, const char *name, int left, bool bold)
     return label;
 }
 
-QAction *menuEntry(QMenu *menu, const char *name, const QString &caption)
+QAction *menuEntry(QMenu *menu, const char *name)
 {
-    QAction *action = menu->addAction(caption);
+    QAction *action = menu->addAction(LanguageTable::createdText(name));
     action->setObjectName(QLatin1String(name));
     return action;
 }
@@ -91,24 +99,24 @@ FrmKalvine::FrmKalvine(Platform platform, QWidget *parent)
     blueText.setColor(QPalette::WindowText, QColor(0, 0, 255));
     LblTime->setPalette(blueText);
     LblMoney = counterLabel(this, "LblMoney", 1245, true);
-    LblMoney->setToolTip(QStringLiteral("Счетчик денежных затрат"));
     LblOstat = counterLabel(this, "LblOstat", 2490, true);
-    LblOstat->setToolTip(QStringLiteral("Счетчик денежного остатка"));
     LblTsys = counterLabel(this, "LblTsys", 3735, false);
-    LblTsys->setToolTip(QStringLiteral("Системное время"));
+    for (QLabel *label : {LblTime, LblMoney, LblOstat, LblTsys})
+        label->setToolTip(LanguageTable::createdText(label->objectName().toLatin1().constData(),
+                                                     LanguageTable::Property::ToolTip));
 
     mnuMenu = new QMenu(this);
     mnuMenu->setObjectName(QStringLiteral("mnuMenu"));
-    mnuOptions = menuEntry(mnuMenu, "mnuOptions", QStringLiteral("&Опции"));
-    mnuOtkl = menuEntry(mnuMenu, "mnuOtkl", QStringLiteral("О&тключиться"));
-    QMenu *help = mnuMenu->addMenu(QStringLiteral("&Помощь"));
+    mnuOptions = menuEntry(mnuMenu, "mnuOptions");
+    mnuOtkl = menuEntry(mnuMenu, "mnuOtkl");
+    QMenu *help = mnuMenu->addMenu(LanguageTable::createdText("mnuHelp"));
     mnuHelp = help->menuAction();
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    mnuIndex = menuEntry(help, "mnuIndex", QStringLiteral("Справка"));
-    mnuAbout = menuEntry(help, "mnuAbout", QStringLiteral("О программе"));
+    mnuIndex = menuEntry(help, "mnuIndex");
+    mnuAbout = menuEntry(help, "mnuAbout");
     mnuSep1 = mnuMenu->addSeparator();
     mnuSep1->setObjectName(QStringLiteral("mnuSep1"));
-    mnuExit = menuEntry(mnuMenu, "mnuExit", QStringLiteral("&Выход         Esc"));
+    mnuExit = menuEntry(mnuMenu, "mnuExit");
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -136,12 +144,22 @@ FrmKalvine::FrmKalvine(Platform platform, QWidget *parent)
     connect(Timer1, &QTimer::timeout, this, &FrmKalvine::Timer1_Timer);
 
     Options = new FrmOptions(this);
-    Options->hooks.Pokaz = [this] { Pokaz(); };
-    Options->hooks.LoadSettings = [this] { Settings::LoadSettings(*this); };
-    Options->hooks.SaveSettings = [this] { Settings::SaveSettings(*this); };
+    connectOptions();
 }
 
 FrmKalvine::~FrmKalvine() = default;
+
+void FrmKalvine::connectOptions()
+{
+    connect(Options, &FrmOptions::activated, Timer1, &QTimer::stop);
+    connect(Options, &FrmOptions::pokaz, this, &FrmKalvine::Pokaz);
+    connect(Options, &FrmOptions::saveSettings, this, &FrmKalvine::saveEdited);
+    connect(Options, &FrmOptions::loadSettings, this, &FrmKalvine::LoadSettings);
+    connect(Options, &FrmOptions::closed, this, &FrmKalvine::optionsClosed);
+    connect(Options, &FrmOptions::languageApplied, this, [this](bool russian) {
+        LanguageTable::apply(this, LanguageTable::Window::Strip, russian);
+    });
+}
 
 void FrmKalvine::Form_Load(const QString &appDir)
 {
@@ -151,7 +169,8 @@ void FrmKalvine::Form_Load(const QString &appDir)
     OnLine = 0;
     m_time.reset();
     // Topmost comes with the window's flags.
-    Settings::LoadSettings(*this);
+    m_file = std::make_unique<Settings::SettingsFile>(Settings::settingsPath(AppDir));
+    LoadSettings(m_settings);
     // The programs of ticked slots start here once the launcher exists.
     if (Options->Language == 1)
         Options->Ru();
@@ -169,7 +188,11 @@ void FrmKalvine::Form_Unload(bool warnOnFailure)
     m_unloaded = true;
     Timer1->stop();
     if (m_loaded) {
-        Settings::SaveOnExit(*this, warnOnFailure);
+        StoreBalance();
+        if (m_file->SaveOnExit(m_running, Twips::fromPixels(x()), Twips::fromPixels(y())))
+            m_storedBalance = m_running;
+        else if (warnOnFailure)
+            warnIfNotSaved();
         // The dialog's close step runs its Cancel once more; the timer it
         // starts again is stopped for good below.
         Options->CmdCancel_Click();
@@ -194,9 +217,13 @@ void FrmKalvine::closeEvent(QCloseEvent *event)
 
 void FrmKalvine::changeEvent(QEvent *event)
 {
-    // Each activation brings back the stored tariffs and program slots.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_loaded && !m_unloaded)
-        Settings::ReadTariffsAndSlots(*this);
+    // Each activation brings back the stored tariffs and program slots, but
+    // not over edits in the open dialog: they wait for OK or Cancel.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_loaded && !m_unloaded
+        && !Options->isVisible() && m_file->ReadTariffsAndSlots(m_settings)) {
+        Options->showTariffsAndSlots(m_settings);
+        takeTariff();
+    }
     QWidget::changeEvent(event);
 }
 
@@ -208,21 +235,23 @@ void FrmKalvine::Timer1_Timer()
 
 void FrmKalvine::PollConnection()
 {
-    if (m_probe->isOnLine(Link)) {
+    if (m_probe->isOnLine(m_settings.link)) {
         if (OnLine == 0) {
             OnLine = 1;
+            m_lastCheckpoint = m_clock->monotonicSeconds();
             LogY();
         }
         mnuOptions->setEnabled(false);
-        Elapsed = m_time.elapsed(Counter::correctionSeconds(Options->TxtKor->text()));
+        Elapsed = m_time.elapsed(m_settings.correction);
         Money();
         LblTime->setText(Counter::timeText(Elapsed));
+        checkpoint();
         return;
     }
     if (OnLine == 1) {
         OnLine = 0;
         LogN();
-        Settings::SaveSettings(*this);
+        SaveSettings();
     }
     m_time.reset();
     mnuOptions->setEnabled(true);
@@ -231,29 +260,144 @@ void FrmKalvine::PollConnection()
 
 void FrmKalvine::Money()
 {
-    const Counter::MoneyCounters counters =
-        Counter::money(Options->TxtTarRub->text(), Options->TxtTarKop->text(),
-                       Options->TxtOstR->text(), Options->TxtOstK->text(), Elapsed);
-    LblMoney->setText(counters.money);
-    if (!counters.balance.isEmpty())
-        LblOstat->setText(counters.balance);
+    const Counter::Charge charge = Counter::charge(m_tariff, m_settings.balance, Elapsed);
+    m_running = charge.balance;
+    LblMoney->setText(Counter::moneyText(charge.money));
+    LblOstat->setText(Counter::balanceText(m_running));
 }
 
 void FrmKalvine::StoreBalance()
 {
-    if (const auto fields = Counter::storeBalance(LblOstat->text())) {
-        Options->TxtOstR->setText(fields->roubles);
-        Options->TxtOstK->setText(fields->kopecks);
+    m_settings.balance = m_running;
+}
+
+void FrmKalvine::Pokaz(const StoredSettings &settings)
+{
+    if (const auto layout = Layouts::select(settings.showMoney, settings.showOstat,
+                                            settings.showTsys))
+        Layouts::apply(*layout, this, LblMoney, LblOstat, LblTsys);
+    m_running = settings.balance;
+    LblOstat->setText(Counter::balanceText(m_running));
+}
+
+void FrmKalvine::LoadSettings(const StoredSettings &base)
+{
+    StoredSettings loaded = base;
+    if (m_file->inSync()) {
+        m_file->LoadSettings(loaded);
+        m_storedBalance = loaded.balance;
+    } else {
+        loaded = m_settings;
+    }
+    m_settings = loaded;
+    Options->showSettings(m_settings);
+    place(m_settings.left, m_settings.top);
+    Pokaz(m_settings);
+    takeTariff();
+}
+
+void FrmKalvine::SaveSettings()
+{
+    // The balance of a connection that just ended must not wait for the next
+    // good save when the list is refused: it reaches the file on its own.
+    if (saveAndTell(m_settings) && m_running != m_storedBalance
+        && m_file->SaveBalance(m_running))
+        m_storedBalance = m_running;
+}
+
+void FrmKalvine::saveEdited(const StoredSettings &edited)
+{
+    StoredSettings settings = edited;
+    settings.link = m_settings.link;
+    saveAndTell(settings);
+}
+
+// The save of OK and of a connection's end: the running balance and the
+// strip's place go with the settings. A refused list keeps what was in
+// force; a file that cannot be written keeps the new settings in force for
+// this run all the same, since the user confirmed them. True when refused.
+bool FrmKalvine::saveAndTell(StoredSettings settings)
+{
+    StoreBalance();
+    settings.balance = m_running;
+    settings.left = Twips::fromPixels(x());
+    settings.top = Twips::fromPixels(y());
+    const Settings::SaveOutcome outcome = m_file->SaveSettings(settings);
+    switch (outcome) {
+    case Settings::SaveOutcome::Saved:
+        m_storedBalance = settings.balance;
+        [[fallthrough]];
+    case Settings::SaveOutcome::NotWritten:
+        m_settings = settings;
+        takeTariff();
+        warnIfNotSaved();
+        return false;
+    case Settings::SaveOutcome::EmptyList:
+    case Settings::SaveOutcome::NoTick:
+        break;
+    }
+    const Settings::SaveWarning warning =
+        Settings::saveWarning(outcome, Options->Language == 1, m_file->path());
+    MessageBox::warning(Options->isVisible() ? static_cast<QWidget *>(Options) : this,
+                        warning.title, warning.text);
+    Options->SaveStatus = 6;
+    return true;
+}
+
+void FrmKalvine::checkpoint()
+{
+    const qint64 now = m_clock->monotonicSeconds();
+    if (now - m_lastCheckpoint < kCheckpointSeconds)
+        return;
+    m_lastCheckpoint = now;
+    if (m_running == m_storedBalance)
+        return;
+    if (m_file->SaveBalance(m_running))
+        m_storedBalance = m_running;
+    else
+        warnIfNotSaved();
+}
+
+// One warning for a run of failed writes, until a write works again.
+void FrmKalvine::warnIfNotSaved()
+{
+    if (!m_file->takeWarning())
+        return;
+    const Settings::SaveWarning warning = Settings::saveWarning(
+        Settings::SaveOutcome::NotWritten, Options->Language == 1, m_file->path());
+    MessageBox::warning(Options->isVisible() ? static_cast<QWidget *>(Options) : this,
+                        warning.title, warning.text);
+}
+
+// The last ticked line is the tariff in force; with none ticked the one
+// before stays.
+void FrmKalvine::takeTariff()
+{
+    for (auto t = m_settings.tariffs.crbegin(); t != m_settings.tariffs.crend(); ++t) {
+        if (t->ticked) {
+            m_tariff = TariffLine::priceKopecks(t->line);
+            return;
+        }
     }
 }
 
-void FrmKalvine::Pokaz()
+void FrmKalvine::place(int left, int top)
 {
-    if (const auto layout = Layouts::select(CheckValue(Options->ChkMoney),
-                                            CheckValue(Options->ChkOstat),
-                                            CheckValue(Options->ChkTsys)))
-        Layouts::apply(*layout, this, LblMoney, LblOstat, LblTsys);
-    LblOstat->setText(Counter::joinBalance(Options->TxtOstR->text(), Options->TxtOstK->text()));
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->geometry());
+    const QRect stored(Twips::toPixels(left), Twips::toPixels(top), width(), height());
+    const QPoint fallback(Twips::toPixels(Settings::defaultValue(QStringLiteral("other"), QStringLiteral("Left")).toInt()),
+                          Twips::toPixels(Settings::defaultValue(QStringLiteral("other"), QStringLiteral("Top")).toInt()));
+    move(Counter::placeOnScreen(stored, screens, fallback));
+}
+
+void FrmKalvine::optionsClosed()
+{
+    Timer1->start();
+    mnuOptions->setEnabled(true);
+    RE();
+    SetBackColor(LblTime, CounterBackColor());
 }
 
 void FrmKalvine::LogY()
@@ -270,6 +414,11 @@ void FrmKalvine::LogN()
 
 void FrmKalvine::mnuOptions_Click()
 {
+    // Enter reaches here too: like the menu entry, it opens the options only
+    // while no connection is counted, so a connection that ends while the
+    // dialog is open cannot lose its charge.
+    if (!mnuOptions->isEnabled())
+        return;
     Options->show();
     Options->raise();
     Options->activateWindow();
@@ -281,23 +430,6 @@ void FrmKalvine::mnuOptions_Click()
 void FrmKalvine::mnuExit_Click()
 {
     close();
-}
-
-int FrmKalvine::CheckValue(const QCheckBox *box)
-{
-    switch (box->checkState()) {
-    case Qt::Checked:
-        return 1;
-    case Qt::PartiallyChecked:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
-void FrmKalvine::SetCheckValue(QCheckBox *box, int value)
-{
-    box->setCheckState(value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
 }
 
 QColor FrmKalvine::CounterBackColor()

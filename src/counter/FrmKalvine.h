@@ -1,6 +1,7 @@
 #pragma once
 
 #include "counter/ConnectionTime.h"
+#include "settings/StoredSettings.h"
 
 #include <QColor>
 #include <QWidget>
@@ -18,10 +19,15 @@ class QMenu;
 class QPushButton;
 class QTimer;
 
+namespace Settings {
+class SettingsFile;
+}
+
 // The strip: a borderless window above all others, without a taskbar button,
-// showing the four counters side by side. Its widgets are public because the
-// options dialog and the counting code reach them directly, as the strip
-// reaches the dialog's fields.
+// showing the four counters side by side. It owns the settings in force and
+// the money: the balance at the start of a connection and the running
+// balance, in kopecks; the counters only show them. Widgets are public for
+// the tests.
 class FrmKalvine : public QWidget
 {
     Q_OBJECT
@@ -52,22 +58,27 @@ public:
     // One tick of Timer1: the connection poll, then the clock.
     void Timer1_Timer();
     void PollConnection();
-    // The money and balance counters from the tariff and balance fields.
+    // The money and balance counters from the tariff in force and the
+    // balance before the connection.
     void Money();
-    // The balance counter split back into the two balance fields.
+    // The running balance becomes the balance in force.
     void StoreBalance();
-    // The layout chosen by the three show boxes, then the balance counter
-    // from the balance fields.
-    void Pokaz();
+    // The layout chosen by the show flags, then the running balance and its
+    // counter from the balance.
+    void Pokaz(const StoredSettings &settings);
+
+    // The settings file into the settings in force, the dialog and the
+    // strip's place, layout and balance; `base` gives what the file does not
+    // set. A file that no longer holds what is in force is not read back:
+    // what is in force stays.
+    void LoadSettings(const StoredSettings &base);
+    // Every setting in force written, with the running balance and the
+    // strip's place.
+    void SaveSettings();
 
     // Strip commands reached so far: Enter and the Options entry, Esc and Exit.
     void mnuOptions_Click();
     void mnuExit_Click();
-
-    // A check box's value as the settings file stores it: 0 unticked,
-    // 1 ticked, 2 greyed.
-    static int CheckValue(const QCheckBox *box);
-    static void SetCheckValue(QCheckBox *box, int value);
 
     // The light blue behind the counters.
     static QColor CounterBackColor();
@@ -102,16 +113,22 @@ public:
 
     // Folder of kalvine.ini and kalvine.log, set by Form_Load.
     QString AppDir;
-    // The one interface that counts, from key Link of section other; empty:
-    // any default route counts.
-    QString Link;
     // 1 while a connection is being counted.
     qint16 OnLine = 0;
     // Counted time of the last on-line tick, correction included.
     qint64 Elapsed = 0;
-    // A save of the balance has failed and the user has been told; cleared by
-    // the next save that reaches the file, so one failure gives one warning.
-    bool BalanceSaveFailed = false;
+
+    // The settings in force; `balance` is the balance before the connection
+    // being counted.
+    const StoredSettings &settings() const { return m_settings; }
+    // The balance the balance counter shows, in kopecks.
+    qint64 runningBalance() const { return m_running; }
+    // The tariff in force, in kopecks an hour: the last ticked line's.
+    qint64 tariff() const { return m_tariff; }
+
+    // While on line the running balance reaches the settings file at least
+    // this often, so a crash or a power cut loses at most this much charge.
+    static constexpr qint64 kCheckpointSeconds = 60;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -120,11 +137,26 @@ protected:
 private:
     void LogY();
     void LogN();
+    void connectOptions();
+    void saveEdited(const StoredSettings &edited);
+    bool saveAndTell(StoredSettings settings);
+    void checkpoint();
+    void warnIfNotSaved();
+    void takeTariff();
+    void place(int left, int top);
+    void optionsClosed();
 
     ConnectionProbe *m_probe;
     const Clock *m_clock;
     ConnectionTime m_time;
     std::unique_ptr<ActivityLog> m_log;
+    std::unique_ptr<Settings::SettingsFile> m_file;
+    StoredSettings m_settings;
+    qint64 m_running = 0;
+    qint64 m_tariff = 1670;
+    // What the file holds as the balance, as far as this run wrote or read it.
+    qint64 m_storedBalance = 0;
+    qint64 m_lastCheckpoint = 0;
     bool m_loaded = false;
     bool m_unloaded = false;
     bool m_warnOnUnload = true;

@@ -28,11 +28,4 @@ QString clockText(const QTime &time)
     return time.toString(QStringLiteral("HH:mm:ss"));
 }
 
-qint64 correctionSeconds(const QString &text)
-{
-    bool ok = false;
-    const qint64 seconds = text.trimmed().toLongLong(&ok);
-    return ok ? seconds : 0;
-}
-
 } // namespace Counter

@@ -15,7 +15,4 @@ QString timeText(qint64 elapsed);
 // The clock counter: hours 00 to 23, minutes and seconds, two digits each.
 QString clockText(const QTime &time);
 
-// The correction field's text as whole seconds; 0 when it holds no number.
-qint64 correctionSeconds(const QString &text);
-
 } // namespace Counter

@@ -8,6 +8,8 @@
 // "description|patterns") and the file name it last gave.
 class CommonDialog : public QObject
 {
+    Q_OBJECT
+
 public:
     using QObject::QObject;
 

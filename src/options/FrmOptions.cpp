@@ -1,12 +1,13 @@
 #include "options/FrmOptions.h"
 
-#include "counter/FrmKalvine.h"
 #include "options/CommonDialog.h"
 #include "options/LanguageTable.h"
 #include "options/NumericField.h"
 #include "options/NumericRules.h"
 #include "options/TariffLine.h"
 #include "options/WrapLabel.h"
+#include "settings/Digits.h"
+#include "settings/StoredValues.h"
 #include "platform/Fonts.h"
 #include "platform/Twips.h"
 
@@ -35,11 +36,14 @@ QRect twips(int left, int top, int width, int height)
                  Twips::toPixels(height));
 }
 
-// A widget of the design: named as in the design, placed in twips. Inside a
-// frame it takes the normal font, not the frame caption's bold one.
+// A widget under its own name, placed in twips, with its caption from the
+// language table unless it has one of its own. Inside a frame it takes the
+// normal font, not the frame caption's bold one.
 template <class T>
-T *make(QWidget *parent, const char *name, const QRect &place, const QString &caption = {})
+T *make(QWidget *parent, const char *name, const QRect &place, QString caption = {})
 {
+    if (caption.isEmpty())
+        caption = LanguageTable::createdText(name);
     auto *widget = new T(parent);
     widget->setObjectName(QLatin1String(name));
     widget->setGeometry(place);
@@ -52,7 +56,7 @@ T *make(QWidget *parent, const char *name, const QRect &place, const QString &ca
     return widget;
 }
 
-QGroupBox *frame(QWidget *parent, const char *name, const QRect &place, const QString &caption)
+QGroupBox *frame(QWidget *parent, const char *name, const QRect &place, QString caption = {})
 {
     auto *box = make<QGroupBox>(parent, name, place, caption);
     box->setFont(Fonts::sans(8.25, true));
@@ -62,7 +66,7 @@ QGroupBox *frame(QWidget *parent, const char *name, const QRect &place, const QS
 // A tick box or option button: at least as high as its indicator, centred on
 // the designed place, since the designed height fits a smaller indicator.
 template <class T>
-T *tickBox(QWidget *parent, const char *name, const QRect &place, const QString &caption = {})
+T *tickBox(QWidget *parent, const char *name, const QRect &place, QString caption = {})
 {
     auto *box = make<T>(parent, name, place, caption);
     const int height = std::max(place.height(), box->sizeHint().height());
@@ -70,7 +74,7 @@ T *tickBox(QWidget *parent, const char *name, const QRect &place, const QString 
     return box;
 }
 
-QPushButton *button(QWidget *parent, const char *name, const QRect &place, const QString &caption)
+QPushButton *button(QWidget *parent, const char *name, const QRect &place, QString caption = {})
 {
     auto *b = make<QPushButton>(parent, name, place, caption);
     // Enter in a field must not press a button: the dialog has no default one.
@@ -78,7 +82,7 @@ QPushButton *button(QWidget *parent, const char *name, const QRect &place, const
     return b;
 }
 
-// A line of the design: a strip of one colour.
+// A line: a strip of one colour.
 QFrame *line(QWidget *parent, const char *name, const QRect &place, const QColor &color)
 {
     auto *l = make<QFrame>(parent, name, place);
@@ -134,13 +138,12 @@ const FieldRow kFieldRows[9] = {
 
 } // namespace
 
-FrmOptions::FrmOptions(FrmKalvine *strip)
-    : QDialog(strip, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                         | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-      Kalvine(strip)
+FrmOptions::FrmOptions(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("FrmOptions"));
-    setWindowTitle(QStringLiteral("Опции"));
+    setWindowTitle(LanguageTable::createdText(""));
     setFont(Fonts::sans(8.25));
     setFixedSize(Twips::toPixels(6750), Twips::toPixels(6060));
     // Frame captions sit on the frame's line, so that the widgets placed just
@@ -162,12 +165,9 @@ FrmOptions::FrmOptions(FrmKalvine *strip)
     buildCorrectionAndShow();
     buildNumericFields();
 
-    ChkMoney = tickBox<QCheckBox>(this, "ChkMoney", twips(3150, 4830, 2805, 285),
-                                  QStringLiteral("Счетчик денежных затрат"));
-    ChkOstat = tickBox<QCheckBox>(this, "ChkOstat", twips(3150, 5070, 2790, 285),
-                                  QStringLiteral("Счетчик денежного остатка"));
-    ChkTsys = tickBox<QCheckBox>(this, "ChkTsys", twips(3150, 5340, 1965, 255),
-                                 QStringLiteral("Системное время"));
+    ChkMoney = tickBox<QCheckBox>(this, "ChkMoney", twips(3150, 4830, 2805, 285));
+    ChkOstat = tickBox<QCheckBox>(this, "ChkOstat", twips(3150, 5070, 2790, 285));
+    ChkTsys = tickBox<QCheckBox>(this, "ChkTsys", twips(3150, 5340, 1965, 255));
     for (QCheckBox *box : {ChkMoney, ChkOstat, ChkTsys})
         box->setChecked(true);
 
@@ -177,8 +177,7 @@ FrmOptions::FrmOptions(FrmKalvine *strip)
     Label4->setFont(Fonts::serif(15.75, true, true));
     setTextColor(Label4, palette().color(QPalette::Highlight));
     CmdOK = button(this, "CmdOK", twips(90, 5730, 1575, 330), QStringLiteral("OK"));
-    CmdCancel = button(this, "CmdCancel", twips(5070, 5730, 1575, 330),
-                       QStringLiteral("Отмена"));
+    CmdCancel = button(this, "CmdCancel", twips(5070, 5730, 1575, 330));
     connect(CmdOK, &QPushButton::clicked, this, &FrmOptions::CmdOK_Click);
     connect(CmdCancel, &QPushButton::clicked, this, &FrmOptions::CmdCancel_Click);
 
@@ -194,19 +193,16 @@ FrmOptions::FrmOptions(FrmKalvine *strip)
 
 void FrmOptions::buildSlots()
 {
-    Frame2 = frame(this, "Frame2", twips(30, 0, 6675, 1560), QStringLiteral("Запуск программ"));
-    Label14 = make<QLabel>(Frame2, "Label14", twips(1215, 210, 0, 0),
-                           QStringLiteral("Запускаемая программа"));
-    Label15 = make<QLabel>(Frame2, "Label15", twips(6210, 210, 0, 0), QStringLiteral("Авто"));
+    Frame2 = frame(this, "Frame2", twips(30, 0, 6675, 1560));
+    Label14 = make<QLabel>(Frame2, "Label14", twips(1215, 210, 0, 0));
+    Label15 = make<QLabel>(Frame2, "Label15", twips(6210, 210, 0, 0));
     static constexpr int kTextTop[3] = {420, 765, 1125};
     static constexpr int kButtonTop[3] = {420, 780, 1140};
     static constexpr int kTickTop[3] = {480, 810, 1170};
     for (int i = 0; i < 3; ++i) {
         TxtFile[i] = make<QLineEdit>(Frame2, "TxtFile", twips(90, kTextTop[i], 4065, 330));
-        CmdF1[i] = button(Frame2, "CmdF1", twips(4185, kButtonTop[i], 1005, 330),
-                          QStringLiteral("Выполнить"));
-        CmdB1[i] = button(Frame2, "CmdB1", twips(5220, kButtonTop[i], 1005, 330),
-                          QStringLiteral("Обзор..."));
+        CmdF1[i] = button(Frame2, "CmdF1", twips(4185, kButtonTop[i], 1005, 330));
+        CmdB1[i] = button(Frame2, "CmdB1", twips(5220, kButtonTop[i], 1005, 330));
         ChkFil[i] = tickBox<QCheckBox>(Frame2, "ChkFil", twips(6300, kTickTop[i], 255, 255));
     }
 }
@@ -223,16 +219,10 @@ void FrmOptions::buildLanguage()
 
 void FrmOptions::buildAltControls()
 {
-    Frame4 = frame(this, "Frame4", twips(60, 2370, 2970, 3285),
-                   QStringLiteral("Альтернативное управление"));
+    Frame4 = frame(this, "Frame4", twips(60, 2370, 2970, 3285));
     LblMnu = make<WrapLabel>(
-        Frame4, "LblMnu", twips(120, 240, 2775, 1365),
-        QStringLiteral("Двойной щелчек мышью на полях счетчиков соответствует выбору "
-                       "элементов контекстного меню:              Счетчик T  -  < Опции >;"
-                       "                       Счетчик M  - < Отключиться >;            "
-                       "Счетчик A  -  < Помощь >;                   Счетчик S  -  < Выход >."));
-    ChkMnu = tickBox<QCheckBox>(Frame4, "ChkMnu", twips(90, 1620, 1215, 255),
-                                QStringLiteral("Разрешено"));
+        Frame4, "LblMnu", twips(120, 240, 2775, 1365));
+    ChkMnu = tickBox<QCheckBox>(Frame4, "ChkMnu", twips(90, 1620, 1215, 255));
     // An etched separator: a dark line with a light one under it.
     Line4 = line(Frame4, "Line4", QRect(Twips::toPixels(30), Twips::toPixels(1890),
                                         Twips::toPixels(2910), 1),
@@ -240,27 +230,21 @@ void FrmOptions::buildAltControls()
     Line5 = line(Frame4, "Line5", QRect(0, Twips::toPixels(1920), Twips::toPixels(2910), 1),
                  palette().color(QPalette::Light));
     LblKey = make<WrapLabel>(
-        Frame4, "LblKey", twips(90, 1980, 2775, 1035),
-        QStringLiteral(" Клавиши быстрого доступа:                    Ctrl + Shift + O  - "
-                       "< Опции >;                  Ctrl + Shift + D - < Отключиться >;       "
-                       "Ctrl + Shift + H  - < Помощь >."));
-    ChkKey = tickBox<QCheckBox>(Frame4, "ChkKey", twips(90, 2820, 1155, 195),
-                                QStringLiteral("Разрешено"));
+        Frame4, "LblKey", twips(90, 1980, 2775, 1035));
+    ChkKey = tickBox<QCheckBox>(Frame4, "ChkKey", twips(90, 2820, 1155, 195));
     ChkMnu->setChecked(true);
     ChkKey->setChecked(true);
 }
 
 void FrmOptions::buildTariffs()
 {
-    FramTar = frame(this, "FramTar", twips(3090, 1560, 3615, 2325), QStringLiteral("Тарифы"));
-    Label3 = make<QLabel>(FramTar, "Label3", twips(405, 180, 0, 0), QStringLiteral("ч"));
-    Label8 = make<QLabel>(FramTar, "Label8", twips(630, 180, 0, 0), QStringLiteral("м"));
-    Label7 = make<QLabel>(FramTar, "Label7", twips(1170, 180, 0, 0), QStringLiteral("ч"));
-    Label9 = make<QLabel>(FramTar, "Label9", twips(1440, 180, 0, 0), QStringLiteral("м"));
-    Label10 = make<QLabel>(FramTar, "Label10", twips(1755, 180, 0, 0),
-                           QStringLiteral("Тариф с НДС"));
-    Label13 = make<QLabel>(FramTar, "Label13", twips(270, 1800, 0, 0),
-                           QStringLiteral("Остаток на счете :"));
+    FramTar = frame(this, "FramTar", twips(3090, 1560, 3615, 2325));
+    Label3 = make<QLabel>(FramTar, "Label3", twips(405, 180, 0, 0));
+    Label8 = make<QLabel>(FramTar, "Label8", twips(630, 180, 0, 0));
+    Label7 = make<QLabel>(FramTar, "Label7", twips(1170, 180, 0, 0));
+    Label9 = make<QLabel>(FramTar, "Label9", twips(1440, 180, 0, 0));
+    Label10 = make<QLabel>(FramTar, "Label10", twips(1755, 180, 0, 0));
+    Label13 = make<QLabel>(FramTar, "Label13", twips(270, 1800, 0, 0));
     auto *dash = make<QLabel>(FramTar, "LblDash", twips(930, 405, 120, 195), QStringLiteral("-"));
     dash->setFont(Fonts::sans(8.25, true));
     auto *priceComma = make<QLabel>(FramTar, "LblPriceComma", twips(2295, 450, 90, 225),
@@ -311,11 +295,10 @@ void FrmOptions::buildTariffs()
 
 void FrmOptions::buildCorrectionAndShow()
 {
-    Frame1 = frame(this, "Frame1", twips(3090, 3870, 3615, 705), QStringLiteral("Коррекция"));
-    Label2 = make<QLabel>(Frame1, "Label2", twips(180, 270, 0, 0),
-                          QStringLiteral("Tсоединения  =  Tсчётчика +"));
-    Label1 = make<QLabel>(Frame1, "Label1", twips(2910, 270, 0, 0), QStringLiteral("секунд"));
-    FrmShow = frame(this, "FrmShow", twips(3090, 4650, 3600, 1005), QStringLiteral("Показать"));
+    Frame1 = frame(this, "Frame1", twips(3090, 3870, 3615, 705));
+    Label2 = make<QLabel>(Frame1, "Label2", twips(180, 270, 0, 0));
+    Label1 = make<QLabel>(Frame1, "Label1", twips(2910, 270, 0, 0));
+    FrmShow = frame(this, "FrmShow", twips(3090, 4650, 3600, 1005));
 }
 
 void FrmOptions::buildNumericFields()
@@ -347,14 +330,12 @@ void FrmOptions::En()
 
 void FrmOptions::applyLanguage(bool russian)
 {
-    for (const LanguageTable::Row &row : LanguageTable::Rows)
-        row.write(*this, QString::fromUtf8(russian ? row.ru : row.en));
-    for (const LanguageTable::Row &row : LanguageTable::MinuteLabels)
-        row.write(*this, QString::fromUtf8(russian ? row.ru : row.en));
+    LanguageTable::apply(this, LanguageTable::Window::Options, russian);
     fitCaptions();
+    emit languageApplied(russian);
 }
 
-// Labels without a designed size take the size of their text, and a tick box
+// Labels without a size of their own take the size of their text, and a tick box
 // whose caption is wider than designed grows to the right. The correction
 // formula and the balance label end before the field that follows them, so a
 // wider font moves them left rather than under the field.
@@ -385,7 +366,7 @@ qint16 FrmOptions::TariffCount() const
 QString FrmOptions::BuildTariffLine() const
 {
     const auto value = [](const QLineEdit *field) {
-        return int(NumericRules::wholeNumber(field->text()));
+        return int(Digits::leadingNumber(field->text()));
     };
     return TariffLine::build(value(TxtT1h), value(TxtT1m), value(TxtT2h), value(TxtT2m),
                              value(TxtTarRub), value(TxtTarKop));
@@ -483,9 +464,86 @@ int FrmOptions::Only_Number(int KeyAscii)
     return NumericRules::Only_Number(KeyAscii);
 }
 
+int FrmOptions::CheckValue(const QCheckBox *box)
+{
+    switch (box->checkState()) {
+    case Qt::Checked:
+        return 1;
+    case Qt::PartiallyChecked:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+void FrmOptions::SetCheckValue(QCheckBox *box, int value)
+{
+    box->setCheckState(value == 1   ? Qt::Checked
+                       : value == 2 ? Qt::PartiallyChecked
+                                    : Qt::Unchecked);
+    // Setting the greyed state makes a box three-state; a click must only
+    // ever tick or untick it.
+    box->setTristate(false);
+}
+
+void FrmOptions::showTariffsAndSlots(const StoredSettings &settings)
+{
+    LstSpis->clear();
+    for (const TariffEntry &tariff : settings.tariffs) {
+        // Ticking the line raises the list's tick event, which finds this at 1
+        // and then leaves the lines ticked before standing.
+        TickFromFile = tariff.ticked ? 1 : 0;
+        AddTariffLine(tariff.line);
+        if (tariff.ticked)
+            LstSpis->item(LstSpis->count() - 1)->setCheckState(Qt::Checked);
+    }
+    for (size_t i = 0; i < settings.programs.size(); ++i) {
+        TxtFile[i]->setText(settings.programs[i].path);
+        ChkFil[i]->setChecked(settings.programs[i].autoStart);
+    }
+    m_shown.tariffs = settings.tariffs;
+    m_shown.programs = settings.programs;
+}
+
+void FrmOptions::showSettings(const StoredSettings &settings)
+{
+    m_shown = settings;
+    showTariffsAndSlots(settings);
+    const Settings::BalanceKeys balance = Settings::splitBalance(settings.balance);
+    TxtOstR->setText(balance.roubles);
+    TxtOstK->setText(balance.kopecks);
+    SetCheckValue(ChkMoney, settings.showMoney);
+    SetCheckValue(ChkOstat, settings.showOstat);
+    SetCheckValue(ChkTsys, settings.showTsys);
+    TxtKor->setText(QString::number(settings.correction));
+    Language = settings.language == 1 ? 1 : 0;
+    (Language == 1 ? OptRu : OptEn)->setChecked(true);
+    AltMode = settings.altMode;
+    ChkMnu->setChecked((AltMode & 1) != 0);
+    ChkKey->setChecked((AltMode & 2) != 0);
+}
+
+StoredSettings FrmOptions::edited() const
+{
+    StoredSettings s = m_shown;
+    s.balance = Settings::joinBalance(TxtOstR->text(), TxtOstK->text());
+    s.tariffs.clear();
+    for (int i = 0; i < LstSpis->count(); ++i)
+        s.tariffs.append({LstSpis->item(i)->text(), LstSpis->item(i)->checkState() == Qt::Checked});
+    s.correction = qint16(Digits::leadingNumber(TxtKor->text()));
+    s.showMoney = CheckValue(ChkMoney);
+    s.showOstat = CheckValue(ChkOstat);
+    s.showTsys = CheckValue(ChkTsys);
+    s.language = Language;
+    s.altMode = AltMode;
+    for (size_t i = 0; i < s.programs.size(); ++i)
+        s.programs[i] = {TxtFile[i]->text(), ChkFil[i]->isChecked()};
+    return s;
+}
+
 void FrmOptions::Form_Activate()
 {
-    Kalvine->Timer1->stop();
+    emit activated();
     if (Language == 1) {
         OptRu->setChecked(true);
         Ru();
@@ -521,21 +579,11 @@ void FrmOptions::Form_Deactivate()
     ParseTariffLine(CurrentTariffLine);
 }
 
-namespace {
-
-void call(const std::function<void()> &routine)
-{
-    if (routine)
-        routine();
-}
-
-} // namespace
-
 void FrmOptions::CmdOK_Click()
 {
     // The layout step sets the strip's balance counter from the balance
     // fields; the save takes the balance from that counter, so it comes first.
-    call(hooks.Pokaz);
+    emit pokaz(edited());
     if (OptRu->isChecked()) {
         Ru();
         Language = 1;
@@ -545,29 +593,21 @@ void FrmOptions::CmdOK_Click()
     }
     ApplyAltMode();
     SaveStatus = 0;
-    call(hooks.SaveSettings);
+    emit saveSettings(edited());
     if (SaveStatus != 0)
         return;
     hide();
-    closeSteps();
+    emit closed();
 }
 
 void FrmOptions::CmdCancel_Click()
 {
-    // The settings load only ticks the "Auto" boxes it finds ticked.
+    // The reload only ticks the "Auto" boxes it finds ticked in the file.
     for (QCheckBox *box : ChkFil)
         box->setChecked(false);
-    call(hooks.LoadSettings);
+    emit loadSettings(edited());
     hide();
-    closeSteps();
-}
-
-void FrmOptions::closeSteps()
-{
-    Kalvine->Timer1->start();
-    Kalvine->mnuOptions->setEnabled(true);
-    Kalvine->RE();
-    FrmKalvine::SetBackColor(Kalvine->LblTime, FrmKalvine::CounterBackColor());
+    emit closed();
 }
 
 void FrmOptions::reject()

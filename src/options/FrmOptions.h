@@ -1,12 +1,11 @@
 #pragma once
 
+#include "settings/StoredSettings.h"
+
 #include <QDialog>
 #include <QString>
 
-#include <functional>
-
 class CommonDialog;
-class FrmKalvine;
 class NumericField;
 class QCheckBox;
 class QFrame;
@@ -19,18 +18,27 @@ class QRadioButton;
 class QScrollBar;
 class QWindow;
 
-// The options dialog, and at the same time the program's live store of
-// settings: the counters read the tariff, the balance and the correction from
-// its fields, and the settings file is written from them and read into them.
-// Created hidden with the strip, shown and hidden by the user, never
-// destroyed while the program runs. Widgets are public for the strip and the
-// settings code, which reach them directly.
+// The options dialog: shows the settings it is given and hands back the
+// user's edits through its signals when OK or Cancel is pressed. Created
+// hidden with the strip, shown and hidden by the user, never destroyed while
+// the program runs. Widgets are public for the tests.
 class FrmOptions : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit FrmOptions(FrmKalvine *strip);
+    explicit FrmOptions(QWidget *parent = nullptr);
+
+    // Fills every field from the value: the tariff list with its ticks, the
+    // balance, correction, show boxes, program slots, language and the
+    // alternative controls, which also become the committed Language and
+    // AltMode.
+    void showSettings(const StoredSettings &settings);
+    // The tariff list and the program slots alone.
+    void showTariffsAndSlots(const StoredSettings &settings);
+    // What the fields hold now, with the committed Language and AltMode and
+    // the place and link of the value last shown.
+    StoredSettings edited() const;
 
     // Committed settings shared by the whole program.
     qint16 Language = 1; // 1 Russian; any other value English
@@ -42,17 +50,6 @@ public:
     qint16 TickFromFile = 0;
     // The tariff line last built, removed, ticked or found ticked.
     QString CurrentTariffLine;
-
-    // Routines of the layout and settings code that OK and Cancel call. Until
-    // they are given, the calls do nothing.
-    struct Hooks
-    {
-        std::function<void()> Pokaz;
-        std::function<void()> LoadSettings;
-        std::function<void()> SaveSettings;
-    } hooks;
-
-    FrmKalvine *const Kalvine;
 
     // Write every language-dependent text of both windows.
     void Ru();
@@ -69,6 +66,12 @@ public:
 
     void ApplyAltMode();
     static int Only_Number(int KeyAscii);
+
+    // A check box's value as the settings file stores it: 0 unticked,
+    // 1 ticked, 2 greyed. The greyed state comes only from a stored 2: the
+    // user's clicks switch between ticked and unticked.
+    static int CheckValue(const QCheckBox *box);
+    static void SetCheckValue(QCheckBox *box, int value);
 
     // Handlers, public so that the strip's commands and the tests can run them.
     void CmdAdd_Click();
@@ -151,6 +154,23 @@ public:
     // scroll bars.
     NumericField *Fields[9];
 
+signals:
+    // The dialog became the program's active window: the counting stops.
+    void activated();
+    // OK's first step: the strip takes the layout of the show boxes and the
+    // balance of the balance fields.
+    void pokaz(const StoredSettings &edited);
+    // OK's save: the receiver writes the file and sets SaveStatus to 6 when
+    // the list is refused, which keeps the dialog open.
+    void saveSettings(const StoredSettings &edited);
+    // Cancel's reload: the receiver reads the file over `current` (whose
+    // program slots are unticked first) and shows the result again.
+    void loadSettings(const StoredSettings &current);
+    // OK or Cancel has hidden the dialog: the counting resumes.
+    void closed();
+    // Ru or En has written the dialog's captions; the strip writes its own.
+    void languageApplied(bool russian);
+
 public slots:
     // Esc and the close box both come here: they do what Cancel does.
     void reject() override;
@@ -169,10 +189,10 @@ private:
     void applyLanguage(bool russian);
     NumericField *fieldOf(const QLineEdit *text) const;
     void fitCaptions();
-    void closeSteps();
     void focusWindowChanged(QWindow *window);
     bool ownsWindow(const QWindow *window) const;
 
+    StoredSettings m_shown;     // the value last shown, for what the fields do not hold
     bool m_active = false;      // the program's active window is this dialog
     bool m_inItemCheck = false; // ticks changed by the tick handler raise no event
 };

@@ -1,210 +1,239 @@
 #include "options/LanguageTable.h"
 
-#include "counter/FrmKalvine.h"
 #include "options/CommonDialog.h"
-#include "options/FrmOptions.h"
 
+#include <QAbstractButton>
 #include <QAction>
-#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
+#include <QWidget>
 
 namespace LanguageTable {
-
-namespace {
-
-template <auto Member>
-void title(FrmOptions &f, const QString &t)
-{
-    (f.*Member)->setTitle(t);
-}
-
-template <auto Member>
-void text(FrmOptions &f, const QString &t)
-{
-    (f.*Member)->setText(t);
-}
-
-template <auto Member>
-void texts(FrmOptions &f, const QString &t)
-{
-    for (auto *widget : f.*Member)
-        widget->setText(t);
-}
-
-template <auto Member>
-void stripTip(FrmOptions &f, const QString &t)
-{
-    (f.Kalvine->*Member)->setToolTip(t);
-}
-
-template <auto Member>
-void stripText(FrmOptions &f, const QString &t)
-{
-    (f.Kalvine->*Member)->setText(t);
-}
-
-void filter(FrmOptions &f, const QString &t)
-{
-    f.CommonDialog1->Filter = t;
-}
-
-void windowTitle(FrmOptions &f, const QString &t)
-{
-    f.setWindowTitle(t);
-}
-
-} // namespace
 
 // Runs of blanks are part of the texts: the menu lines them up with the key
 // names, and the two wrapped labels break at them, one entry to a line.
 const std::array<Row, 35> Rows = {{
     // 1: correction frame
-    {"Frame1", Window::Options, Property::Caption, &title<&FrmOptions::Frame1>,
+    {"Frame1", Window::Options, Property::Caption, nullptr,
      "Коррекция",
      "Correction"},
     // 2: program launcher frame
-    {"Frame2", Window::Options, Property::Caption, &title<&FrmOptions::Frame2>,
+    {"Frame2", Window::Options, Property::Caption, nullptr,
      "Запуск программ",
      "Start of the programs"},
     // 3: show money-spent counter
-    {"ChkMoney", Window::Options, Property::Caption, &text<&FrmOptions::ChkMoney>,
+    {"ChkMoney", Window::Options, Property::Caption, nullptr,
      "Счетчик денежных затрат",
      "The counter of money expenses"},
     // 4: show balance counter
-    {"ChkOstat", Window::Options, Property::Caption, &text<&FrmOptions::ChkOstat>,
+    {"ChkOstat", Window::Options, Property::Caption, nullptr,
      "Счетчик денежного остатка",
      "The rest on the account"},
     // 5: show clock
-    {"ChkTsys", Window::Options, Property::Caption, &text<&FrmOptions::ChkTsys>,
+    {"ChkTsys", Window::Options, Property::Caption, nullptr,
      "Системное время",
      "System time"},
     // 6: Browse buttons
-    {"CmdB1", Window::Options, Property::Caption, &texts<&FrmOptions::CmdB1>,
+    {"CmdB1", Window::Options, Property::Caption, nullptr,
      "Обзор...",
      "Browse..."},
     // 7: Cancel button
-    {"CmdCancel", Window::Options, Property::Caption, &text<&FrmOptions::CmdCancel>,
+    {"CmdCancel", Window::Options, Property::Caption, nullptr,
      "Отмена",
      "Cancel"},
     // 8: Run buttons
-    {"CmdF1", Window::Options, Property::Caption, &texts<&FrmOptions::CmdF1>,
+    {"CmdF1", Window::Options, Property::Caption, nullptr,
      "Выполнить",
      "Run"},
     // 9: file dialog filter
-    {"CommonDialog1", Window::Options, Property::Filter, &filter,
+    {"CommonDialog1", Window::Options, Property::Filter,
+     "",
      "Программы (*.exe;*.com;*.bat)|*.exe;*.com;*.bat",
      "Programs (*.exe;*.com;*.bat)|*.exe;*.com;*.bat"},
     // 10: dialog title
-    {"", Window::Options, Property::Caption, &windowTitle,
+    {"", Window::Options, Property::Caption, nullptr,
      "Опции",
      "Options"},
     // 11: counters-shown frame
-    {"FrmShow", Window::Options, Property::Caption, &title<&FrmOptions::FrmShow>,
+    {"FrmShow", Window::Options, Property::Caption, nullptr,
      "Показать",
      "Show"},
     // 12: tariffs frame
-    {"FramTar", Window::Options, Property::Caption, &title<&FrmOptions::FramTar>,
+    {"FramTar", Window::Options, Property::Caption, nullptr,
      "Тарифы",
      "Tariffs"},
     // 13: unit after the correction field
-    {"Label1", Window::Options, Property::Caption, &text<&FrmOptions::Label1>,
+    {"Label1", Window::Options, Property::Caption, nullptr,
      "секунд",
      "seconds"},
     // 14: heading over the tariff price fields
-    {"Label10", Window::Options, Property::Caption, &text<&FrmOptions::Label10>,
+    {"Label10", Window::Options, Property::Caption, nullptr,
      "Тариф с НДС",
      "        Tariff"},
     // 15: label of the balance fields
-    {"Label13", Window::Options, Property::Caption, &text<&FrmOptions::Label13>,
+    {"Label13", Window::Options, Property::Caption, nullptr,
      "Остаток на счете :",
      "      Account:"},
     // 16: heading over the program slots
-    {"Label14", Window::Options, Property::Caption, &text<&FrmOptions::Label14>,
+    {"Label14", Window::Options, Property::Caption, nullptr,
      "Запускаемая программа",
      "The started program"},
     // 17: heading over the automatic-start ticks
-    {"Label15", Window::Options, Property::Caption, &text<&FrmOptions::Label15>,
+    {"Label15", Window::Options, Property::Caption, nullptr,
      "Авто",
      "Auto"},
     // 18: correction formula
-    {"Label2", Window::Options, Property::Caption, &text<&FrmOptions::Label2>,
+    {"Label2", Window::Options, Property::Caption, nullptr,
      "Tсоединения  =  Tсчётчика +",
      "Tconnection  =  Tcounter   +"},
     // 19: hour unit over the range start
-    {"Label3", Window::Options, Property::Caption, &text<&FrmOptions::Label3>,
+    {"Label3", Window::Options, Property::Caption, nullptr,
      "ч",
      "h"},
     // 20: hour unit over the range end
-    {"Label7", Window::Options, Property::Caption, &text<&FrmOptions::Label7>,
+    {"Label7", Window::Options, Property::Caption, nullptr,
      "ч",
      "h"},
     // 21: double-click description
-    {"LblMnu", Window::Options, Property::Caption, &text<&FrmOptions::LblMnu>,
+    {"LblMnu", Window::Options, Property::Caption,
+     "Двойной щелчек мышью на полях счетчиков соответствует выбору элементов контекстного меню:              Счетчик T  -  < Опции >;                       Счетчик M  - < Отключиться >;            Счетчик A  -  < Помощь >;                   Счетчик S  -  < Выход >.",
      "Двойной щелчек мышью на полях счетчиков соответствует выбору элементов контекстного меню:              Счетчик T  -  < Опции >;                       Счетчик M  - < Отключиться >;            Счетчик A  -  < Помощь >;                   Счетчик S  -  < Выход>.",
      "DoubleClick by the mouse on fields of counters corresponds to a choice of elements of the contextual menu:                Counter T - < Options >;                         Counter M - < Disconnected >;              Counter A - < Help >;                             Counter S - < Exit >."},
     // 22: double-click enable box
-    {"ChkMnu", Window::Options, Property::Caption, &text<&FrmOptions::ChkMnu>,
+    {"ChkMnu", Window::Options, Property::Caption, nullptr,
      "Разрешено",
      "Enabled"},
     // 23: hot-key enable box
-    {"ChkKey", Window::Options, Property::Caption, &text<&FrmOptions::ChkKey>,
+    {"ChkKey", Window::Options, Property::Caption, nullptr,
      "Разрешено",
      "Enabled"},
     // 24: alternative control frame
-    {"Frame4", Window::Options, Property::Caption, &title<&FrmOptions::Frame4>,
+    {"Frame4", Window::Options, Property::Caption, nullptr,
      "Альтернативное управление",
      "Alternative management"},
     // 25: hot-key description
-    {"LblKey", Window::Options, Property::Caption, &text<&FrmOptions::LblKey>,
+    {"LblKey", Window::Options, Property::Caption, nullptr,
      " Клавиши быстрого доступа:                    Ctrl + Shift + O  - < Опции >;                  Ctrl + Shift + D - < Отключиться >;       Ctrl + Shift + H  - < Помощь >.",
      "                      Shortcuts:                              Ctrl + Shift + O - < Options >;                  Ctrl + Shift + D - < Disconnected >;        Ctrl + Shift + H - < Help >."},
     // 26: money-spent counter
-    {"LblMoney", Window::Strip, Property::ToolTip, &stripTip<&FrmKalvine::LblMoney>,
+    {"LblMoney", Window::Strip, Property::ToolTip,
+     "Счетчик денежных затрат",
      "M-Счетчик денежных затрат /Disconnected",
      "M-The counter of money expenses /Disconnected"},
     // 27: balance counter
-    {"LblOstat", Window::Strip, Property::ToolTip, &stripTip<&FrmKalvine::LblOstat>,
+    {"LblOstat", Window::Strip, Property::ToolTip,
+     "Счетчик денежного остатка",
      "A-Счетчик денежного остатка /Help",
      "A-The rest on the account /Help"},
     // 28: time counter
-    {"LblTime", Window::Strip, Property::ToolTip, &stripTip<&FrmKalvine::LblTime>,
+    {"LblTime", Window::Strip, Property::ToolTip,
+     "",
      "T-Счетчик времени соединения /Options",
      "T-The counter of time of connection /Options"},
     // 29: clock counter
-    {"LblTsys", Window::Strip, Property::ToolTip, &stripTip<&FrmKalvine::LblTsys>,
+    {"LblTsys", Window::Strip, Property::ToolTip,
+     "Системное время",
      "S-Системное время /Exit",
      "S-System time /Exit"},
     // 30: Exit menu entry
-    {"mnuExit", Window::Strip, Property::Caption, &stripText<&FrmKalvine::mnuExit>,
+    {"mnuExit", Window::Strip, Property::Caption,
+     "&Выход         Esc",
      "&Выход            Esc",
      "&Exit                  Esc"},
     // 31: Help submenu
-    {"mnuHelp", Window::Strip, Property::Caption, &stripText<&FrmKalvine::mnuHelp>,
+    {"mnuHelp", Window::Strip, Property::Caption, nullptr,
      "&Помощь",
      "&Help"},
     // 32: Options menu entry
-    {"mnuOptions", Window::Strip, Property::Caption, &stripText<&FrmKalvine::mnuOptions>,
+    {"mnuOptions", Window::Strip, Property::Caption,
+     "&Опции",
      "&Опции            Enter",
      "&Options            Enter"},
     // 33: Disconnect menu entry
-    {"mnuOtkl", Window::Strip, Property::Caption, &stripText<&FrmKalvine::mnuOtkl>,
+    {"mnuOtkl", Window::Strip, Property::Caption, nullptr,
      "О&тключиться",
      "&Disconnected"},
     // 34: Help contents entry
-    {"mnuIndex", Window::Strip, Property::Caption, &stripText<&FrmKalvine::mnuIndex>,
+    {"mnuIndex", Window::Strip, Property::Caption,
+     "Справка",
      "&Справка",
      "&Help..."},
     // 35: About entry
-    {"mnuAbout", Window::Strip, Property::Caption, &stripText<&FrmKalvine::mnuAbout>,
+    {"mnuAbout", Window::Strip, Property::Caption,
+     "О программе",
      "&О программе",
      "&About"},
 }};
 
 const std::array<Row, 2> MinuteLabels = {{
-    {"Label8", Window::Options, Property::Caption, &text<&FrmOptions::Label8>, "м", "m"},
-    {"Label9", Window::Options, Property::Caption, &text<&FrmOptions::Label9>, "м", "m"},
+    {"Label8", Window::Options, Property::Caption, nullptr, "м", "m"},
+    {"Label9", Window::Options, Property::Caption, nullptr, "м", "m"},
 }};
+
+namespace {
+
+template <class Table>
+const Row *find(const Table &table, const char *widget, Property property)
+{
+    for (const Row &row : table) {
+        if (qstrcmp(row.widget, widget) == 0 && row.property == property)
+            return &row;
+    }
+    return nullptr;
+}
+
+void write(QObject *target, Property property, const QString &text)
+{
+    if (property == Property::ToolTip) {
+        if (auto *widget = qobject_cast<QWidget *>(target))
+            widget->setToolTip(text);
+    } else if (property == Property::Filter) {
+        if (auto *dialog = qobject_cast<CommonDialog *>(target))
+            dialog->Filter = text;
+    } else if (auto *box = qobject_cast<QGroupBox *>(target)) {
+        box->setTitle(text);
+    } else if (auto *button = qobject_cast<QAbstractButton *>(target)) {
+        button->setText(text);
+    } else if (auto *label = qobject_cast<QLabel *>(target)) {
+        label->setText(text);
+    } else if (auto *action = qobject_cast<QAction *>(target)) {
+        action->setText(text);
+    }
+}
+
+template <class Table>
+void applyTable(const Table &table, QWidget *window, Window which, bool russian)
+{
+    for (const Row &row : table) {
+        if (row.window != which)
+            continue;
+        const QString text = QString::fromUtf8(russian ? row.ru : row.en);
+        if (*row.widget == '\0') {
+            window->setWindowTitle(text);
+            continue;
+        }
+        // The program slots' buttons share their names: each gets the text.
+        for (QObject *target : window->findChildren<QObject *>(QLatin1String(row.widget)))
+            write(target, row.property, text);
+    }
+}
+
+} // namespace
+
+QString createdText(const char *widget, Property property)
+{
+    const Row *row = find(Rows, widget, property);
+    if (!row)
+        row = find(MinuteLabels, widget, property);
+    if (!row)
+        return QString();
+    return QString::fromUtf8(row->created ? row->created : row->ru);
+}
+
+void apply(QWidget *window, Window which, bool russian)
+{
+    applyTable(Rows, window, which, russian);
+    applyTable(MinuteLabels, window, which, russian);
+}
 
 } // namespace LanguageTable

@@ -4,11 +4,12 @@
 
 #include <array>
 
-class FrmOptions;
+class QWidget;
 
-// Every text that changes with the interface language, in the order Ru and En
-// write them: captions of the options dialog, its title and file filter, the
-// strip's counter tool tips and its pop-up menu.
+// Every caption that changes with the interface language, in the order Ru and
+// En write them: captions of the options dialog, its title and file filter,
+// the strip's counter tool tips and its pop-up menu. The texts the widgets
+// are created with come from here too, so each caption has one home.
 namespace LanguageTable {
 
 enum class Window { Options, Strip };
@@ -16,17 +17,24 @@ enum class Property { Caption, ToolTip, Filter };
 
 struct Row
 {
-    const char *widget; // object name; empty for the options dialog itself
+    const char *widget; // object name; empty for the window itself
     Window window;
     Property property;
-    void (*write)(FrmOptions &options, const QString &text);
-    const char *ru; // UTF-8
+    const char *created; // the text at creation; null when it is the Russian one
+    const char *ru;      // UTF-8
     const char *en;
 };
 
 extern const std::array<Row, 35> Rows;
 
-// The minute labels beside the hour labels, which the table leaves alone.
+// The minute labels beside the hour labels, which the language rows leave alone.
 extern const std::array<Row, 2> MinuteLabels;
+
+// The text a widget is created with; empty when the tables do not name it.
+QString createdText(const char *widget, Property property = Property::Caption);
+
+// Writes the rows of one window in one language onto the widgets of that
+// name below `window`.
+void apply(QWidget *window, Window which, bool russian);
 
 } // namespace LanguageTable

@@ -1,5 +1,7 @@
 #include "options/NumericField.h"
 
+#include "settings/Digits.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -80,5 +82,5 @@ void NumericField::scrollChange(int value)
 {
     write(QString::number(value));
     if (m_rule.twoDigits)
-        write(NumericRules::padded(value, 2));
+        write(Digits::padded(value, 2));
 }

@@ -31,18 +31,6 @@ inline constexpr Rule Correction{2, 999, 1, 0, false, false};
 // Backspace (8), 0 (nothing typed) for any other.
 int Only_Number(int KeyAscii);
 
-// The whole number a text starts with (blanks, an optional sign, digits), as
-// a reader of decimal text takes it; 0 when it starts with none. Saturates
-// far beyond any field's range instead of overflowing.
-qint64 wholeNumber(const QString &text);
-
-// True when the text is nothing but digits, after one leading minus sign if
-// allowed.
-bool isWholeNumber(const QString &text, bool minusAllowed);
-
-// The value in at least `digits` digits, with leading zeros.
-QString padded(qint64 value, int digits);
-
 // First step of a text change: the text to write instead, or nothing when the
 // text stands. Empty gives "0"; an hour or minute out of range gives "0".
 // Text that is not a whole number (pasted, or from a hand-edited file) becomes

@@ -1,13 +1,14 @@
 #include "options/TariffLine.h"
 
 #include "options/NumericRules.h"
+#include "settings/Digits.h"
 
 namespace TariffLine {
 
 QString build(int startHour, int startMinute, int endHour, int endMinute, int roubles,
               int kopecks)
 {
-    using NumericRules::padded;
+    using Digits::padded;
     return padded(startHour, 2) + u':' + padded(startMinute, 2) + QLatin1String(" - ")
            + padded(endHour, 2) + u':' + padded(endMinute, 2) + QLatin1String("   ")
            + padded(roubles, 3) + u',' + padded(kopecks, 2);
@@ -21,6 +22,16 @@ std::array<QString, 6> parts(const QString &line)
     for (int i = 0; i < 6; ++i)
         result[i] = line.mid(kPlaces[i][0], kPlaces[i][1]);
     return result;
+}
+
+qint64 priceKopecks(const QString &line)
+{
+    const std::array<QString, 6> p = parts(line);
+    const auto figure = [](const NumericRules::Rule &rule, const QString &text) {
+        return Digits::leadingNumber(NumericRules::textRewrite(rule, text).value_or(text));
+    };
+    return figure(NumericRules::TariffRoubles, p[4]) * 100
+           + figure(NumericRules::TariffKopecks, p[5]);
 }
 
 } // namespace TariffLine

@@ -15,4 +15,8 @@ QString build(int startHour, int startMinute, int endHour, int endMinute, int ro
 // a short line gives short or empty parts.
 std::array<QString, 6> parts(const QString &line);
 
+// The price of a line in kopecks per hour, its figures taken as the tariff
+// fields take them: 16 roubles 70 kopecks is 1670.
+qint64 priceKopecks(const QString &line);
+
 } // namespace TariffLine

@@ -1,19 +1,9 @@
 #include "settings/SettingsFile.h"
 
-#include "counter/FrmKalvine.h"
-#include "options/FrmOptions.h"
-#include "platform/MessageBox.h"
-#include "platform/Twips.h"
-#include "settings/AppDir.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/StoredValues.h"
 #include "settings/clsINI.h"
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QRadioButton>
 
 #include <algorithm>
 
@@ -25,247 +15,182 @@ const QString kOther = QStringLiteral("other");
 const QString kTarif = QStringLiteral("tarif");
 const QString kFiles = QStringLiteral("files");
 
-// A warning of two lines, in Russian and in English.
-struct Warning
+const QString kOne = QStringLiteral("1");
+const QString kZero = QStringLiteral("0");
+
+QString flag(bool on)
 {
-    const char *titleRu;
-    const char *firstRu;
-    const char *secondRu;
-    const char *titleEn;
-    const char *firstEn;
-    const char *secondEn;
-};
-
-const Warning kEmptyList = {
-    "Ошибка в списке тарифов",
-    "Пустой список тарифов.",
-    "В списке должна быть как минимум одна строка.",
-    "Mistake in the list of the tariffs",
-    "The empty list of the tariffs.",
-    "In the list there should be as a minimum one line.",
-};
-
-const Warning kNoTick = {
-    "Ошибка в списке тарифов",
-    "Используемую в данный момент строку",
-    "тарифов необходимо отметить  галочкой.",
-    "Mistake in the list of the tariffs",
-    "The line, used in the given moment, of the tariffs",
-    "is necessary for noting by a tick.",
-};
-
-// The second line names the file, so the user knows what to put right.
-const Warning kNotSaved = {
-    "Kalvine",
-    "Не удалось сохранить остаток на счете.",
-    "Проверьте, что файл %1 доступен для чтения и записи.",
-    "Kalvine",
-    "The balance of the account could not be saved.",
-    "Check that the file %1 can be read and written.",
-};
-
-void warn(FrmKalvine &strip, const Warning &w, const QString &argument = QString())
-{
-    const bool russian = strip.Options->Language == 1;
-    QString second = QString::fromUtf8(russian ? w.secondRu : w.secondEn);
-    if (!argument.isNull())
-        second = second.arg(argument);
-    const QString text =
-        QString::fromUtf8(russian ? w.firstRu : w.firstEn) + u'\r' + second;
-    // Over the dialog when it is open, where the user pressed OK.
-    QWidget *parent = strip.Options->isVisible() ? static_cast<QWidget *>(strip.Options)
-                                                 : static_cast<QWidget *>(&strip);
-    MessageBox::warning(parent, QString::fromUtf8(russian ? w.titleRu : w.titleEn), text);
-}
-
-void open(clsINI &ini, const FrmKalvine &strip)
-{
-    ini.FileName(Settings::settingsPath(strip.AppDir));
-}
-
-// Writes the document over the file. A failure is told once, until a save
-// reaches the file again: the counting goes on, and the balance stays in the
-// fields for the next save.
-void write(FrmKalvine &strip, clsINI &ini, bool warnOnFailure)
-{
-    if (ini.UpdateFile()) {
-        strip.BalanceSaveFailed = false;
-        return;
-    }
-    if (!warnOnFailure || strip.BalanceSaveFailed)
-        return;
-    strip.BalanceSaveFailed = true;
-    warn(strip, kNotSaved, ini.FileName());
-}
-
-void writePosition(clsINI &ini, const FrmKalvine &strip)
-{
-    ini.Value(kOther, QStringLiteral("Left"), QString::number(Twips::fromPixels(strip.x())));
-    ini.Value(kOther, QStringLiteral("Top"), QString::number(Twips::fromPixels(strip.y())));
-}
-
-void fillTariffs(FrmOptions &options, const clsINI &ini)
-{
-    const qint32 n = ini.ValuesCount(kTarif);
-    for (qint32 i = 1; i <= n; ++i) {
-        const QString line = ini.ValueName(kTarif, i);
-        const bool ticked = Settings::ticked(ini.Value(kTarif, line));
-        // Ticking the line raises the list's tick event, which finds this at 1
-        // and then leaves the lines ticked before standing.
-        options.TickFromFile = ticked ? 1 : 0;
-        options.AddTariffLine(line);
-        if (ticked)
-            options.LstSpis->item(options.LstSpis->count() - 1)->setCheckState(Qt::Checked);
-    }
-}
-
-void fillSlots(FrmOptions &options, const clsINI &ini)
-{
-    // Only three slots exist: further lines are left in the file unused.
-    const qint32 n = std::min<qint32>(ini.ValuesCount(kFiles), 3);
-    for (qint32 i = 1; i <= n; ++i) {
-        const QString path = ini.ValueName(kFiles, i);
-        options.TxtFile[i - 1]->setText(path);
-        if (Settings::ticked(ini.Value(kFiles, path)))
-            options.ChkFil[i - 1]->setChecked(true);
-    }
+    return on ? kOne : kZero;
 }
 
 } // namespace
 
 namespace Settings {
 
-void LoadSettings(FrmKalvine &strip)
+void readTariffsAndSlots(const clsINI &ini, StoredSettings &settings)
 {
-    FrmOptions &o = *strip.Options;
-    clsINI ini;
-    open(ini, strip);
-    ensureDefaults(ini);
-
-    const QString ostR = balanceRoubles(ini.Value(kOstatok, QStringLiteral("OstR")));
-    const QString ostK = balanceKopecks(ini.Value(kOstatok, QStringLiteral("OstK")));
-    const int money = showFlag(ini.Value(kShow, QStringLiteral("Money")));
-    const int ostat = showFlag(ini.Value(kShow, QStringLiteral("Ostat")));
-    const int tsys = showFlag(ini.Value(kShow, QStringLiteral("Tsys")));
-    const int kor = correction(ini.Value(kOther, QStringLiteral("Kor")));
-    const int left = windowLeft(ini.Value(kOther, QStringLiteral("Left")));
-    const int top = windowTop(ini.Value(kOther, QStringLiteral("Top")));
-    const int lang = language(ini.Value(kOther, QStringLiteral("Language")));
-    const int alt = altMode(ini.Value(kOther, QStringLiteral("Alt")));
-    strip.Link = link(ini.Value(kOther, QStringLiteral("Link")));
-
-    o.LstSpis->clear();
-    fillTariffs(o, ini);
-    fillSlots(o, ini);
-
-    o.TxtOstR->setText(ostR);
-    o.TxtOstK->setText(ostK);
-    FrmKalvine::SetCheckValue(o.ChkMoney, money);
-    FrmKalvine::SetCheckValue(o.ChkOstat, ostat);
-    FrmKalvine::SetCheckValue(o.ChkTsys, tsys);
-    o.TxtKor->setText(QString::number(kor));
-    strip.move(Twips::toPixels(left), Twips::toPixels(top));
-    // The stored layout, and the balance counter from the balance fields.
-    strip.Pokaz();
-
-    if (lang == 1) {
-        o.OptRu->setChecked(true);
-        o.Language = 1;
-    } else {
-        o.OptEn->setChecked(true);
-        o.Language = 0;
+    // Every line stored with 1 is ticked, however many there are.
+    settings.tariffs.clear();
+    const qint32 tariffs = ini.ValuesCount(kTarif);
+    for (qint32 i = 1; i <= tariffs; ++i) {
+        const QString line = ini.ValueName(kTarif, i);
+        settings.tariffs.append({line, ticked(ini.Value(kTarif, line))});
     }
 
-    // Any other number leaves the two boxes and AltMode as they were.
-    if (alt >= 0 && alt <= 3) {
-        o.ChkMnu->setChecked((alt & 1) != 0);
-        o.ChkKey->setChecked((alt & 2) != 0);
-        o.AltMode = qint16(alt);
+    // Only three slots exist: further lines stay in the file unused. A slot
+    // is only ever ticked here, and the slots beyond the stored ones keep
+    // their path.
+    const qint32 stored = std::min<qint32>(ini.ValuesCount(kFiles), 3);
+    for (qint32 i = 1; i <= stored; ++i) {
+        ProgramSlot &slot = settings.programs[size_t(i - 1)];
+        slot.path = ini.ValueName(kFiles, i);
+        if (ticked(ini.Value(kFiles, slot.path)))
+            slot.autoStart = true;
     }
 }
 
-void SaveSettings(FrmKalvine &strip)
+void readSettings(const clsINI &ini, StoredSettings &settings)
 {
-    FrmOptions &o = *strip.Options;
-    clsINI ini;
-    open(ini, strip);
+    const auto value = [&ini](const QString &section, const char *key) {
+        return ini.Value(section, QLatin1String(key));
+    };
+    settings.balance = joinBalance(balanceRoubles(value(kOstatok, "OstR")),
+                                   balanceKopecks(value(kOstatok, "OstK")));
+    settings.showMoney = showFlag(value(kShow, "Money"));
+    settings.showOstat = showFlag(value(kShow, "Ostat"));
+    settings.showTsys = showFlag(value(kShow, "Tsys"));
+    settings.correction = correction(value(kOther, "Kor"));
+    settings.left = windowLeft(value(kOther, "Left"));
+    settings.top = windowTop(value(kOther, "Top"));
+    settings.language = language(value(kOther, "Language")) == 1 ? 1 : 0;
+    // Any other number leaves the alternative controls as they were.
+    const int alt = altMode(value(kOther, "Alt"));
+    if (alt >= 0 && alt <= 3)
+        settings.altMode = qint16(alt);
+    settings.link = link(value(kOther, "Link"));
+    readTariffsAndSlots(ini, settings);
+}
 
-    if (!strip.LblOstat->text().isEmpty())
-        strip.StoreBalance();
-    ini.Value(kOstatok, QStringLiteral("OstR"), o.TxtOstR->text());
-    ini.Value(kOstatok, QStringLiteral("OstK"), o.TxtOstK->text());
-    ini.Value(kShow, QStringLiteral("Money"), QString::number(FrmKalvine::CheckValue(o.ChkMoney)));
-    ini.Value(kShow, QStringLiteral("Ostat"), QString::number(FrmKalvine::CheckValue(o.ChkOstat)));
-    ini.Value(kShow, QStringLiteral("Tsys"), QString::number(FrmKalvine::CheckValue(o.ChkTsys)));
-    ini.Value(kOther, QStringLiteral("Kor"), QString::number(correction(o.TxtKor->text())));
-    writePosition(ini, strip);
-    if (o.Language == 1)
-        ini.Value(kOther, QStringLiteral("Language"), QStringLiteral("1"));
-    else if (o.Language == 0)
-        ini.Value(kOther, QStringLiteral("Language"), QStringLiteral("0"));
-    ini.Value(kOther, QStringLiteral("Alt"), QString::number(o.AltMode));
+void writeBalance(clsINI &ini, qint64 balance)
+{
+    const BalanceKeys keys = splitBalance(balance);
+    ini.Value(kOstatok, QStringLiteral("OstR"), keys.roubles);
+    ini.Value(kOstatok, QStringLiteral("OstK"), keys.kopecks);
+}
+
+SaveOutcome writeSettings(clsINI &ini, const StoredSettings &s)
+{
+    writeBalance(ini, s.balance);
+    ini.Value(kShow, QStringLiteral("Money"), QString::number(s.showMoney));
+    ini.Value(kShow, QStringLiteral("Ostat"), QString::number(s.showOstat));
+    ini.Value(kShow, QStringLiteral("Tsys"), QString::number(s.showTsys));
+    ini.Value(kOther, QStringLiteral("Kor"), QString::number(qint16(s.correction)));
+    ini.Value(kOther, QStringLiteral("Left"), QString::number(s.left));
+    ini.Value(kOther, QStringLiteral("Top"), QString::number(s.top));
+    if (s.language == 1 || s.language == 0)
+        ini.Value(kOther, QStringLiteral("Language"), flag(s.language == 1));
+    ini.Value(kOther, QStringLiteral("Alt"), QString::number(s.altMode));
 
     ini.RemoveSection(kTarif);
     ini.AddSection(kTarif);
-    const qint16 n = o.TariffCount();
-    if (n == 0) {
-        warn(strip, kEmptyList);
-        o.SaveStatus = 6;
-        return;
-    }
+    if (s.tariffs.isEmpty())
+        return SaveOutcome::EmptyList;
     // A second line of the same text adds nothing.
-    for (qint16 i = 0; i < n; ++i) {
-        o.CurrentTariffLine = o.LstSpis->item(i)->text();
-        ini.AddValue(kTarif, o.CurrentTariffLine, QStringLiteral("0"));
-    }
-    for (qint16 i = 0; i < o.TariffCount(); ++i) {
-        if (o.LstSpis->item(i)->checkState() == Qt::Checked) {
-            o.CurrentTariffLine = o.LstSpis->item(i)->text();
-            ini.Value(kTarif, o.CurrentTariffLine, QStringLiteral("1"));
-        }
-    }
-    // Still 0 only when no line is ticked: the last line was looked at last.
-    if (!ticked(ini.Value(kTarif, o.CurrentTariffLine))) {
-        warn(strip, kNoTick);
-        o.SaveStatus = 6;
-        return;
+    for (const TariffEntry &t : s.tariffs)
+        ini.AddValue(kTarif, t.line, kZero);
+    const bool anyTicked = std::any_of(s.tariffs.begin(), s.tariffs.end(),
+                                       [](const TariffEntry &t) { return t.ticked; });
+    if (!anyTicked)
+        return SaveOutcome::NoTick;
+    for (const TariffEntry &t : s.tariffs) {
+        if (t.ticked)
+            ini.Value(kTarif, t.line, kOne);
     }
 
     ini.RemoveSection(kFiles);
     ini.AddSection(kFiles);
     // An empty slot gives the line "=0", which reading skips; two slots of the
     // same path give one line with the later slot's tick.
-    for (int i = 0; i < 3; ++i)
-        ini.Value(kFiles, o.TxtFile[i]->text(), QString::number(FrmKalvine::CheckValue(o.ChkFil[i])));
-
-    o.SaveStatus = 0;
-    write(strip, ini, true);
+    for (const ProgramSlot &slot : s.programs)
+        ini.Value(kFiles, slot.path, flag(slot.autoStart));
+    return SaveOutcome::Saved;
 }
 
-void ReadTariffsAndSlots(FrmKalvine &strip)
+SettingsFile::SettingsFile(QString path)
+    : m_path(std::move(path))
+{
+}
+
+void SettingsFile::LoadSettings(StoredSettings &settings)
 {
     clsINI ini;
-    open(ini, strip);
-    // A file that is missing, unreadable or without any section holds no
-    // list: the list and slots loaded at start-up stay, rather than an empty
-    // list that no save would accept.
+    ini.FileName(m_path);
+    // Once unreadable, always so for this run, even if the file can be read
+    // later: what this run holds are the defaults, not the user's settings.
+    if (ini.ReadFailed())
+        m_unreadable = true;
+    if (ensureDefaults(ini) == DefaultsResult::WriteFailed)
+        m_lastWriteFailed = true;
+    readSettings(ini, settings);
+}
+
+SaveOutcome SettingsFile::SaveSettings(const StoredSettings &settings)
+{
+    clsINI ini;
+    ini.FileName(m_path);
+    const SaveOutcome outcome = writeSettings(ini, settings);
+    if (outcome != SaveOutcome::Saved)
+        return outcome;
+    return write(ini) ? SaveOutcome::Saved : SaveOutcome::NotWritten;
+}
+
+bool SettingsFile::ReadTariffsAndSlots(StoredSettings &settings)
+{
+    if (!inSync())
+        return false;
+    clsINI ini;
+    ini.FileName(m_path);
+    // A file that is gone or without any section holds no list: the one in
+    // force stays, rather than an empty list that no save would accept.
     if (ini.SectionsCount() == 0)
-        return;
-    strip.Options->LstSpis->clear();
-    fillTariffs(*strip.Options, ini);
-    fillSlots(*strip.Options, ini);
+        return false;
+    readTariffsAndSlots(ini, settings);
+    return true;
 }
 
-void SaveOnExit(FrmKalvine &strip, bool warnOnFailure)
+bool SettingsFile::SaveBalance(qint64 balance)
 {
-    FrmOptions &o = *strip.Options;
     clsINI ini;
-    open(ini, strip);
-    strip.StoreBalance();
-    ini.Value(kOstatok, QStringLiteral("OstR"), o.TxtOstR->text());
-    ini.Value(kOstatok, QStringLiteral("OstK"), o.TxtOstK->text());
-    writePosition(ini, strip);
-    write(strip, ini, warnOnFailure);
+    ini.FileName(m_path);
+    writeBalance(ini, balance);
+    return write(ini);
+}
+
+bool SettingsFile::SaveOnExit(qint64 balance, int left, int top)
+{
+    clsINI ini;
+    ini.FileName(m_path);
+    writeBalance(ini, balance);
+    ini.Value(kOther, QStringLiteral("Left"), QString::number(left));
+    ini.Value(kOther, QStringLiteral("Top"), QString::number(top));
+    return write(ini);
+}
+
+bool SettingsFile::takeWarning()
+{
+    if (!m_lastWriteFailed || m_warned)
+        return false;
+    m_warned = true;
+    return true;
+}
+
+bool SettingsFile::write(clsINI &ini)
+{
+    const bool written = !m_unreadable && ini.UpdateFile();
+    m_lastWriteFailed = !written;
+    if (written)
+        m_warned = false;
+    return written;
 }
 
 } // namespace Settings

@@ -1,29 +1,81 @@
 #pragma once
 
-class FrmKalvine;
+#include "settings/StoredSettings.h"
 
-// Moving settings between kalvine.ini in the strip's AppDir and the program:
-// the options dialog's fields (strip.Options), the strip's place, layout and
-// balance counter, Language, AltMode and Link. Each routine opens its own
-// document on the file and drops it when it returns.
+#include <QString>
+
+class clsINI;
+
 namespace Settings {
 
-// Writes the default file when the file has no section (never over a file
-// that exists but could not be read), then fills every field from the file.
-void LoadSettings(FrmKalvine &strip);
+// What a full save came to. Only Saved and NotWritten leave the settings
+// confirmed; a list that fails its check is refused before anything is written.
+enum class SaveOutcome { Saved, EmptyList, NoTick, NotWritten };
 
-// Checks the tariff list and writes every setting from the fields; a refused
-// save leaves Options->SaveStatus at 6 and the file untouched. A file that
-// cannot be written warns once (strip.BalanceSaveFailed) and leaves SaveStatus
-// at 0: the settings stay in force in the fields for this run.
-void SaveSettings(FrmKalvine &strip);
+// The document's settings into the value, key by key. A key that is missing
+// or holds no usable value gives the default; an Alt outside 0 to 3 leaves
+// altMode as it was; the program slots are only ever ticked, and the slots
+// beyond the stored ones keep what they hold.
+void readSettings(const clsINI &ini, StoredSettings &settings);
 
-// The strip's activation: the tariff list and the program slots again from
-// the file. A file without any section (gone, unreadable) changes nothing.
-void ReadTariffsAndSlots(FrmKalvine &strip);
+// The tariff list and the program slots alone, as the strip's activation
+// re-reads them.
+void readTariffsAndSlots(const clsINI &ini, StoredSettings &settings);
 
-// Shut-down: the balance counter split into the balance fields, then OstR,
-// OstK, Left and Top written; every other key stays as the file has it.
-void SaveOnExit(FrmKalvine &strip, bool warnOnFailure);
+// The value into the document: every key the program owns is set, the tarif
+// and files sections are written anew at the end, every other key and
+// section stays. A list that is empty or has no ticked line is refused
+// (EmptyList, NoTick) and the document must then be dropped.
+SaveOutcome writeSettings(clsINI &ini, const StoredSettings &settings);
+
+// The keys of the balance alone, as a checkpoint during a connection writes them.
+void writeBalance(clsINI &ini, qint64 balance);
+
+// The settings file of one run of the meter. Every call opens its own
+// document on the file and drops it when it returns, so each works on what
+// the previous writer left. Writes replace the file atomically.
+class SettingsFile
+{
+public:
+    explicit SettingsFile(QString path);
+
+    QString path() const { return m_path; }
+
+    // The default file is written when the file has no section, then the
+    // file is read into the value. A file that exists but cannot be read
+    // gives the defaults for this run and is never written afterwards: the
+    // defaults' balance must not land over the user's real one.
+    void LoadSettings(StoredSettings &settings);
+
+    // Checks the tariff list, then writes every setting.
+    SaveOutcome SaveSettings(const StoredSettings &settings);
+
+    // The tariff list and the program slots from the file; false, and the
+    // value unchanged, when the file holds no section or no longer holds what
+    // is in force (see inSync()).
+    bool ReadTariffsAndSlots(StoredSettings &settings);
+
+    // The balance alone, while a connection is counted.
+    bool SaveBalance(qint64 balance);
+
+    // The balance and the strip's place, at exit.
+    bool SaveOnExit(qint64 balance, int left, int top);
+
+    // Whether the file holds the settings in force: it could be read at
+    // start-up and the last write reached it.
+    bool inSync() const { return !m_unreadable && !m_lastWriteFailed; }
+
+    // True once after a write has failed, until a write works again: the
+    // failure is told to the user once, not every second.
+    bool takeWarning();
+
+private:
+    bool write(clsINI &ini);
+
+    QString m_path;
+    bool m_unreadable = false;
+    bool m_lastWriteFailed = false;
+    bool m_warned = false;
+};
 
 } // namespace Settings

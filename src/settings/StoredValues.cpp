@@ -1,50 +1,12 @@
 #include "settings/StoredValues.h"
 
+#include "settings/Digits.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/clsINI.h"
 
 #include <limits>
-#include <optional>
 
 namespace {
-
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-// Digits enough for any field, few enough to add up without overflow.
-constexpr qsizetype kMaxDigits = 15;
-
-// A whole number with an optional minus; with allowFraction, a comma or a
-// point and more digits may follow, rounded half away from zero.
-std::optional<qint64> wholeNumber(const QString &text, bool allowFraction = false)
-{
-    const QString t = text.trimmed();
-    qsizetype i = 0;
-    const bool negative = i < t.size() && t.at(i) == u'-';
-    if (negative)
-        ++i;
-    qint64 value = 0;
-    const qsizetype first = i;
-    for (; i < t.size() && isDigit(t.at(i)); ++i)
-        value = value * 10 + (t.at(i).unicode() - u'0');
-    if (i == first || i - first > kMaxDigits)
-        return std::nullopt;
-    if (allowFraction && i < t.size() && (t.at(i) == u',' || t.at(i) == u'.')) {
-        ++i;
-        const qsizetype fraction = i;
-        for (; i < t.size() && isDigit(t.at(i)); ++i) {
-        }
-        if (i == fraction)
-            return std::nullopt;
-        if (t.at(fraction) >= u'5')
-            ++value;
-    }
-    if (i != t.size())
-        return std::nullopt;
-    return negative ? -value : value;
-}
 
 struct Rule
 {
@@ -78,7 +40,7 @@ int number(const char *section, const char *key, const QString &stored)
     for (const Rule &r : kRules) {
         if (qstrcmp(r.section, section) != 0 || qstrcmp(r.key, key) != 0)
             continue;
-        const std::optional<qint64> value = wholeNumber(stored, r.fraction);
+        const std::optional<qint64> value = Digits::wholeNumber(stored, r.fraction);
         if (value && *value >= r.min && *value <= r.max)
             return int(*value);
         return Settings::defaultValue(QLatin1String(section), QLatin1String(key)).toInt();
@@ -93,7 +55,7 @@ namespace Settings {
 QString balanceRoubles(const QString &stored)
 {
     // Nine digits keep any balance, in kopecks, well inside the counters' range.
-    const std::optional<qint64> value = wholeNumber(stored);
+    const std::optional<qint64> value = Digits::wholeNumber(stored);
     if (!value || *value < -999'999'999 || *value > 999'999'999)
         return defaultValue(QStringLiteral("ostatok"), QStringLiteral("OstR"));
     // The minus stays even on 0, and leading zeros go.
@@ -104,7 +66,7 @@ QString balanceRoubles(const QString &stored)
 
 QString balanceKopecks(const QString &stored)
 {
-    return QStringLiteral("%1").arg(number("ostatok", "OstK", stored), 2, 10, QLatin1Char('0'));
+    return Digits::twoDigits(number("ostatok", "OstK", stored));
 }
 
 int showFlag(const QString &stored)
@@ -140,12 +102,26 @@ int altMode(const QString &stored)
 
 bool ticked(const QString &stored)
 {
-    return wholeNumber(stored) == 1;
+    return Digits::wholeNumber(stored) == 1;
 }
 
 QString link(const QString &stored)
 {
     return stored == clsINI::NotFound() ? QString() : stored.trimmed();
+}
+
+BalanceKeys splitBalance(qint64 kopecks)
+{
+    const qint64 magnitude = kopecks < 0 ? -kopecks : kopecks;
+    return {(kopecks < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100),
+            Digits::twoDigits(magnitude)};
+}
+
+qint64 joinBalance(const QString &roubles, const QString &kopecks)
+{
+    const qint64 whole = Digits::leadingNumber(roubles);
+    const qint64 magnitude = (whole < 0 ? -whole : whole) * 100 + Digits::leadingNumber(kopecks);
+    return roubles.trimmed().startsWith(u'-') ? -magnitude : magnitude;
 }
 
 } // namespace Settings

@@ -40,4 +40,17 @@ bool ticked(const QString &stored);
 // Link: the one interface that counts, or empty for any default route.
 QString link(const QString &stored);
 
+// The balance as OstR and OstK hold it: signed whole roubles ("-0" for a
+// balance between -1 and 0) and two-digit kopecks.
+struct BalanceKeys
+{
+    QString roubles;
+    QString kopecks;
+};
+BalanceKeys splitBalance(qint64 kopecks);
+
+// OstR and OstK as read (made safe by balanceRoubles() and balanceKopecks()
+// first, or typed into the dialog) back into kopecks.
+qint64 joinBalance(const QString &roubles, const QString &kopecks);
+
 } // namespace Settings

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "settings/SettingsFile.h"
+
+#include <QString>
+
+namespace Settings {
+
+// What the user is told when a save is refused or does not reach the file:
+// a title and two lines joined by a carriage return.
+struct SaveWarning
+{
+    QString title;
+    QString text;
+};
+
+// The warning for an outcome other than Saved, in Russian or in English;
+// `path` is named when the file could not be written.
+SaveWarning saveWarning(SaveOutcome outcome, bool russian, const QString &path);
+
+} // namespace Settings

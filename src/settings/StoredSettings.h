@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <array>
+
+// One tariff line of the list ("20:00 - 08:00   016,70") and whether it is
+// ticked as the tariff in force.
+struct TariffEntry
+{
+    QString line;
+    bool ticked = false;
+
+    bool operator==(const TariffEntry &) const = default;
+};
+
+// A program slot: the program's path and whether it starts with the meter.
+struct ProgramSlot
+{
+    QString path;
+    bool autoStart = false;
+
+    bool operator==(const ProgramSlot &) const = default;
+};
+
+// Every setting kalvine.ini holds, as values. Money is whole kopecks, so
+// nothing depends on how a locale writes numbers.
+struct StoredSettings
+{
+    // The account balance, signed: -30 is "-0,30".
+    qint64 balance = 10000;
+    QList<TariffEntry> tariffs;
+    // Seconds added to every counted connection time.
+    int correction = 5;
+    // Which counters the strip shows besides the time: 0 no, 1 yes, 2 a
+    // greyed box, which selects no layout.
+    int showMoney = 1;
+    int showOstat = 1;
+    int showTsys = 1;
+    // 1 Russian, 0 English.
+    qint16 language = 1;
+    // 0 none, 1 double-clicks, 2 hot keys, 3 both.
+    qint16 altMode = 3;
+    // The strip's left and top edges in twips.
+    int left = 6030;
+    int top = -30;
+    // The one network interface that is paid for; empty: any default route.
+    QString link;
+    std::array<ProgramSlot, 3> programs;
+
+    bool operator==(const StoredSettings &) const = default;
+};
