@@ -282,6 +282,8 @@ void FrmKalvine::Pokaz(const StoredSettings &settings)
 
 void FrmKalvine::LoadSettings(const StoredSettings &base)
 {
+    if (!m_file)
+        return;
     StoredSettings loaded = base;
     if (m_file->inSync()) {
         m_file->LoadSettings(loaded);
@@ -318,6 +320,9 @@ void FrmKalvine::saveEdited(const StoredSettings &edited)
 // this run all the same, since the user confirmed them. True when refused.
 bool FrmKalvine::saveAndTell(StoredSettings settings)
 {
+    // Before start-up there is no file to save to.
+    if (!m_file)
+        return false;
     StoreBalance();
     settings.balance = m_running;
     settings.left = Twips::fromPixels(x());
@@ -347,7 +352,7 @@ bool FrmKalvine::saveAndTell(StoredSettings settings)
 void FrmKalvine::checkpoint()
 {
     const qint64 now = m_clock->monotonicSeconds();
-    if (now - m_lastCheckpoint < kCheckpointSeconds)
+    if (!m_file || now - m_lastCheckpoint < kCheckpointSeconds)
         return;
     m_lastCheckpoint = now;
     if (m_running == m_storedBalance)
