@@ -1,29 +1,27 @@
-// The settings file as the strip and the options dialog load and save it:
-// the default file, what a loaded file sets, what OK, Cancel and the exit
-// write, hand-edited values, and files that cannot be written.
-#include "../support/TestFiles.h"
-#include "counter/FrmKalvine.h"
-#include "options/FrmOptions.h"
-#include "platform/MessageBox.h"
-#include "platform/Twips.h"
-#include "settings/SettingsFile.h"
-#include "../support/FakeClock.h"
-#include "../support/FakeConnectionProbe.h"
+// The settings file as values, without any window: fixture bytes in, a
+// settings value out, and a value in, exact bytes out. Hand-edited values,
+// keys the program does not own, refused lists, and files that cannot be
+// read or written.
 #include "../support/FileAccessGuard.h"
+#include "../support/TestFiles.h"
+#include "settings/Digits.h"
+#include "settings/SaveWarning.h"
+#include "settings/SettingsFile.h"
+#include "settings/StoredValues.h"
+#include "settings/clsINI.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QHash>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QRadioButton>
-#include <QRegularExpression>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+
+using Settings::SaveOutcome;
+using Settings::SettingsFile;
+
+Q_DECLARE_METATYPE(SaveOutcome)
 
 namespace {
 
@@ -40,25 +38,29 @@ QByteArray defaultFileWith(const QByteArray &line, const QByteArray &replacement
     return bytes;
 }
 
-// The ticks of the tariff list, one character a line: "1" ticked, "0" not.
-QString ticks(const QListWidget *list)
-{
-    QString out;
-    for (int i = 0; i < list->count(); ++i)
-        out += list->item(i)->checkState() == Qt::Checked ? u'1' : u'0';
-    return out;
-}
-
-QStringList lines(const QListWidget *list)
+QStringList lines(const StoredSettings &s)
 {
     QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
+    for (const TariffEntry &t : s.tariffs)
+        out << t.line;
     return out;
 }
 
-const QString kRuTariffTitle = QStringLiteral("Ошибка в списке тарифов");
-const QString kEnTariffTitle = QStringLiteral("Mistake in the list of the tariffs");
+// The ticks of the tariff list, one character a line: "1" ticked, "0" not.
+QString ticks(const StoredSettings &s)
+{
+    QString out;
+    for (const TariffEntry &t : s.tariffs)
+        out += t.ticked ? u'1' : u'0';
+    return out;
+}
+
+// The balance as the dialog's two fields show it, joined by a comma.
+QString balanceFields(qint64 kopecks)
+{
+    const Settings::BalanceKeys keys = Settings::splitBalance(kopecks);
+    return keys.roubles + u',' + keys.kopecks;
+}
 
 } // namespace
 
@@ -70,7 +72,7 @@ private slots:
     void init();
     void cleanup();
 
-    void startWithoutFileWritesAndLoadsDefaults();
+    void missingFileGetsTheDefaults();
     void defaultsOnlyForAFileWithoutSection_data();
     void defaultsOnlyForAFileWithoutSection();
     void altMode_data();
@@ -82,93 +84,78 @@ private slots:
     void programSlotsWritten_data();
     void programSlotsWritten();
     void emptySlotBetweenTwoIsSkippedOnLoad();
-    void refusedOkLeavesFileAlone_data();
-    void refusedOkLeavesFileAlone();
-    void cancelRestoresPositionLayoutAndBalance();
-    void saveKeepsKeysItDoesNotWriteAndDropsComments();
+    void refusedListLeavesTheFileAlone_data();
+    void refusedListLeavesTheFileAlone();
+    void warnings_data();
+    void warnings();
+    void saveKeepsWhatItDoesNotOwnAndDropsComments();
     void badValuesTakeTheDefault_data();
     void badValuesTakeTheDefault();
-    void negativeBalanceSurvivesSaveAndReload_data();
-    void negativeBalanceSurvivesSaveAndReload();
+    void balanceSurvivesSaveAndReload_data();
+    void balanceSurvivesSaveAndReload();
+    void writtenValueReadsBackTheSame();
     void exitWritesOnlyBalanceAndPosition();
-    void activationRereadsListAndSlots();
-    void unwritableFileWarnsOnce_data();
-    void unwritableFileWarnsOnce();
-    void warnsAgainAfterASaveThatWorked();
+    void checkpointWritesOnlyTheBalance();
+    void rereadTakesOnlyListAndSlots();
+    void unwritableFileIsToldOnce_data();
+    void unwritableFileIsToldOnce();
+    void unreadableAtStartIsNeverWritten();
+    void toldAgainAfterAWriteThatWorked();
 
 private:
     QString iniPath() const { return m_dir->filePath(QStringLiteral("kalvine.ini")); }
-    // Loads the strip from a file holding these bytes.
-    void startWith(const QByteArray &bytes);
-    // Any box not expected is answered too, so a fault fails the test
-    // instead of waiting for a user.
-    static void answerNextBox() { MessageBox::setNextAnswer(QMessageBox::Ok); }
+    // A file holding these bytes, loaded into a fresh value.
+    StoredSettings loadFrom(const QByteArray &bytes);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    FakeConnectionProbe m_probe;
-    FakeClock m_clock;
-    std::unique_ptr<FrmKalvine> m_strip;
-    FrmOptions *o = nullptr;
+    std::unique_ptr<SettingsFile> m_file;
 };
 
 void TestSettingsFile::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_strip = std::make_unique<FrmKalvine>(FrmKalvine::Platform{&m_probe, &m_clock});
-    o = m_strip->Options;
-    MessageBox::clearShown();
-    answerNextBox();
+    m_file = std::make_unique<SettingsFile>(iniPath());
 }
 
 void TestSettingsFile::cleanup()
 {
-    m_strip->Timer1->stop();
-    m_strip.reset();
     // Give back whatever a test took away, so the folder can be removed.
-    const QString folder = m_dir->path();
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ExeOwner);
+    QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                             | QFileDevice::ExeOwner);
     QFile::setPermissions(iniPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    m_file.reset();
     m_dir.reset();
 }
 
-void TestSettingsFile::startWith(const QByteArray &bytes)
+StoredSettings TestSettingsFile::loadFrom(const QByteArray &bytes)
 {
-    QVERIFY(writeBytes(iniPath(), bytes));
-    m_strip->Form_Load(m_dir->path());
+    StoredSettings s;
+    if (!writeBytes(iniPath(), bytes))
+        qFatal("cannot write the fixture");
+    m_file->LoadSettings(s);
+    return s;
 }
 
-void TestSettingsFile::startWithoutFileWritesAndLoadsDefaults()
+void TestSettingsFile::missingFileGetsTheDefaults()
 {
-    m_strip->Form_Load(m_dir->path());
+    StoredSettings s;
+    m_file->LoadSettings(s);
 
     QCOMPARE(readBytes(iniPath()), kDefaultFile);
-    QCOMPARE(lines(o->LstSpis), (QStringList{kNight, kDay}));
-    QCOMPARE(ticks(o->LstSpis), QStringLiteral("10"));
-    // The ticked line is the tariff the counters price by.
-    QCOMPARE(o->TxtTarRub->text().toInt(), 16);
-    QCOMPARE(o->TxtTarKop->text(), QStringLiteral("70"));
-    QCOMPARE(o->TxtFile[0]->text(), QStringLiteral("/usr/bin/x-www-browser"));
-    QVERIFY(!o->ChkFil[0]->isChecked());
-    QCOMPARE(o->TxtFile[1]->text(), QString());
-    QCOMPARE(o->TxtFile[2]->text(), QString());
-    QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("100,00"));
-    QCOMPARE(o->TxtOstR->text(), QStringLiteral("100"));
-    QCOMPARE(o->TxtOstK->text(), QStringLiteral("00"));
-    QCOMPARE(o->TxtKor->text(), QStringLiteral("5"));
-    QCOMPARE(o->Language, qint16(1));
-    QVERIFY(o->OptRu->isChecked());
-    QCOMPARE(o->AltMode, qint16(1));
-    QVERIFY(o->ChkMnu->isChecked());
-    QVERIFY(!o->ChkKey->isChecked());
-    QCOMPARE(Twips::fromPixels(m_strip->x()), 6030);
-    QCOMPARE(Twips::fromPixels(m_strip->y()), -30);
-    // All four counters: the widest layout.
-    QCOMPARE(m_strip->width(), Twips::toPixels(4995));
-    QCOMPARE(m_strip->LblTsys->x(), Twips::toPixels(3735));
-    QCOMPARE(m_strip->Link, QString());
-    QVERIFY(MessageBox::shown().isEmpty());
+    StoredSettings expected;
+    expected.balance = 10000;
+    expected.tariffs = {{kNight, true}, {kDay, false}};
+    expected.correction = 5;
+    expected.showMoney = expected.showOstat = expected.showTsys = 1;
+    expected.language = 1;
+    expected.altMode = 1;
+    expected.left = 6030;
+    expected.top = -30;
+    expected.programs[0] = {QStringLiteral("/usr/bin/x-www-browser"), false};
+    QCOMPARE(s, expected);
+    QVERIFY(m_file->inSync());
+    QVERIFY(!m_file->takeWarning());
 }
 
 void TestSettingsFile::defaultsOnlyForAFileWithoutSection_data()
@@ -191,85 +178,68 @@ void TestSettingsFile::defaultsOnlyForAFileWithoutSection()
     QFETCH(QByteArray, after);
     QFETCH(int, tariffLines);
 
-    startWith(before);
+    const StoredSettings s = loadFrom(before);
 
     QCOMPARE(readBytes(iniPath()), after);
-    QCOMPARE(o->LstSpis->count(), tariffLines);
+    QCOMPARE(s.tariffs.size(), tariffLines);
     // Keys a sectioned file lacks read as their defaults.
-    QCOMPARE(o->TxtKor->text(), QStringLiteral("5"));
-    QCOMPARE(Twips::fromPixels(m_strip->x()), 6030);
-    QVERIFY(MessageBox::shown().isEmpty());
+    QCOMPARE(s.correction, 5);
+    QCOMPARE(s.left, 6030);
 }
 
 void TestSettingsFile::altMode_data()
 {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<int>("mode");
-    QTest::addColumn<bool>("mnu");
-    QTest::addColumn<bool>("key");
     QTest::addColumn<QByteArray>("saved");
 
     // Before loading, the controls stand at hot keys only.
-    QTest::newRow("0") << QByteArray("0") << 0 << false << false << QByteArray("Alt=0");
-    QTest::newRow("1") << QByteArray("1") << 1 << true << false << QByteArray("Alt=1");
-    QTest::newRow("2") << QByteArray("2") << 2 << false << true << QByteArray("Alt=2");
-    QTest::newRow("3") << QByteArray("3") << 3 << true << true << QByteArray("Alt=3");
-    QTest::newRow("7 keeps the controls") << QByteArray("7") << 2 << false << true
-                                          << QByteArray("Alt=2");
-    QTest::newRow("-1 keeps the controls") << QByteArray("-1") << 2 << false << true
-                                           << QByteArray("Alt=2");
+    QTest::newRow("0") << QByteArray("0") << 0 << QByteArray("Alt=0");
+    QTest::newRow("1") << QByteArray("1") << 1 << QByteArray("Alt=1");
+    QTest::newRow("2") << QByteArray("2") << 2 << QByteArray("Alt=2");
+    QTest::newRow("3") << QByteArray("3") << 3 << QByteArray("Alt=3");
+    QTest::newRow("7 keeps the controls") << QByteArray("7") << 2 << QByteArray("Alt=2");
+    QTest::newRow("-1 keeps the controls") << QByteArray("-1") << 2 << QByteArray("Alt=2");
 }
 
 void TestSettingsFile::altMode()
 {
     QFETCH(QByteArray, stored);
     QFETCH(int, mode);
-    QFETCH(bool, mnu);
-    QFETCH(bool, key);
     QFETCH(QByteArray, saved);
 
-    o->AltMode = 2;
-    o->ChkMnu->setChecked(false);
-    o->ChkKey->setChecked(true);
-    startWith(defaultFileWith("Alt=1", "Alt=" + stored));
+    QVERIFY(writeBytes(iniPath(), defaultFileWith("Alt=1", "Alt=" + stored)));
+    StoredSettings s;
+    s.altMode = 2;
+    m_file->LoadSettings(s);
+    QCOMPARE(s.altMode, qint16(mode));
 
-    QCOMPARE(o->AltMode, qint16(mode));
-    QCOMPARE(o->ChkMnu->isChecked(), mnu);
-    QCOMPARE(o->ChkKey->isChecked(), key);
-
-    Settings::SaveSettings(*m_strip);
-    QCOMPARE(o->SaveStatus, qint16(0));
+    QCOMPARE(m_file->SaveSettings(s), SaveOutcome::Saved);
     QVERIFY(readBytes(iniPath()).contains("\r\n" + saved + "\r\n"));
 }
 
 void TestSettingsFile::language_data()
 {
     QTest::addColumn<QByteArray>("stored");
-    QTest::addColumn<bool>("russian");
+    QTest::addColumn<int>("language");
     QTest::addColumn<QByteArray>("saved");
 
-    QTest::newRow("1 Russian") << QByteArray("1") << true << QByteArray("Language=1");
-    QTest::newRow("0 English") << QByteArray("0") << false << QByteArray("Language=0");
-    QTest::newRow("2 English, saved as 0") << QByteArray("2") << false << QByteArray("Language=0");
-    QTest::newRow("-1 English, saved as 0") << QByteArray("-1") << false
-                                            << QByteArray("Language=0");
+    QTest::newRow("1 Russian") << QByteArray("1") << 1 << QByteArray("Language=1");
+    QTest::newRow("0 English") << QByteArray("0") << 0 << QByteArray("Language=0");
+    QTest::newRow("2 English, saved as 0") << QByteArray("2") << 0 << QByteArray("Language=0");
+    QTest::newRow("-1 English, saved as 0") << QByteArray("-1") << 0 << QByteArray("Language=0");
 }
 
 void TestSettingsFile::language()
 {
     QFETCH(QByteArray, stored);
-    QFETCH(bool, russian);
+    QFETCH(int, language);
     QFETCH(QByteArray, saved);
 
-    startWith(defaultFileWith("Language=1", "Language=" + stored));
+    const StoredSettings s = loadFrom(defaultFileWith("Language=1", "Language=" + stored));
+    QCOMPARE(s.language, qint16(language));
 
-    QCOMPARE(o->Language, qint16(russian ? 1 : 0));
-    QCOMPARE(o->OptRu->isChecked(), russian);
-    QCOMPARE(o->OptEn->isChecked(), !russian);
-    QCOMPARE(m_strip->LblTime->text(),
-             russian ? QStringLiteral("Ожидание...") : QStringLiteral("Wait..."));
-
-    Settings::SaveSettings(*m_strip);
+    QCOMPARE(m_file->SaveSettings(s), SaveOutcome::Saved);
     QVERIFY(readBytes(iniPath()).contains("\r\n" + saved + "\r\n"));
 }
 
@@ -313,15 +283,11 @@ void TestSettingsFile::storedTicks()
     QFETCH(QString, expectedTicks);
     QFETCH(QByteArray, saved);
 
-    startWith("[tarif]\r\n" + tarif);
+    const StoredSettings s = loadFrom("[tarif]\r\n" + tarif);
+    QCOMPARE(lines(s), expectedLines);
+    QCOMPARE(ticks(s), expectedTicks);
 
-    QCOMPARE(lines(o->LstSpis), expectedLines);
-    QCOMPARE(ticks(o->LstSpis), expectedTicks);
-    // Lowered again, so the user's next tick leaves only that line ticked.
-    QCOMPARE(o->TickFromFile, qint16(0));
-
-    Settings::SaveSettings(*m_strip);
-    QCOMPARE(o->SaveStatus, qint16(0));
+    QCOMPARE(m_file->SaveSettings(s), SaveOutcome::Saved);
     const QByteArray file = readBytes(iniPath());
     QVERIFY2(file.contains("[tarif]\r\n" + saved + "\r\n[files]\r\n"), file.constData());
 }
@@ -348,150 +314,132 @@ void TestSettingsFile::programSlotsWritten()
     QFETCH(QString, autoStart);
     QFETCH(QByteArray, files);
 
-    m_strip->Form_Load(m_dir->path());
-    for (int i = 0; i < 3; ++i) {
-        o->TxtFile[i]->setText(paths.at(i));
-        o->ChkFil[i]->setChecked(autoStart.at(i) == u'1');
-    }
-    o->show();
-    o->CmdOK_Click();
+    StoredSettings s;
+    m_file->LoadSettings(s);
+    for (int i = 0; i < 3; ++i)
+        s.programs[size_t(i)] = {paths.at(i), autoStart.at(i) == u'1'};
 
-    QCOMPARE(o->SaveStatus, qint16(0));
-    QVERIFY(!o->isVisible());
+    QCOMPARE(m_file->SaveSettings(s), SaveOutcome::Saved);
     const QByteArray file = readBytes(iniPath());
     QVERIFY2(file.endsWith("[files]\r\n" + files + "\r\n"), file.constData());
 }
 
 void TestSettingsFile::emptySlotBetweenTwoIsSkippedOnLoad()
 {
-    m_strip->Form_Load(m_dir->path());
-    o->TxtFile[0]->setText(QStringLiteral("/usr/bin/a"));
-    o->TxtFile[1]->clear();
-    o->TxtFile[2]->setText(QStringLiteral("/usr/bin/c"));
-    o->ChkFil[2]->setChecked(true);
-    Settings::SaveSettings(*m_strip);
+    StoredSettings s;
+    m_file->LoadSettings(s);
+    s.programs = {{{QStringLiteral("/usr/bin/a"), false},
+                   {QString(), false},
+                   {QStringLiteral("/usr/bin/c"), true}}};
+    QCOMPARE(m_file->SaveSettings(s), SaveOutcome::Saved);
     QVERIFY(readBytes(iniPath()).endsWith("[files]\r\n/usr/bin/a=0\r\n=0\r\n/usr/bin/c=1\r\n\r\n"));
 
-    Settings::LoadSettings(*m_strip);
+    m_file->LoadSettings(s);
 
-    QCOMPARE(o->TxtFile[0]->text(), QStringLiteral("/usr/bin/a"));
-    QCOMPARE(o->TxtFile[1]->text(), QStringLiteral("/usr/bin/c"));
-    QVERIFY(o->ChkFil[1]->isChecked());
-    QCOMPARE(o->TxtFile[2]->text(), QStringLiteral("/usr/bin/c"));
+    QCOMPARE(s.programs[0].path, QStringLiteral("/usr/bin/a"));
+    QCOMPARE(s.programs[1].path, QStringLiteral("/usr/bin/c"));
+    QVERIFY(s.programs[1].autoStart);
+    // The slot beyond the stored ones keeps what it held.
+    QCOMPARE(s.programs[2].path, QStringLiteral("/usr/bin/c"));
 }
 
-void TestSettingsFile::refusedOkLeavesFileAlone_data()
+void TestSettingsFile::refusedListLeavesTheFileAlone_data()
 {
-    QTest::addColumn<bool>("emptyList");
-    QTest::addColumn<bool>("english");
+    QTest::addColumn<QList<TariffEntry>>("tariffs");
+    QTest::addColumn<SaveOutcome>("outcome");
+
+    QTest::newRow("empty list") << QList<TariffEntry>() << SaveOutcome::EmptyList;
+    QTest::newRow("no tick") << QList<TariffEntry>{{kNight, false}, {kDay, false}}
+                             << SaveOutcome::NoTick;
+}
+
+void TestSettingsFile::refusedListLeavesTheFileAlone()
+{
+    QFETCH(QList<TariffEntry>, tariffs);
+    QFETCH(SaveOutcome, outcome);
+
+    StoredSettings s;
+    m_file->LoadSettings(s);
+    const QByteArray before = readBytes(iniPath());
+    s.tariffs = tariffs;
+    s.balance = 25000;
+    s.showMoney = 0;
+
+    QCOMPARE(m_file->SaveSettings(s), outcome);
+    QCOMPARE(readBytes(iniPath()), before);
+    // A refusal is no failure to write: nothing to tell about the file.
+    QVERIFY(m_file->inSync());
+    QVERIFY(!m_file->takeWarning());
+}
+
+void TestSettingsFile::warnings_data()
+{
+    QTest::addColumn<SaveOutcome>("outcome");
+    QTest::addColumn<bool>("russian");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
 
+    const QString ruTitle = QStringLiteral("Ошибка в списке тарифов");
+    const QString enTitle = QStringLiteral("Mistake in the list of the tariffs");
     QTest::newRow("empty list, Russian")
-        << true << false << kRuTariffTitle
+        << SaveOutcome::EmptyList << true << ruTitle
         << QStringLiteral("Пустой список тарифов.\rВ списке должна быть как минимум одна строка.");
     QTest::newRow("empty list, English")
-        << true << true << kEnTariffTitle
+        << SaveOutcome::EmptyList << false << enTitle
         << QStringLiteral("The empty list of the tariffs.\r"
                           "In the list there should be as a minimum one line.");
     QTest::newRow("no tick, Russian")
-        << false << false << kRuTariffTitle
+        << SaveOutcome::NoTick << true << ruTitle
         << QStringLiteral("Используемую в данный момент строку\r"
                           "тарифов необходимо отметить  галочкой.");
     QTest::newRow("no tick, English")
-        << false << true << kEnTariffTitle
+        << SaveOutcome::NoTick << false << enTitle
         << QStringLiteral("The line, used in the given moment, of the tariffs\r"
                           "is necessary for noting by a tick.");
+    QTest::newRow("not written, Russian")
+        << SaveOutcome::NotWritten << true << QStringLiteral("Kalvine")
+        << QStringLiteral("Не удалось сохранить остаток на счете.\r"
+                          "Проверьте, что файл /x/kalvine.ini доступен для чтения и записи.");
+    QTest::newRow("not written, English")
+        << SaveOutcome::NotWritten << false << QStringLiteral("Kalvine")
+        << QStringLiteral("The balance of the account could not be saved.\r"
+                          "Check that the file /x/kalvine.ini can be read and written.");
 }
 
-// The language is the one chosen in the dialog, which OK commits before it
-// saves.
-void TestSettingsFile::refusedOkLeavesFileAlone()
+void TestSettingsFile::warnings()
 {
-    QFETCH(bool, emptyList);
-    QFETCH(bool, english);
+    QFETCH(SaveOutcome, outcome);
+    QFETCH(bool, russian);
     QFETCH(QString, title);
     QFETCH(QString, text);
 
-    m_strip->Form_Load(m_dir->path());
-    const QByteArray before = readBytes(iniPath());
-    o->show();
-    (english ? o->OptEn : o->OptRu)->setChecked(true);
-    o->TxtOstR->setText(QStringLiteral("250"));
-    o->ChkMoney->setChecked(false);
-    o->TxtFile[1]->setText(QStringLiteral("/usr/bin/b"));
-    if (emptyList) {
-        o->LstSpis->clear();
-    } else {
-        // Del on the ticked line leaves the other one unticked.
-        o->LstSpis->setCurrentRow(0);
-        o->CmdDel_Click();
-        QCOMPARE(ticks(o->LstSpis), QStringLiteral("0"));
-    }
-
-    o->CmdOK_Click();
-
-    QCOMPARE(o->SaveStatus, qint16(6));
-    QVERIFY(o->isVisible());
-    QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(MessageBox::shown().at(0).icon, QMessageBox::Warning);
-    QCOMPARE(MessageBox::shown().at(0).title, title);
-    QCOMPARE(MessageBox::shown().at(0).text, text);
-    QCOMPARE(readBytes(iniPath()), before);
-    o->hide();
+    const Settings::SaveWarning w =
+        Settings::saveWarning(outcome, russian, QStringLiteral("/x/kalvine.ini"));
+    QCOMPARE(w.title, title);
+    QCOMPARE(w.text, text);
 }
 
-void TestSettingsFile::cancelRestoresPositionLayoutAndBalance()
+void TestSettingsFile::saveKeepsWhatItDoesNotOwnAndDropsComments()
 {
-    m_strip->Form_Load(m_dir->path());
-    m_strip->move(m_strip->pos() + QPoint(40, 25));
-    o->show();
-    o->ChkMoney->setChecked(false);
-    o->ChkTsys->setChecked(false);
-    o->TxtOstR->setText(QStringLiteral("55"));
-    o->TxtOstK->setText(QStringLiteral("55"));
-    o->ChkFil[0]->setChecked(true);
-    m_strip->Pokaz();
-    QCOMPARE(m_strip->width(), Twips::toPixels(2490));
-    QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("55,55"));
+    StoredSettings s = loadFrom("; Kalvine settings, edited by hand\r\n"
+                                "[ostatok]\r\nOstR=100\r\nOstK=0\r\n"
+                                "[show]\r\nTime=1 ; always\r\nMoney=1\r\nOstat=1\r\nTsys=1\r\n"
+                                "[mine]\r\nnote=kept\r\n"
+                                "[other]\r\nKor=5\r\nLink=ppp0\r\nLeft=6030\r\nTop=-30\r\n"
+                                "Language=1\r\nAlt=1\r\nWho=me\r\n"
+                                "[tarif]\r\n20:00 - 08:00   016,70=1\r\n"
+                                "[files]\r\n/usr/bin/x-www-browser=0\r\n"
+                                "; the end\r\n");
+    QCOMPARE(s.link, QStringLiteral("ppp0"));
+    s.correction = 12;
 
-    o->CmdCancel_Click();
-
-    QVERIFY(!o->isVisible());
-    QCOMPARE(Twips::fromPixels(m_strip->x()), 6030);
-    QCOMPARE(Twips::fromPixels(m_strip->y()), -30);
-    QCOMPARE(m_strip->width(), Twips::toPixels(4995));
-    QCOMPARE(m_strip->LblMoney->x(), Twips::toPixels(1245));
-    QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("100,00"));
-    QCOMPARE(o->TxtOstR->text(), QStringLiteral("100"));
-    QVERIFY(o->ChkMoney->isChecked());
-    QVERIFY(!o->ChkFil[0]->isChecked());
-    QCOMPARE(readBytes(iniPath()), kDefaultFile);
-}
-
-void TestSettingsFile::saveKeepsKeysItDoesNotWriteAndDropsComments()
-{
-    startWith("; Kalvine settings, edited by hand\r\n"
-              "[ostatok]\r\nOstR=100\r\nOstK=0\r\n"
-              "[show]\r\nTime=1 ; always\r\nMoney=1\r\nOstat=1\r\nTsys=1\r\n"
-              "[mine]\r\nnote=kept\r\n"
-              "[other]\r\nKor=5\r\nLink=ppp0\r\nLeft=6030\r\nTop=-30\r\nLanguage=1\r\nAlt=1\r\n"
-              "[tarif]\r\n20:00 - 08:00   016,70=1\r\n"
-              "[files]\r\n/usr/bin/x-www-browser=0\r\n"
-              "; the end\r\n");
-    QCOMPARE(m_strip->Link, QStringLiteral("ppp0"));
-    o->TxtKor->setText(QStringLiteral("12"));
-
-    o->show();
-    o->CmdOK_Click();
-
-    QCOMPARE(o->SaveStatus, qint16(0));
+    QCOMPARE(m_file->SaveSettings(s), SaveOutcome::Saved);
     QCOMPARE(readBytes(iniPath()),
              QByteArray("[ostatok]\r\nOstR=100\r\nOstK=00\r\n\r\n"
                         "[show]\r\nTime=1 \r\nMoney=1\r\nOstat=1\r\nTsys=1\r\n\r\n"
                         "[mine]\r\nnote=kept\r\n\r\n"
                         "[other]\r\nKor=12\r\nLink=ppp0\r\nLeft=6030\r\nTop=-30\r\nLanguage=1\r\n"
-                        "Alt=1\r\n\r\n"
+                        "Alt=1\r\nWho=me\r\n\r\n"
                         "[tarif]\r\n20:00 - 08:00   016,70=1\r\n\r\n"
                         "[files]\r\n/usr/bin/x-www-browser=0\r\n=0\r\n\r\n"));
 }
@@ -544,28 +492,26 @@ void TestSettingsFile::badValuesTakeTheDefault()
     QFETCH(QString, field);
     QFETCH(QString, expected);
 
-    o->AltMode = 3;
-    startWith(defaultFileWith(line, stored));
+    QVERIFY(writeBytes(iniPath(), defaultFileWith(line, stored)));
+    StoredSettings s;
+    s.altMode = 3;
+    m_file->LoadSettings(s);
 
     const QHash<QString, QString> read = {
-        {QStringLiteral("TxtKor"), o->TxtKor->text()},
-        {QStringLiteral("Left"), QString::number(Twips::fromPixels(m_strip->x()))},
-        {QStringLiteral("Top"), QString::number(Twips::fromPixels(m_strip->y()))},
-        {QStringLiteral("AltMode"), QString::number(o->AltMode)},
-        {QStringLiteral("ChkMoney"), QString::number(FrmKalvine::CheckValue(o->ChkMoney))},
-        {QStringLiteral("ChkTsys"), QString::number(FrmKalvine::CheckValue(o->ChkTsys))},
-        {QStringLiteral("Language"), QString::number(o->Language)},
-        {QStringLiteral("LblOstat"), m_strip->LblOstat->text()},
+        {QStringLiteral("TxtKor"), QString::number(s.correction)},
+        {QStringLiteral("Left"), QString::number(s.left)},
+        {QStringLiteral("Top"), QString::number(s.top)},
+        {QStringLiteral("AltMode"), QString::number(s.altMode)},
+        {QStringLiteral("ChkMoney"), QString::number(s.showMoney)},
+        {QStringLiteral("ChkTsys"), QString::number(s.showTsys)},
+        {QStringLiteral("Language"), QString::number(s.language)},
+        {QStringLiteral("LblOstat"), balanceFields(s.balance)},
     };
     QVERIFY(read.contains(field));
     QCOMPARE(read.value(field), expected);
 
-    // Every numeric field holds a whole number, and the next save writes one.
-    for (const QLineEdit *text : {o->TxtKor, o->TxtOstR, o->TxtOstK})
-        QVERIFY2(QRegularExpression(QStringLiteral("^-?[0-9]+$")).match(text->text()).hasMatch(),
-                 qPrintable(text->objectName() + u'=' + text->text()));
-    Settings::SaveSettings(*m_strip);
-    QCOMPARE(o->SaveStatus, qint16(0));
+    // The next save writes a whole number for every numeric key.
+    QCOMPARE(m_file->SaveSettings(s), SaveOutcome::Saved);
     const QByteArray file = readBytes(iniPath());
     for (const char *key : {"OstR=", "OstK=", "Money=", "Ostat=", "Tsys=", "Kor=", "Left=",
                             "Top=", "Language=", "Alt="}) {
@@ -574,185 +520,165 @@ void TestSettingsFile::badValuesTakeTheDefault()
     }
 }
 
-void TestSettingsFile::negativeBalanceSurvivesSaveAndReload_data()
+void TestSettingsFile::balanceSurvivesSaveAndReload_data()
 {
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QByteArray>("stored");
-    QTest::addColumn<QString>("reloaded");
 
-    QTest::newRow("-0,30") << QStringLiteral("-0,30") << QByteArray("OstR=-0\r\nOstK=30")
-                           << QStringLiteral("-0,30");
+    QTest::newRow("-0,30") << QStringLiteral("-0,30") << QByteArray("OstR=-0\r\nOstK=30");
     QTest::newRow("-,30 as the counter shows it")
-        << QStringLiteral("-,30") << QByteArray("OstR=-0\r\nOstK=30") << QStringLiteral("-0,30");
-    QTest::newRow("-1,70") << QStringLiteral("-1,70") << QByteArray("OstR=-1\r\nOstK=70")
-                           << QStringLiteral("-1,70");
+        << QStringLiteral("-,30") << QByteArray("OstR=-0\r\nOstK=30");
+    QTest::newRow("-1,70") << QStringLiteral("-1,70") << QByteArray("OstR=-1\r\nOstK=70");
     QTest::newRow("-12.05 with a point") << QStringLiteral("-12.05")
-                                         << QByteArray("OstR=-12\r\nOstK=05")
-                                         << QStringLiteral("-12,05");
-    QTest::newRow(",50") << QStringLiteral(",50") << QByteArray("OstR=0\r\nOstK=50")
-                         << QStringLiteral("0,50");
+                                         << QByteArray("OstR=-12\r\nOstK=05");
+    QTest::newRow(",50") << QStringLiteral(",50") << QByteArray("OstR=0\r\nOstK=50");
+    QTest::newRow("12345,67, beyond the dialog's fields")
+        << QStringLiteral("12345,67") << QByteArray("OstR=12345\r\nOstK=67");
+    QTest::newRow("-99999,99") << QStringLiteral("-99999,99") << QByteArray("OstR=-99999\r\nOstK=99");
 }
 
-void TestSettingsFile::negativeBalanceSurvivesSaveAndReload()
+void TestSettingsFile::balanceSurvivesSaveAndReload()
 {
     QFETCH(QString, shown);
     QFETCH(QByteArray, stored);
-    QFETCH(QString, reloaded);
 
-    m_strip->Form_Load(m_dir->path());
-    m_strip->LblOstat->setText(shown);
+    const std::optional<qint64> balance = Digits::amount(shown);
+    QVERIFY(balance);
+    StoredSettings s;
+    m_file->LoadSettings(s);
+    s.balance = *balance;
 
-    Settings::SaveSettings(*m_strip);
+    QCOMPARE(m_file->SaveSettings(s), SaveOutcome::Saved);
     const QByteArray file = readBytes(iniPath());
     QVERIFY2(file.startsWith("[ostatok]\r\n" + stored + "\r\n"), file.constData());
 
-    m_strip->LblOstat->setText(QStringLiteral("1,00"));
-    Settings::LoadSettings(*m_strip);
-    QCOMPARE(m_strip->LblOstat->text(), reloaded);
+    StoredSettings again;
+    m_file->LoadSettings(again);
+    QCOMPARE(again.balance, *balance);
+}
+
+// Whatever the value, what is written reads back as the same value.
+void TestSettingsFile::writtenValueReadsBackTheSame()
+{
+    StoredSettings s;
+    s.balance = -123456;
+    s.tariffs = {{QStringLiteral("00:00 - 24:00   001,05"), false},
+                 {QStringLiteral("Праздник"), true}};
+    s.correction = 999;
+    s.showMoney = 0;
+    s.showOstat = 2;
+    s.showTsys = 1;
+    s.language = 0;
+    s.altMode = 2;
+    s.left = -400;
+    s.top = 12000;
+    s.programs = {{{QStringLiteral("/opt/мой браузер/run"), true},
+                   {QStringLiteral("/usr/bin/b"), false},
+                   {QStringLiteral("/usr/bin/c"), true}}};
+    QCOMPARE(m_file->SaveSettings(s), SaveOutcome::Saved);
+
+    StoredSettings again;
+    again.altMode = 0;
+    m_file->LoadSettings(again);
+    QCOMPARE(again, s);
 }
 
 void TestSettingsFile::exitWritesOnlyBalanceAndPosition()
 {
-    m_strip->Form_Load(m_dir->path());
-    // Not saved by OK: the exit writes none of these.
-    o->ChkMoney->setChecked(false);
-    o->TxtKor->setText(QStringLiteral("9"));
-    o->LstSpis->clear();
-    m_strip->LblOstat->setText(QStringLiteral("87,06"));
-    m_strip->move(Twips::toPixels(1500), Twips::toPixels(300));
+    StoredSettings s;
+    m_file->LoadSettings(s);
 
-    Settings::SaveOnExit(*m_strip, true);
+    QVERIFY(m_file->SaveOnExit(8706, 1500, 300));
 
     QByteArray expected = defaultFileWith("OstR=100", "OstR=87");
     expected.replace("OstK=0\r\n", "OstK=06\r\n")
         .replace("Left=6030", "Left=1500")
         .replace("Top=-30", "Top=300");
     QCOMPARE(readBytes(iniPath()), expected);
-    QCOMPARE(o->TxtOstR->text(), QStringLiteral("87"));
-    QCOMPARE(o->TxtOstK->text(), QStringLiteral("06"));
-    QVERIFY(MessageBox::shown().isEmpty());
 }
 
-void TestSettingsFile::activationRereadsListAndSlots()
+void TestSettingsFile::checkpointWritesOnlyTheBalance()
 {
-    startWith(defaultFileWith("/usr/bin/x-www-browser=0", "/usr/bin/mail=1"));
-    o->LstSpis->clear();
-    o->AddTariffLine(QStringLiteral("01:00 - 02:00   003,00"));
-    o->TxtFile[0]->setText(QStringLiteral("/usr/bin/other"));
-    o->ChkFil[0]->setChecked(false);
-    o->TxtFile[1]->setText(QStringLiteral("/usr/bin/typed"));
-    o->ChkFil[1]->setChecked(true);
-    o->TxtKor->setText(QStringLiteral("9"));
+    StoredSettings s;
+    m_file->LoadSettings(s);
 
-    // The user clicks the strip.
-    m_strip->Timer1->stop();
-    m_strip->show();
-    m_strip->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_strip.get()));
+    QVERIFY(m_file->SaveBalance(-5));
 
-    QCOMPARE(lines(o->LstSpis), (QStringList{kNight, kDay}));
-    QCOMPARE(ticks(o->LstSpis), QStringLiteral("10"));
-    QCOMPARE(o->TxtFile[0]->text(), QStringLiteral("/usr/bin/mail"));
-    QVERIFY(o->ChkFil[0]->isChecked());
+    QCOMPARE(readBytes(iniPath()),
+             defaultFileWith("OstR=100", "OstR=-0").replace("OstK=0\r\n", "OstK=05\r\n"));
+}
+
+void TestSettingsFile::rereadTakesOnlyListAndSlots()
+{
+    StoredSettings s = loadFrom(defaultFileWith("/usr/bin/x-www-browser=0", "/usr/bin/mail=1"));
+    s.tariffs = {{QStringLiteral("01:00 - 02:00   003,00"), true}};
+    s.programs[0] = {QStringLiteral("/usr/bin/other"), false};
+    s.programs[1] = {QStringLiteral("/usr/bin/typed"), true};
+    s.correction = 9;
+
+    QVERIFY(m_file->ReadTariffsAndSlots(s));
+
+    QCOMPARE(lines(s), (QStringList{kNight, kDay}));
+    QCOMPARE(ticks(s), QStringLiteral("10"));
+    QCOMPARE(s.programs[0], (ProgramSlot{QStringLiteral("/usr/bin/mail"), true}));
     // Beyond the stored slots the user's text and tick stay, as does
     // everything that is not the list or the slots.
-    QCOMPARE(o->TxtFile[1]->text(), QStringLiteral("/usr/bin/typed"));
-    QVERIFY(o->ChkFil[1]->isChecked());
-    QCOMPARE(o->TxtKor->text(), QStringLiteral("9"));
+    QCOMPARE(s.programs[1], (ProgramSlot{QStringLiteral("/usr/bin/typed"), true}));
+    QCOMPARE(s.correction, 9);
 
     // A file gone unreadable takes nothing away.
+    const StoredSettings before = s;
     QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::WriteOwner));
     {
         FileAccessGuard asUser;
         QVERIFY2(asUser.active(), "cannot lower file permissions for the test");
-        Settings::ReadTariffsAndSlots(*m_strip);
+        QVERIFY(!m_file->ReadTariffsAndSlots(s));
     }
-    QCOMPARE(lines(o->LstSpis), (QStringList{kNight, kDay}));
-    QCOMPARE(ticks(o->LstSpis), QStringLiteral("10"));
-    QVERIFY(MessageBox::shown().isEmpty());
+    QCOMPARE(s, before);
 }
 
-void TestSettingsFile::unwritableFileWarnsOnce_data()
+void TestSettingsFile::unwritableFileIsToldOnce_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QByteArray>("language");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("firstLine");
-
-    const QString ru = QStringLiteral("Не удалось сохранить остаток на счете.");
-    const QString en = QStringLiteral("The balance of the account could not be saved.");
-    QTest::newRow("read-only folder, Russian")
-        << QStringLiteral("read-only folder") << QByteArray("1") << QStringLiteral("Kalvine") << ru;
-    QTest::newRow("read-only folder, English")
-        << QStringLiteral("read-only folder") << QByteArray("0") << QStringLiteral("Kalvine") << en;
-    QTest::newRow("a folder in the file's place")
-        << QStringLiteral("folder") << QByteArray("1") << QStringLiteral("Kalvine") << ru;
-    QTest::newRow("unreadable file")
-        << QStringLiteral("unreadable") << QByteArray("0") << QStringLiteral("Kalvine") << en;
+    QTest::newRow("read-only folder") << QStringLiteral("read-only folder");
+    QTest::newRow("a folder in the file's place") << QStringLiteral("folder");
 }
 
-// The counting goes on; the old file keeps what it holds; the user hears of
-// it once, not on every save.
-void TestSettingsFile::unwritableFileWarnsOnce()
+// Every kind of write fails alike, the file keeps what it holds, and the
+// failure is to be told once, not on every write.
+void TestSettingsFile::unwritableFileIsToldOnce()
 {
     QFETCH(QString, kind);
-    QFETCH(QByteArray, language);
-    QFETCH(QString, title);
-    QFETCH(QString, firstLine);
 
-    const QByteArray old = defaultFileWith("OstR=100", "OstR=4321")
-                               .replace("Language=1", "Language=" + language);
+    const QByteArray old = defaultFileWith("OstR=100", "OstR=4321");
     if (kind == QLatin1String("folder"))
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("kalvine.ini")));
     else
         QVERIFY(writeBytes(iniPath(), old));
 
-    {
-        FileAccessGuard asUser;
-        QVERIFY2(asUser.active(), "cannot lower file permissions for the test");
-        if (kind == QLatin1String("unreadable")) {
-            QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::WriteOwner));
-            // Unreadable at start-up: the defaults serve this run, in Russian,
-            // until the dialog's English is committed.
-            m_strip->Form_Load(m_dir->path());
-            QCOMPARE(o->TxtOstR->text(), QStringLiteral("100"));
-            o->OptEn->setChecked(true);
-            o->CmdOK_Click();
-        } else {
-            m_strip->Form_Load(m_dir->path());
-            if (kind == QLatin1String("read-only folder"))
-                QVERIFY(QFile::setPermissions(m_dir->path(),
-                                              QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-            Settings::SaveSettings(*m_strip);
-        }
-        QCOMPARE(o->SaveStatus, qint16(0));
-        QVERIFY(m_strip->BalanceSaveFailed);
-        QCOMPARE(MessageBox::shown().size(), 1);
-        answerNextBox();
+    FileAccessGuard asUser;
+    QVERIFY2(asUser.active(), "cannot lower file permissions for the test");
+    StoredSettings s;
+    m_file->LoadSettings(s);
+    if (kind == QLatin1String("read-only folder"))
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
-        // The end of a connection, then the exit: told already.
-        m_strip->LblOstat->setText(QStringLiteral("4320,95"));
-        Settings::SaveSettings(*m_strip);
-        Settings::SaveOnExit(*m_strip, true);
-        QVERIFY(m_strip->Timer1->isActive());
-    }
+    QCOMPARE(m_file->SaveSettings(s), SaveOutcome::NotWritten);
+    QVERIFY(!m_file->inSync());
+    QVERIFY(m_file->takeWarning());
+    QVERIFY(!m_file->SaveBalance(432095));
+    QVERIFY(!m_file->SaveOnExit(432095, 0, 0));
+    QVERIFY(!m_file->takeWarning());
+    // What is in force is not read back over from a file that lacks it.
+    QVERIFY(!m_file->ReadTariffsAndSlots(s));
 
-    QCOMPARE(MessageBox::shown().size(), 1);
-    const MessageBox::Shown box = MessageBox::shown().at(0);
-    QCOMPARE(box.icon, QMessageBox::Warning);
-    QCOMPARE(box.title, title);
-    const QStringList text = box.text.split(u'\r');
-    QCOMPARE(text.size(), 2);
-    QCOMPARE(text.at(0), firstLine);
-    QVERIFY2(text.at(1).contains(iniPath()), qPrintable(text.at(1)));
-    QCOMPARE(o->TxtOstR->text(), QStringLiteral("4320"));
-
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                     | QFileDevice::ExeOwner));
     if (kind == QLatin1String("folder")) {
         QVERIFY(QFileInfo(iniPath()).isDir());
         QCOMPARE(QDir(iniPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
     } else {
-        QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         QCOMPARE(readBytes(iniPath()), old);
     }
     QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("kalvine.ini*")},
@@ -760,9 +686,37 @@ void TestSettingsFile::unwritableFileWarnsOnce()
              QStringList{QStringLiteral("kalvine.ini")});
 }
 
-void TestSettingsFile::warnsAgainAfterASaveThatWorked()
+// A file that could not be read at start-up left this run with the defaults'
+// balance: no write of this run may land over the user's real one, even once
+// the file can be read again.
+void TestSettingsFile::unreadableAtStartIsNeverWritten()
 {
-    m_strip->Form_Load(m_dir->path());
+    const QByteArray old = defaultFileWith("OstR=100", "OstR=4321");
+    QVERIFY(writeBytes(iniPath(), old));
+    StoredSettings s;
+    {
+        FileAccessGuard asUser;
+        QVERIFY2(asUser.active(), "cannot lower file permissions for the test");
+        QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::WriteOwner));
+        m_file->LoadSettings(s);
+        QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    QCOMPARE(s.balance, 10000);
+    QVERIFY(!m_file->inSync());
+
+    QCOMPARE(m_file->SaveSettings(s), SaveOutcome::NotWritten);
+    QVERIFY(m_file->takeWarning());
+    QVERIFY(!m_file->SaveBalance(9000));
+    QVERIFY(!m_file->SaveOnExit(9000, 0, 0));
+    QVERIFY(!m_file->ReadTariffsAndSlots(s));
+    QVERIFY(!m_file->takeWarning());
+    QCOMPARE(readBytes(iniPath()), old);
+}
+
+void TestSettingsFile::toldAgainAfterAWriteThatWorked()
+{
+    StoredSettings s;
+    m_file->LoadSettings(s);
     const auto readOnly = [this](bool on) {
         return QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner
                                                         | (on ? QFileDevice::Permissions()
@@ -772,27 +726,17 @@ void TestSettingsFile::warnsAgainAfterASaveThatWorked()
     QVERIFY2(asUser.active(), "cannot lower file permissions for the test");
 
     QVERIFY(readOnly(true));
-    Settings::SaveOnExit(*m_strip, true);
-    QCOMPARE(MessageBox::shown().size(), 1);
-    answerNextBox();
+    QVERIFY(!m_file->SaveOnExit(100, 0, 0));
+    QVERIFY(m_file->takeWarning());
 
     QVERIFY(readOnly(false));
-    m_strip->LblOstat->setText(QStringLiteral("12,34"));
-    Settings::SaveSettings(*m_strip);
-    QVERIFY(!m_strip->BalanceSaveFailed);
+    QVERIFY(m_file->SaveBalance(1234));
+    QVERIFY(m_file->inSync());
     QVERIFY(readBytes(iniPath()).startsWith("[ostatok]\r\nOstR=12\r\nOstK=34\r\n"));
 
     QVERIFY(readOnly(true));
-    Settings::SaveSettings(*m_strip);
-    QCOMPARE(MessageBox::shown().size(), 2);
-    answerNextBox();
-
-    // Quietly at a forced exit: nobody is there to answer.
-    QVERIFY(readOnly(false));
-    Settings::SaveSettings(*m_strip);
-    QVERIFY(readOnly(true));
-    Settings::SaveOnExit(*m_strip, false);
-    QCOMPARE(MessageBox::shown().size(), 2);
+    QCOMPARE(m_file->SaveSettings(s), SaveOutcome::NotWritten);
+    QVERIFY(m_file->takeWarning());
     QVERIFY(readOnly(false));
 }
 
