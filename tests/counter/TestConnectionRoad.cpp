@@ -14,11 +14,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -29,6 +32,33 @@ QStringList logLines(const QString &dir)
         return {QStringLiteral("<no CR LF at the end>")};
     text.chop(2);
     return text.split(QStringLiteral("\r\n"));
+}
+
+// The file's inode: each write replaces the file, so a new inode shows a
+// write even when the bytes are the same.
+ino_t inode(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The balance stored in a settings file, in kopecks.
+qint64 storedBalance(const QString &dir)
+{
+    const QString text = QString::fromUtf8(readBytes(Settings::settingsPath(dir)));
+    const QRegularExpression keys(QStringLiteral("OstR=(-?\\d+)\r\nOstK=(\\d\\d)\r\n"));
+    const QRegularExpressionMatch m = keys.match(text);
+    if (!m.hasMatch())
+        return -999999999;
+    const qint64 magnitude = qAbs(m.captured(1).toLongLong()) * 100 + m.captured(2).toLongLong();
+    return m.captured(1).startsWith(u'-') ? -magnitude : magnitude;
+}
+
+// A settings file with one tariff line in force and a balance of 100,00.
+QByteArray fileWithTariff(const QByteArray &line)
+{
+    return "[ostatok]\r\nOstR=100\r\nOstK=00\r\n[other]\r\nKor=0\r\n[tarif]\r\n" + line
+           + "=1\r\n";
 }
 
 // The default file with another balance. A full save also writes the two
@@ -60,6 +90,11 @@ private slots:
     void exitWhileOnLineStoresTheRunningBalance();
     void startThenExitAddsThreeLogLines();
     void linkFromTheFileReachesTheProbe();
+    void runningBalanceReachesTheFileEveryMinute();
+    void noCheckpointWhileTheBalanceStands();
+    void disconnectionStoresStartMinusMoney_data();
+    void disconnectionStoresStartMinusMoney();
+    void refusedSaveAtTheEndStillStoresTheBalance();
 
 private:
     void tick(int seconds = 1)
@@ -124,8 +159,9 @@ void TestConnectionRoad::oneConnection()
     QCOMPARE(m_strip->LblTime->text(), QStringLiteral(" 0 : 0 : 10"));
     QCOMPARE(m_strip->LblMoney->text(), QStringLiteral("0,05"));
     QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("99,95"));
-    // The fields keep the balance from before the connection meanwhile.
-    QCOMPARE(m_strip->Options->TxtOstR->text(), QStringLiteral("100"));
+    // The balance in force stays the one from before the connection meanwhile.
+    QCOMPARE(m_strip->settings().balance, 10000);
+    QCOMPARE(m_strip->runningBalance(), 9995);
     QCOMPARE(readBytes(Settings::settingsPath(dir)), defaults);
     QCOMPARE(logLines(dir).size(), 3);
 
@@ -137,8 +173,7 @@ void TestConnectionRoad::oneConnection()
     QCOMPARE(log.mid(4), (QStringList{QStringLiteral(" Time =  0 : 0 : 10"),
                                       QStringLiteral(" Money = 0,05"),
                                       QStringLiteral(" Account = 99,95")}));
-    QCOMPARE(m_strip->Options->TxtOstR->text(), QStringLiteral("99"));
-    QCOMPARE(m_strip->Options->TxtOstK->text(), QStringLiteral("95"));
+    QCOMPARE(m_strip->settings().balance, 9995);
     QCOMPARE(readBytes(Settings::settingsPath(dir)), defaultFileWithBalance("99", "95", true));
     QVERIFY(m_strip->mnuOptions->isEnabled());
     // The counters keep the last values shown.
@@ -242,6 +277,113 @@ void TestConnectionRoad::linkFromTheFileReachesTheProbe()
     m_probe.onLine = false;
     tick();
     QVERIFY(readBytes(Settings::settingsPath(dir)).contains("\r\nLink= wwan0\r\n"));
+}
+
+// A crash or a power cut in a long connection loses at most a minute of
+// charge: the running balance reaches the file once a minute while on line.
+void TestConnectionRoad::runningBalanceReachesTheFileEveryMinute()
+{
+    const QString dir = m_dir->path();
+    // 360,00 an hour: ten kopecks a second.
+    QVERIFY(writeBytes(Settings::settingsPath(dir), fileWithTariff("00:00 - 24:00   360,00")));
+    m_strip->Form_Load(dir);
+    m_probe.onLine = true;
+    tick();
+    QCOMPARE(m_strip->runningBalance(), 10000);
+
+    tick(FrmKalvine::kCheckpointSeconds - 1);
+    QCOMPARE(storedBalance(dir), 10000);
+    tick();
+    QCOMPARE(m_strip->runningBalance(), 10000 - 600);
+    QCOMPARE(storedBalance(dir), 10000 - 600);
+
+    // Every second between checkpoints leaves the file alone.
+    const ino_t written = inode(Settings::settingsPath(dir));
+    for (int second = 1; second < FrmKalvine::kCheckpointSeconds; ++second)
+        tick();
+    QCOMPARE(inode(Settings::settingsPath(dir)), written);
+    QCOMPARE(storedBalance(dir), 10000 - 600);
+    tick();
+    QCOMPARE(storedBalance(dir), 10000 - 1200);
+    // Only the balance: the rest of the file stays as it was.
+    QVERIFY(readBytes(Settings::settingsPath(dir)).contains("[tarif]\r\n00:00 - 24:00   360,00=1\r\n"));
+    QCOMPARE(logLines(dir).size(), 3);
+}
+
+void TestConnectionRoad::noCheckpointWhileTheBalanceStands()
+{
+    const QString dir = m_dir->path();
+    QVERIFY(writeBytes(Settings::settingsPath(dir), fileWithTariff("00:00 - 24:00   000,00")));
+    m_strip->Form_Load(dir);
+    const ino_t loaded = inode(Settings::settingsPath(dir));
+    m_probe.onLine = true;
+    for (int second = 0; second < 3 * FrmKalvine::kCheckpointSeconds; ++second)
+        tick();
+    QCOMPARE(m_strip->LblTime->text(), QStringLiteral(" 0 : 2 : 59"));
+    QCOMPARE(inode(Settings::settingsPath(dir)), loaded);
+}
+
+void TestConnectionRoad::disconnectionStoresStartMinusMoney_data()
+{
+    QTest::addColumn<QByteArray>("tariff");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("money");
+    QTest::addColumn<qint64>("balance");
+
+    QTest::newRow("an hour at 16,70") << QByteArray("00:00 - 24:00   016,70") << 3600
+                                      << QStringLiteral("16,70") << qint64(10000 - 1670);
+    QTest::newRow("below zero") << QByteArray("00:00 - 24:00   999,99") << 1000
+                                << QStringLiteral("277,78") << qint64(10000 - 27778);
+    QTest::newRow("three minutes, two checkpoints")
+        << QByteArray("00:00 - 24:00   020,03") << 185 << QStringLiteral("1,03")
+        << qint64(10000 - 103);
+}
+
+void TestConnectionRoad::disconnectionStoresStartMinusMoney()
+{
+    QFETCH(QByteArray, tariff);
+    QFETCH(int, seconds);
+    QFETCH(QString, money);
+    QFETCH(qint64, balance);
+
+    const QString dir = m_dir->path();
+    QVERIFY(writeBytes(Settings::settingsPath(dir), fileWithTariff(tariff)));
+    m_strip->Form_Load(dir);
+    m_probe.onLine = true;
+    tick();
+    for (int second = 0; second < seconds; ++second)
+        tick();
+    QCOMPARE(m_strip->LblMoney->text(), money);
+    m_probe.onLine = false;
+    tick();
+
+    QCOMPARE(m_strip->runningBalance(), balance);
+    QCOMPARE(m_strip->settings().balance, balance);
+    QCOMPARE(storedBalance(dir), balance);
+    QCOMPARE(logLines(dir).last(), QStringLiteral(" Account = ") + m_strip->LblOstat->text());
+}
+
+// A hand-edited list without a ticked line refuses the save at the end of a
+// connection; the money spent is stored all the same.
+void TestConnectionRoad::refusedSaveAtTheEndStillStoresTheBalance()
+{
+    const QString dir = m_dir->path();
+    QVERIFY(writeBytes(Settings::settingsPath(dir),
+                       "[ostatok]\r\nOstR=100\r\nOstK=00\r\n[other]\r\nKor=0\r\n"
+                       "[tarif]\r\n00:00 - 24:00   360,00=0\r\n"));
+    m_strip->Form_Load(dir);
+    m_probe.onLine = true;
+    tick();
+    tick(10);
+    m_probe.onLine = false;
+    tick();
+
+    // The tariff fields' own price stood in for the missing tick: 16,70.
+    QCOMPARE(m_strip->LblMoney->text(), QStringLiteral("0,05"));
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().at(0).title, QStringLiteral("Ошибка в списке тарифов"));
+    QCOMPARE(storedBalance(dir), 9995);
+    QVERIFY(readBytes(Settings::settingsPath(dir)).contains("360,00=0\r\n"));
 }
 
 QTEST_MAIN(TestConnectionRoad)
