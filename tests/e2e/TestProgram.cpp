@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -32,6 +34,30 @@ QByteArray settings(const QByteArray &otherExtra)
            + "\r\n[tarif]\r\n08:00 - 20:00   360,00=1\r\n\r\n[files]\r\n=0\r\n\r\n";
 }
 
+// The top-level windows of the screen, topmost first, as xwininfo lists them.
+QList<qulonglong> windowStack()
+{
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+    QList<qulonglong> stack;
+    if (!info.waitForFinished(10000))
+        return stack;
+    static const QRegularExpression child(QStringLiteral("^\\s+0x([0-9a-f]+) "));
+    for (const QByteArray &line : info.readAllStandardOutput().split('\n')) {
+        const QRegularExpressionMatch match = child.match(QString::fromLatin1(line));
+        if (match.hasMatch())
+            stack.append(match.captured(1).toULongLong(nullptr, 16));
+    }
+    return stack;
+}
+
+// Whether window a is stacked above window b.
+bool above(qulonglong a, qulonglong b)
+{
+    const QList<qulonglong> stack = windowStack();
+    return stack.contains(a) && stack.contains(b) && stack.indexOf(a) < stack.indexOf(b);
+}
+
 } // namespace
 
 class TestProgram : public QObject
@@ -47,6 +73,9 @@ private slots:
     void startThenEscAddsThreeLogLines();
     void exitWhileOnLineStoresRunningBalance();
     void enterOpensTheOptions();
+    void secondStartLeavesTheRunningMeterAlone();
+    void secondStartRaisesTheRunningStrip();
+    void killedMeterDoesNotBlockTheNextStart();
 
 private:
     void start();
@@ -56,6 +85,8 @@ private:
     bool optionsShown();
     void waitForExit();
     void waitForLogLine(const QByteArray &text);
+    qulonglong stripWindow();
+    void startSecondAndWaitForExit();
 
     QString m_program;
     QScopedPointer<QTemporaryDir> m_dir;
@@ -197,6 +228,117 @@ void TestProgram::enterOpensTheOptions()
     QVERIFY(!optionsShown());
     pressKey("Return");
     QTRY_VERIFY_WITH_TIMEOUT(optionsShown(), 10000);
+    QVERIFY(::kill(pid_t(m_process.processId()), SIGTERM) == 0);
+    waitForExit();
+    QVERIFY(logLines(m_dir->path()).last().endsWith(" - Unload\r"));
+}
+
+// The X window of the running strip, once it is shown (after its settings
+// are loaded); 0 when xdotool finds none.
+qulonglong TestProgram::stripWindow()
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--pid"),
+                  QString::number(m_process.processId()), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--class"), QStringLiteral("kalvine")});
+    if (!search.waitForFinished(20000))
+        return 0;
+    return search.readAllStandardOutput().split('\n').value(0).toULongLong();
+}
+
+// Another start of the program from the same folder, which must end by itself.
+void TestProgram::startSecondAndWaitForExit()
+{
+    QProcess second;
+    second.setProgram(m_dir->filePath(QStringLiteral("kalvine")));
+    second.setWorkingDirectory(m_dir->path());
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start();
+    QVERIFY(second.waitForStarted());
+    QVERIFY2(second.waitForFinished(5000), "the second start is still running");
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+}
+
+void TestProgram::secondStartLeavesTheRunningMeterAlone()
+{
+    writeSettings("Link=kalvine-none0\r\n");
+    start();
+    waitForLogLine("Load");
+    QVERIFY(stripWindow() != 0);
+    const QString iniPath = m_dir->filePath(QStringLiteral("kalvine.ini"));
+    const QString logPath = m_dir->filePath(QStringLiteral("kalvine.log"));
+    const QByteArray ini = readBytes(iniPath);
+    const QByteArray log = readBytes(logPath);
+
+    startSecondAndWaitForExit();
+    QCOMPARE(readBytes(iniPath), ini);
+    QCOMPARE(readBytes(logPath), log);
+    QCOMPARE(m_process.state(), QProcess::Running);
+
+    // The first meter still closes as usual.
+    QVERIFY(::kill(pid_t(m_process.processId()), SIGTERM) == 0);
+    waitForExit();
+    QVERIFY(logLines(m_dir->path()).last().endsWith(" - Unload\r"));
+}
+
+void TestProgram::secondStartRaisesTheRunningStrip()
+{
+    for (const QString &tool : {QStringLiteral("xmessage"), QStringLiteral("xwininfo")}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            QSKIP("xmessage and xwininfo are needed to cover the strip and read the stacking");
+    }
+    writeSettings("Link=kalvine-none0\r\n");
+    start();
+    waitForLogLine("Load");
+    const qulonglong strip = stripWindow();
+    QVERIFY(strip != 0);
+
+    // A window mapped later goes on top of the strip (there is no window
+    // manager on the test screen to keep the strip above).
+    QProcess cover;
+    cover.start(QStringLiteral("xmessage"),
+                {QStringLiteral("-title"), QStringLiteral("kalvine-cover"), QStringLiteral("cover")});
+    QVERIFY(cover.waitForStarted());
+    const auto stopCover = qScopeGuard([&cover] {
+        cover.kill();
+        cover.waitForFinished();
+    });
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--name"), QStringLiteral("^kalvine-cover$")});
+    QVERIFY(search.waitForFinished(20000));
+    const qulonglong coverWindow = search.readAllStandardOutput().split('\n').value(0).toULongLong();
+    QVERIFY(coverWindow != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(above(coverWindow, strip), 10000);
+
+    startSecondAndWaitForExit();
+    QTRY_VERIFY_WITH_TIMEOUT(above(strip, coverWindow), 10000);
+
+    QVERIFY(::kill(pid_t(m_process.processId()), SIGTERM) == 0);
+    waitForExit();
+}
+
+void TestProgram::killedMeterDoesNotBlockTheNextStart()
+{
+    writeSettings("Link=kalvine-none0\r\n");
+    start();
+    waitForLogLine("Load");
+    QVERIFY(::kill(pid_t(m_process.processId()), SIGKILL) == 0);
+    QVERIFY(m_process.waitForFinished(20000));
+    QCOMPARE(m_process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(logLines(m_dir->path()).size(), 2);
+
+    // The next start gets past the lock: it loads, writing its own two lines,
+    // and keeps running.
+    start();
+    QTRY_COMPARE_WITH_TIMEOUT(logLines(m_dir->path()).size(), 4, 20000);
+    QVERIFY(logLines(m_dir->path()).last().endsWith(" - Load\r"));
+    QVERIFY(stripWindow() != 0);
+    QCOMPARE(m_process.state(), QProcess::Running);
+
     QVERIFY(::kill(pid_t(m_process.processId()), SIGTERM) == 0);
     waitForExit();
     QVERIFY(logLines(m_dir->path()).last().endsWith(" - Unload\r"));
