@@ -1,4 +1,7 @@
 #include "counter/Money.h"
+#include "options/TariffLine.h"
+#include "settings/Digits.h"
+#include "settings/StoredValues.h"
 
 #include <QtTest>
 
@@ -19,6 +22,14 @@ bool useLocale(const QByteArray &name)
     return true;
 }
 
+// The tariff per hour of the tariff fields' texts, as the options dialog
+// builds a tariff line from its fields and the strip prices that line.
+qint64 tariffPerHour(const QString &roubles, const QString &kopecks)
+{
+    const auto figure = [](const QString &text) { return int(Digits::leadingNumber(text)); };
+    return TariffLine::priceKopecks(TariffLine::build(0, 0, 0, 0, figure(roubles), figure(kopecks)));
+}
+
 } // namespace
 
 class TestMoney : public QObject
@@ -31,15 +42,12 @@ private slots:
     void counters_data();
     void counters();
     void balanceFallsByTheMoneyShown();
-    void readAmount_data();
-    void readAmount();
     void separators_data();
     void separators();
     void storeBalance_data();
     void storeBalance();
     void storeBalanceEveryAmount_data();
     void storeBalanceEveryAmount();
-    void storeBalanceNoAmount();
 };
 
 void TestMoney::init()
@@ -114,68 +122,31 @@ void TestMoney::counters()
     QFETCH(QString, money);
     QFETCH(QString, balance);
 
-    const Counter::MoneyCounters shown = Counter::money(tarRub, tarKop, ostR, ostK, elapsed);
-    QCOMPARE(shown.money, money);
-    QCOMPARE(shown.balance, balance);
+    const Counter::Charge charge = Counter::charge(tariffPerHour(tarRub, tarKop),
+                                                   Settings::joinBalance(ostR, ostK), elapsed);
+    QCOMPARE(Counter::moneyText(charge.money), money);
+    QCOMPARE(Counter::balanceText(charge.balance), balance);
 }
 
 // Whatever the time and tariff, the balance shown is the start balance less
 // exactly the money shown, to the kopeck.
 void TestMoney::balanceFallsByTheMoneyShown()
 {
-    for (const char *tariff : {"1670", "2003", "18", "99999"}) {
-        const QString rub = QString::fromLatin1(tariff).chopped(2);
-        const QString kop = QString::fromLatin1(tariff).right(2);
+    for (const qint64 tariff : {1670, 2003, 18, 99999}) {
         for (qint64 elapsed = 0; elapsed < 4000; elapsed += 7) {
-            const Counter::MoneyCounters shown = Counter::money(
-                rub, kop, QStringLiteral("12"), QStringLiteral("34"), elapsed);
-            const std::optional<qint64> money = Counter::readAmount(shown.money);
-            const std::optional<qint64> balance = Counter::readAmount(shown.balance);
+            const Counter::Charge charge = Counter::charge(tariff, 1234, elapsed);
+            const QString moneyShown = Counter::moneyText(charge.money);
+            const QString balanceShown = Counter::balanceText(charge.balance);
+            const std::optional<qint64> money = Digits::amount(moneyShown);
+            const std::optional<qint64> balance = Digits::amount(balanceShown);
             QVERIFY(money && balance);
             QVERIFY2(*balance == 1234 - *money,
                      qPrintable(QStringLiteral("%1 s at %2: money %3, balance %4")
                                     .arg(elapsed)
-                                    .arg(QLatin1String(tariff), shown.money, shown.balance)));
+                                    .arg(tariff)
+                                    .arg(moneyShown, balanceShown)));
         }
     }
-}
-
-void TestMoney::readAmount_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("valid");
-    QTest::addColumn<qint64>("kopecks");
-
-    QTest::newRow("comma") << QStringLiteral("100,00") << true << qint64(10000);
-    QTest::newRow("point") << QStringLiteral("100.00") << true << qint64(10000);
-    QTest::newRow("no whole roubles") << QStringLiteral(",50") << true << qint64(50);
-    QTest::newRow("negative, no whole roubles") << QStringLiteral("-,30") << true << qint64(-30);
-    QTest::newRow("negative zero roubles") << QStringLiteral("-0,30") << true << qint64(-30);
-    QTest::newRow("negative") << QStringLiteral("-1.70") << true << qint64(-170);
-    QTest::newRow("whole roubles") << QStringLiteral("5") << true << qint64(500);
-    QTest::newRow("minus zero") << QStringLiteral("-0") << true << qint64(0);
-    QTest::newRow("one decimal") << QStringLiteral("12,5") << true << qint64(1250);
-    QTest::newRow("third decimal rounds") << QStringLiteral("0,005") << true << qint64(1);
-    QTest::newRow("blanks around") << QStringLiteral(" 99,95 ") << true << qint64(9995);
-    QTest::newRow("grouped with a blank") << QStringLiteral("1 000,00") << false << qint64(0);
-    QTest::newRow("grouped with a comma") << QStringLiteral("1,000.00") << false << qint64(0);
-    QTest::newRow("empty") << QString() << false << qint64(0);
-    QTest::newRow("minus alone") << QStringLiteral("-") << false << qint64(0);
-    QTest::newRow("separator alone") << QStringLiteral(",") << false << qint64(0);
-    QTest::newRow("waiting text") << QStringLiteral("Wait...") << false << qint64(0);
-    QTest::newRow("Arabic-Indic digits") << QStringLiteral("\u0661\u0662") << false << qint64(0);
-}
-
-void TestMoney::readAmount()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, valid);
-    QFETCH(qint64, kopecks);
-
-    const std::optional<qint64> amount = Counter::readAmount(text);
-    QCOMPARE(amount.has_value(), valid);
-    if (valid)
-        QCOMPARE(*amount, kopecks);
 }
 
 void TestMoney::separators_data()
@@ -231,9 +202,9 @@ void TestMoney::storeBalance_data()
                 << QString::fromLatin1(c.kopecks);
 }
 
-// The balance counter's caption, whether the counters formatted it in the
-// locale or the fields were joined with a comma, splits into fields that
-// read back as the same amount.
+// A counter's caption, in the locale it was shown in, reads back as an
+// amount that splits into the stored roubles and kopecks, and those join
+// back into the same amount.
 void TestMoney::storeBalance()
 {
     QFETCH(QByteArray, locale);
@@ -244,20 +215,18 @@ void TestMoney::storeBalance()
         QSKIP(qPrintable(QStringLiteral("locale %1 is not installed (tools/test.sh generates it)")
                              .arg(QLatin1String(locale))));
 
-    for (const QString &caption : {Counter::balanceText(amount),
-                                   Counter::joinBalance(roubles, kopecks)}) {
-        const std::optional<Counter::BalanceFields> fields = Counter::storeBalance(caption);
-        QVERIFY2(fields, qPrintable(caption));
-        QCOMPARE(fields->roubles, roubles);
-        QCOMPARE(fields->kopecks, kopecks);
-        QCOMPARE(Counter::readAmount(Counter::joinBalance(fields->roubles, fields->kopecks)),
-                 std::optional<qint64>(amount));
+    for (const QString &caption : {Counter::balanceText(amount), Counter::moneyText(amount)}) {
+        const std::optional<qint64> read = Digits::amount(caption);
+        QVERIFY2(read, qPrintable(caption));
+        const Settings::BalanceKeys keys = Settings::splitBalance(*read);
+        QCOMPARE(keys.roubles, roubles);
+        QCOMPARE(keys.kopecks, kopecks);
+        QCOMPARE(Settings::joinBalance(keys.roubles, keys.kopecks), amount);
         // Stored again while nothing changed, it writes the same texts.
-        const std::optional<Counter::BalanceFields> again =
-            Counter::storeBalance(Counter::joinBalance(fields->roubles, fields->kopecks));
-        QVERIFY(again);
-        QCOMPARE(again->roubles, roubles);
-        QCOMPARE(again->kopecks, kopecks);
+        const Settings::BalanceKeys again =
+            Settings::splitBalance(Settings::joinBalance(keys.roubles, keys.kopecks));
+        QCOMPARE(again.roubles, roubles);
+        QCOMPARE(again.kopecks, kopecks);
     }
 }
 
@@ -269,7 +238,8 @@ void TestMoney::storeBalanceEveryAmount_data()
 }
 
 // Every kopeck count with a spread of roubles, on both sides of zero, reads
-// back unchanged through the counter, the fields and the fields' join.
+// back unchanged through the counter, the stored roubles and kopecks and
+// their join.
 void TestMoney::storeBalanceEveryAmount()
 {
     QFETCH(QByteArray, locale);
@@ -279,21 +249,14 @@ void TestMoney::storeBalanceEveryAmount()
     for (const qint64 roubles : {0, 1, 9, 10, 99, 100, 999, 1000, 9999, 123456}) {
         for (qint64 kop = 0; kop < 100; ++kop) {
             for (const qint64 amount : {roubles * 100 + kop, -(roubles * 100 + kop)}) {
-                const std::optional<Counter::BalanceFields> fields =
-                    Counter::storeBalance(Counter::balanceText(amount));
-                QVERIFY(fields);
-                QCOMPARE(fields->kopecks.size(), 2);
-                const QString joined = Counter::joinBalance(fields->roubles, fields->kopecks);
-                QCOMPARE(Counter::readAmount(joined), std::optional<qint64>(amount));
+                const std::optional<qint64> read = Digits::amount(Counter::balanceText(amount));
+                QCOMPARE(read, std::optional<qint64>(amount));
+                const Settings::BalanceKeys keys = Settings::splitBalance(*read);
+                QCOMPARE(keys.kopecks.size(), 2);
+                QCOMPARE(Settings::joinBalance(keys.roubles, keys.kopecks), amount);
             }
         }
     }
-}
-
-void TestMoney::storeBalanceNoAmount()
-{
-    QVERIFY(!Counter::storeBalance(QString()));
-    QVERIFY(!Counter::storeBalance(QStringLiteral("Wait...")));
 }
 
 QTEST_GUILESS_MAIN(TestMoney)

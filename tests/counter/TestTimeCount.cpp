@@ -13,8 +13,6 @@ private slots:
     void timeText();
     void clockText_data();
     void clockText();
-    void correctionSeconds_data();
-    void correctionSeconds();
     void connectionTime_data();
     void connectionTime();
 };
@@ -60,25 +58,6 @@ void TestTimeCount::clockText()
     QFETCH(QString, text);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QCOMPARE(Counter::clockText(time), text);
-}
-
-void TestTimeCount::correctionSeconds_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<qint64>("seconds");
-
-    QTest::newRow("default") << QStringLiteral("5") << qint64(5);
-    QTest::newRow("leading zero") << QStringLiteral("07") << qint64(7);
-    QTest::newRow("three digits") << QStringLiteral("150") << qint64(150);
-    QTest::newRow("empty") << QString() << qint64(0);
-    QTest::newRow("not a number") << QStringLiteral("5s") << qint64(0);
-}
-
-void TestTimeCount::correctionSeconds()
-{
-    QFETCH(QString, text);
-    QFETCH(qint64, seconds);
-    QCOMPARE(Counter::correctionSeconds(text), seconds);
 }
 
 // A script of steps on a fake clock: "tick" asks the counted time, "+N" lets

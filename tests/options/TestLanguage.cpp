@@ -1,5 +1,6 @@
-// The two interface languages: every text of the table lands on its widget in
-// both windows, the long texts keep their blanks, and nothing is clipped.
+// The two interface languages: every widget the table names starts with its
+// creation text, every text of the table lands on its widget in both windows,
+// the long texts keep their blanks, and nothing is clipped.
 #include "counter/FrmKalvine.h"
 #include "options/CommonDialog.h"
 #include "options/FrmOptions.h"
@@ -63,6 +64,8 @@ private slots:
         m_strip = nullptr;
     }
 
+    void widgetsStartWithTheirCreatedText_data();
+    void widgetsStartWithTheirCreatedText();
     void everyRowLandsOnItsWidget_data();
     void everyRowLandsOnItsWidget();
     void longTextsKeepTheirLength_data();
@@ -80,10 +83,56 @@ private slots:
 
 private:
     void apply(bool russian) { russian ? m_options->Ru() : m_options->En(); }
+    // The widgets of that name in one window; the window itself for an empty name.
+    QList<QObject *> targets(const char *widget, LanguageTable::Window which) const;
 
     FrmKalvine *m_strip = nullptr;
     FrmOptions *m_options = nullptr;
 };
+
+QList<QObject *> TestLanguage::targets(const char *widget, LanguageTable::Window which) const
+{
+    QWidget *window = which == LanguageTable::Window::Strip ? static_cast<QWidget *>(m_strip)
+                                                            : static_cast<QWidget *>(m_options);
+    if (*widget == '\0')
+        return {window};
+    return window->findChildren<QObject *>(QLatin1String(widget));
+}
+
+void TestLanguage::widgetsStartWithTheirCreatedText_data()
+{
+    using LanguageTable::Property;
+    QTest::addColumn<QByteArray>("widget");
+    QTest::addColumn<int>("window");
+    QTest::addColumn<int>("property");
+    const auto add = [](const LanguageTable::Row &row) {
+        const char *where = row.window == LanguageTable::Window::Strip ? "strip" : "options";
+        const char *what = row.property == Property::ToolTip  ? "tool tip"
+                           : row.property == Property::Filter ? "filter"
+                                                              : "caption";
+        QTest::addRow("%s %s %s", where, *row.widget ? row.widget : "window", what)
+            << QByteArray(row.widget) << int(row.window) << int(row.property);
+    };
+    for (const LanguageTable::Row &row : LanguageTable::Rows)
+        add(row);
+    for (const LanguageTable::Row &row : LanguageTable::MinuteLabels)
+        add(row);
+}
+
+// Both windows as created, before Ru or En has run: each widget of the
+// tables shows the creation text of its row.
+void TestLanguage::widgetsStartWithTheirCreatedText()
+{
+    QFETCH(QByteArray, widget);
+    QFETCH(int, window);
+    QFETCH(int, property);
+    const auto which = LanguageTable::Property(property);
+    const QList<QObject *> found = targets(widget.constData(), LanguageTable::Window(window));
+    QVERIFY(!found.isEmpty());
+    const QString created = LanguageTable::createdText(widget.constData(), which);
+    for (QObject *target : found)
+        QCOMPARE(readProperty(target, which), created);
+}
 
 void TestLanguage::everyRowLandsOnItsWidget_data()
 {
@@ -100,17 +149,10 @@ void TestLanguage::everyRowLandsOnItsWidget()
     apply(russian);
     int written = 0;
     for (const LanguageTable::Row &row : LanguageTable::Rows) {
-        QWidget *window = row.window == LanguageTable::Window::Strip
-                              ? static_cast<QWidget *>(m_strip)
-                              : static_cast<QWidget *>(m_options);
-        QList<QObject *> targets;
-        if (*row.widget == '\0')
-            targets = {window};
-        else
-            targets = window->findChildren<QObject *>(QLatin1String(row.widget));
-        QVERIFY2(!targets.isEmpty(), row.widget);
+        const QList<QObject *> found = targets(row.widget, row.window);
+        QVERIFY2(!found.isEmpty(), row.widget);
         const QString expected = QString::fromUtf8(russian ? row.ru : row.en);
-        for (QObject *target : targets) {
+        for (QObject *target : found) {
             QCOMPARE(readProperty(target, row.property), expected);
             ++written;
         }

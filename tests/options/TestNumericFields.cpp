@@ -1,7 +1,6 @@
 // The nine numeric fields driven as a user drives them: typing, deleting,
 // pasting, clicking the scroll bars; and as the program drives them, writing
 // texts such as a negative balance or a hand-edited value.
-#include "counter/FrmKalvine.h"
 #include "options/FrmOptions.h"
 
 #include <QClipboard>
@@ -11,6 +10,8 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -51,21 +52,18 @@ private:
     QScrollBar *scroll(const QString &name) { return m_options->findChild<QScrollBar *>(name); }
     void act(QLineEdit *field, QScrollBar *bar, const QString &action);
 
-    FrmKalvine *m_strip = nullptr;
-    FrmOptions *m_options = nullptr;
+    std::unique_ptr<FrmOptions> m_options;
 };
 
 void TestNumericFields::init()
 {
-    m_strip = new FrmKalvine;
-    m_options = m_strip->Options;
+    m_options = std::make_unique<FrmOptions>();
     m_options->show();
 }
 
 void TestNumericFields::cleanup()
 {
-    delete m_strip;
-    m_strip = nullptr;
+    m_options.reset();
 }
 
 void TestNumericFields::creationSetsTheScrollBars_data()

@@ -25,8 +25,6 @@ class TestNumericRules : public QObject
 private slots:
     void onlyNumber_data();
     void onlyNumber();
-    void wholeNumber_data();
-    void wholeNumber();
     void textRewrite_data();
     void textRewrite();
     void scrollTarget_data();
@@ -59,30 +57,6 @@ void TestNumericRules::onlyNumber()
     QFETCH(int, key);
     QFETCH(int, result);
     QCOMPARE(NumericRules::Only_Number(key), result);
-}
-
-void TestNumericRules::wholeNumber_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<qint64>("value");
-    QTest::newRow("digits") << "250" << qint64(250);
-    QTest::newRow("leading zero") << "07" << qint64(7);
-    QTest::newRow("empty") << "" << qint64(0);
-    QTest::newRow("negative") << "-250" << qint64(-250);
-    QTest::newRow("letters after") << "12abc" << qint64(12);
-    QTest::newRow("letters only") << "abc" << qint64(0);
-    QTest::newRow("leading blanks") << "  7" << qint64(7);
-    QTest::newRow("plus sign") << "+3" << qint64(3);
-    QTest::newRow("decimal comma") << "1,5" << qint64(1);
-    QTest::newRow("sign alone") << "-" << qint64(0);
-    QTest::newRow("far too long") << "99999999999999999999999999" << qint64(999'999'999'999LL);
-}
-
-void TestNumericRules::wholeNumber()
-{
-    QFETCH(QString, text);
-    QFETCH(qint64, value);
-    QCOMPARE(NumericRules::wholeNumber(text), value);
 }
 
 void TestNumericRules::textRewrite_data()

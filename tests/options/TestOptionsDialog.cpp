@@ -1,11 +1,9 @@
-// The options dialog as a window of the program: what its activation and
-// deactivation restore, OK and Cancel with their steps in order, Esc and the
-// close box, and what it leaves on the strip.
-#include "counter/FrmKalvine.h"
+// The options dialog by itself: what its activation and deactivation
+// restore, OK and Cancel with the signals they send in order, Esc and the
+// close box. What they leave on the strip is TestStripOptions' part.
 #include "options/FrmOptions.h"
 #include "platform/Twips.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -19,10 +17,16 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 const QString kNight = QStringLiteral("20:00 - 08:00   016,70");
-const QColor kCounterBlue(192, 192, 255);
+
+QString languageApplied(bool russian)
+{
+    return russian ? QStringLiteral("languageApplied(ru)") : QStringLiteral("languageApplied(en)");
+}
 
 } // namespace
 
@@ -50,52 +54,59 @@ private slots:
     void enterInAFieldPressesNoButton();
 
 private:
-    // What the strip's Options command does, then the dialog takes the focus.
+    // Shows the dialog and gives it the focus, with the record of signals
+    // started afresh.
     void open();
-    void activateStrip();
+    // Another window of the program takes the focus.
+    void activateOther();
     void focus(QWidget *window);
     void tickStoredLine(const QString &line);
 
-    FrmKalvine *m_strip = nullptr;
-    FrmOptions *m_options = nullptr;
+    std::unique_ptr<QWidget> m_other;
+    std::unique_ptr<FrmOptions> m_options;
+    // The dialog's signals in the order it sent them.
     QStringList m_calls;
 };
 
 void TestOptionsDialog::init()
 {
-    m_strip = new FrmKalvine;
-    m_options = m_strip->Options;
+    m_other = std::make_unique<QWidget>();
+    m_other->resize(200, 50);
+    m_other->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_other.get()));
+    m_options = std::make_unique<FrmOptions>();
     m_calls.clear();
-    m_options->hooks.Pokaz = [this] { m_calls << QStringLiteral("Pokaz"); };
-    m_options->hooks.LoadSettings = [this] { m_calls << QStringLiteral("LoadSettings"); };
-    m_options->hooks.SaveSettings = [this] { m_calls << QStringLiteral("SaveSettings"); };
-    m_strip->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_strip));
-    m_strip->Timer1->start();
+    FrmOptions *o = m_options.get();
+    connect(o, &FrmOptions::activated, this, [this] { m_calls << QStringLiteral("activated"); });
+    connect(o, &FrmOptions::languageApplied, this,
+            [this](bool russian) { m_calls << languageApplied(russian); });
+    connect(o, &FrmOptions::pokaz, this, [this] { m_calls << QStringLiteral("pokaz"); });
+    connect(o, &FrmOptions::saveSettings, this,
+            [this] { m_calls << QStringLiteral("saveSettings"); });
+    connect(o, &FrmOptions::loadSettings, this,
+            [this] { m_calls << QStringLiteral("loadSettings"); });
+    connect(o, &FrmOptions::closed, this, [this] { m_calls << QStringLiteral("closed"); });
 }
 
 void TestOptionsDialog::cleanup()
 {
-    delete m_strip;
-    m_strip = nullptr;
+    m_options.reset();
+    m_other.reset();
 }
 
 void TestOptionsDialog::open()
 {
+    m_calls.clear();
     m_options->show();
-    m_strip->mnuOptions->setEnabled(false);
-    m_strip->RE1();
-    FrmKalvine::SetBackColor(m_strip->LblTime, m_strip->palette().color(QPalette::HighlightedText));
-    focus(m_options);
+    focus(m_options.get());
 }
 
-void TestOptionsDialog::activateStrip()
+void TestOptionsDialog::activateOther()
 {
-    focus(m_strip);
+    focus(m_other.get());
 }
 
-// Waits for the window itself to have the focus: a dialog counts as active
-// for the toolkit as soon as the strip it belongs to is.
+// Waits for the window itself to have the focus.
 void TestOptionsDialog::focus(QWidget *window)
 {
     window->activateWindow();
@@ -155,13 +166,13 @@ void TestOptionsDialog::activationShowsTheCommittedChoice()
     m_options->ChkMnu->setChecked(false);
     m_options->ChkKey->setChecked(true);
     open();
-    QVERIFY(!m_strip->Timer1->isActive());
+    // The counting stops before anything else; the strip then writes its
+    // captions in the committed language.
+    QCOMPARE(m_calls, (QStringList{"activated", languageApplied(russian)}));
     QCOMPARE(m_options->OptRu->isChecked(), russian);
     QCOMPARE(m_options->OptEn->isChecked(), !russian);
     QCOMPARE(m_options->Frame1->title(),
              russian ? QStringLiteral("Коррекция") : QStringLiteral("Correction"));
-    QCOMPARE(m_strip->mnuHelp->text(),
-             russian ? QStringLiteral("&Помощь") : QStringLiteral("&Help"));
     QCOMPARE(m_options->ChkMnu->isChecked(), mnuTicked);
     QCOMPARE(m_options->ChkKey->isChecked(), keyTicked);
     QCOMPARE(m_options->Language, qint16(language));
@@ -178,8 +189,11 @@ void TestOptionsDialog::uncommittedChoicesDoNotSurviveReactivation()
     QVERIFY(m_options->OptRu->isChecked());
     QVERIFY(!m_options->ChkMnu->isChecked());
     QVERIFY(m_options->ChkKey->isChecked());
-    activateStrip();
-    focus(m_options);
+    m_calls.clear();
+    activateOther();
+    QCOMPARE(m_calls, QStringList());
+    focus(m_options.get());
+    QCOMPARE(m_calls, (QStringList{"activated", languageApplied(false)}));
     QVERIFY(m_options->OptEn->isChecked());
     QCOMPARE(m_options->Frame1->title(), QStringLiteral("Correction"));
     QVERIFY(m_options->ChkMnu->isChecked());
@@ -195,7 +209,7 @@ void TestOptionsDialog::deactivationPutsTheTickedLineBack()
     m_options->TxtT1h->selectAll();
     QTest::keyClicks(m_options->TxtT1h, QStringLiteral("5"));
     QCOMPARE(m_options->TxtT1h->text(), QStringLiteral("5"));
-    activateStrip();
+    activateOther();
     QCOMPARE(m_options->BuildTariffLine(), kNight);
     QCOMPARE(m_options->CurrentTariffLine, kNight);
 }
@@ -213,7 +227,8 @@ void TestOptionsDialog::okPutsTheTickedLineBack()
 }
 
 // A message box or file dialog opened over the dialog is part of it: the
-// values being typed stay.
+// values being typed stay, and the counting is neither resumed nor stopped
+// again.
 void TestOptionsDialog::aMessageBoxOverTheDialogKeepsItActive()
 {
     tickStoredLine(kNight);
@@ -229,12 +244,13 @@ void TestOptionsDialog::aMessageBoxOverTheDialogKeepsItActive()
             box->accept();
         }
     });
-    QMessageBox::warning(m_options, QStringLiteral("Kalvine"), QStringLiteral("message"));
+    QMessageBox::warning(m_options.get(), QStringLiteral("Kalvine"), QStringLiteral("message"));
     QVERIFY(shown);
     // The offscreen platform hands the focus back to no one; a desktop gives
     // it back to the dialog.
-    focus(m_options);
+    focus(m_options.get());
     QCOMPARE(m_options->TxtT1h->text(), QStringLiteral("5"));
+    QCOMPARE(m_calls, (QStringList{"activated", languageApplied(true)}));
 }
 
 void TestOptionsDialog::applyAltMode_data()
@@ -264,74 +280,76 @@ void TestOptionsDialog::applyAltMode()
     QCOMPARE(m_options->AltMode, qint16(altMode));
 }
 
+// The layout step gets the fields as they are with the choices still
+// uncommitted; the save gets them with the language and the alternative
+// controls committed, and the dialog still open.
 void TestOptionsDialog::okRunsItsStepsInOrder()
 {
     m_options->Language = 1;
     m_options->AltMode = 3;
     open();
-    qint16 languageAtPokaz = -1, altModeAtPokaz = -1;
-    qint16 languageAtSave = -1, altModeAtSave = -1, statusAtSave = -1;
+    StoredSettings atPokaz, atSave;
+    qint16 statusAtSave = -1;
     bool visibleAtSave = false;
-    m_options->hooks.Pokaz = [&] {
-        m_calls << QStringLiteral("Pokaz");
-        languageAtPokaz = m_options->Language;
-        altModeAtPokaz = m_options->AltMode;
-    };
+    QObject receiver;
+    connect(m_options.get(), &FrmOptions::pokaz, &receiver,
+            [&](const StoredSettings &edited) { atPokaz = edited; });
     m_options->SaveStatus = 6;
-    m_options->hooks.SaveSettings = [&] {
-        m_calls << QStringLiteral("SaveSettings");
-        languageAtSave = m_options->Language;
-        altModeAtSave = m_options->AltMode;
-        statusAtSave = m_options->SaveStatus;
-        visibleAtSave = m_options->isVisible();
-    };
+    connect(m_options.get(), &FrmOptions::saveSettings, &receiver,
+            [&](const StoredSettings &edited) {
+                atSave = edited;
+                statusAtSave = m_options->SaveStatus;
+                visibleAtSave = m_options->isVisible();
+            });
+    m_options->TxtOstR->setFocus();
+    m_options->TxtOstR->selectAll();
+    QTest::keyClicks(m_options->TxtOstR, QStringLiteral("250"));
+    QTest::mouseClick(m_options->ChkMoney, Qt::LeftButton);
     QTest::mouseClick(m_options->OptEn, Qt::LeftButton);
     QTest::mouseClick(m_options->ChkKey, Qt::LeftButton);
     QTest::mouseClick(m_options->CmdOK, Qt::LeftButton);
 
-    QCOMPARE(m_calls, (QStringList{"Pokaz", "SaveSettings"}));
-    QCOMPARE(languageAtPokaz, qint16(1));
-    QCOMPARE(altModeAtPokaz, qint16(3));
-    QCOMPARE(languageAtSave, qint16(0));
-    QCOMPARE(altModeAtSave, qint16(1));
+    QCOMPARE(m_calls, (QStringList{"activated", languageApplied(true), "pokaz",
+                                   languageApplied(false), "saveSettings", "closed"}));
+    QCOMPARE(atPokaz.balance, qint64(25000));
+    QCOMPARE(atPokaz.showMoney, 0);
+    QCOMPARE(atPokaz.language, qint16(1));
+    QCOMPARE(atPokaz.altMode, qint16(3));
+    QCOMPARE(atSave.balance, qint64(25000));
+    QCOMPARE(atSave.showMoney, 0);
+    QCOMPARE(atSave.language, qint16(0));
+    QCOMPARE(atSave.altMode, qint16(1));
     QCOMPARE(statusAtSave, qint16(0));
     QVERIFY(visibleAtSave);
 
     QVERIFY(!m_options->isVisible());
     QCOMPARE(m_options->Language, qint16(0));
+    QCOMPARE(m_options->AltMode, qint16(1));
     QCOMPARE(m_options->Frame1->title(), QStringLiteral("Correction"));
-    QCOMPARE(m_strip->mnuExit->text(), QStringLiteral("&Exit                  Esc"));
-    QVERIFY(m_strip->Timer1->isActive());
-    QVERIFY(m_strip->mnuOptions->isEnabled());
-    QCOMPARE(m_strip->LblTime->text(), QStringLiteral("Wait..."));
-    QCOMPARE(m_strip->LblTime->palette().color(QPalette::Window), kCounterBlue);
 }
 
 void TestOptionsDialog::okRefusedBySaveSettingsKeepsTheDialogOpen()
 {
     m_options->Language = 1;
     open();
-    m_options->hooks.SaveSettings = [this] {
-        m_calls << QStringLiteral("SaveSettings");
-        m_options->SaveStatus = 6;
-    };
+    QObject receiver;
+    connect(m_options.get(), &FrmOptions::saveSettings, &receiver,
+            [this] { m_options->SaveStatus = 6; });
     QTest::mouseClick(m_options->OptEn, Qt::LeftButton);
     QTest::mouseClick(m_options->CmdOK, Qt::LeftButton);
 
     QVERIFY(m_options->isVisible());
-    QVERIFY(!m_strip->Timer1->isActive());
-    QVERIFY(!m_strip->mnuOptions->isEnabled());
-    QCOMPARE(m_strip->LblTime->text(), QStringLiteral("Настройка"));
-    QVERIFY(m_strip->LblTime->palette().color(QPalette::Window) != kCounterBlue);
+    QCOMPARE(m_calls, (QStringList{"activated", languageApplied(true), "pokaz",
+                                   languageApplied(false), "saveSettings"}));
     // What came before the save stays in effect.
     QCOMPARE(m_options->Language, qint16(0));
     QCOMPARE(m_options->Frame1->title(), QStringLiteral("Correction"));
 
     QTest::mouseClick(m_options->CmdCancel, Qt::LeftButton);
     QVERIFY(!m_options->isVisible());
-    QVERIFY(m_strip->Timer1->isActive());
-    QVERIFY(m_strip->mnuOptions->isEnabled());
-    QCOMPARE(m_calls, (QStringList{"Pokaz", "SaveSettings", "LoadSettings"}));
+    QCOMPARE(m_calls, (QStringList{"activated", languageApplied(true), "pokaz",
+                                   languageApplied(false), "saveSettings", "loadSettings",
+                                   "closed"}));
 }
 
 void TestOptionsDialog::cancelRunsItsStepsInOrder()
@@ -341,24 +359,26 @@ void TestOptionsDialog::cancelRunsItsStepsInOrder()
     for (QCheckBox *box : m_options->ChkFil)
         QTest::mouseClick(box, Qt::LeftButton);
     QList<bool> autoTicksAtLoad;
+    QList<bool> autoStartsGiven;
     bool visibleAtLoad = false;
-    m_options->hooks.LoadSettings = [&] {
-        m_calls << QStringLiteral("LoadSettings");
-        for (QCheckBox *box : m_options->ChkFil)
-            autoTicksAtLoad << box->isChecked();
-        visibleAtLoad = m_options->isVisible();
-        m_options->Language = 0; // as if the file held English
-    };
+    QObject receiver;
+    connect(m_options.get(), &FrmOptions::loadSettings, &receiver,
+            [&](const StoredSettings &current) {
+                for (QCheckBox *box : m_options->ChkFil)
+                    autoTicksAtLoad << box->isChecked();
+                for (const ProgramSlot &slot : current.programs)
+                    autoStartsGiven << slot.autoStart;
+                visibleAtLoad = m_options->isVisible();
+                m_options->Language = 0; // as if the file held English
+            });
     QTest::mouseClick(m_options->CmdCancel, Qt::LeftButton);
 
-    QCOMPARE(m_calls, QStringList{"LoadSettings"});
+    QCOMPARE(m_calls,
+             (QStringList{"activated", languageApplied(true), "loadSettings", "closed"}));
     QCOMPARE(autoTicksAtLoad, (QList<bool>{false, false, false}));
+    QCOMPARE(autoStartsGiven, (QList<bool>{false, false, false}));
     QVERIFY(visibleAtLoad);
     QVERIFY(!m_options->isVisible());
-    QVERIFY(m_strip->Timer1->isActive());
-    QVERIFY(m_strip->mnuOptions->isEnabled());
-    QCOMPARE(m_strip->LblTime->text(), QStringLiteral("Wait..."));
-    QCOMPARE(m_strip->LblTime->palette().color(QPalette::Window), kCounterBlue);
     // Cancel writes no captions: they stay in the language last set.
     QCOMPARE(m_options->Frame1->title(), QStringLiteral("Коррекция"));
 }
@@ -374,7 +394,7 @@ void TestOptionsDialog::escAndCloseBoxDoWhatCancelDoes()
 {
     QFETCH(bool, esc);
     open();
-    QPointer<FrmOptions> dialog = m_options;
+    QPointer<FrmOptions> dialog = m_options.get();
     if (esc) {
         m_options->TxtT1h->setFocus();
         QTest::keyClick(m_options->TxtT1h, Qt::Key_Escape);
@@ -384,14 +404,13 @@ void TestOptionsDialog::escAndCloseBoxDoWhatCancelDoes()
     QCoreApplication::processEvents();
     QVERIFY(dialog);
     QVERIFY(!m_options->isVisible());
-    QCOMPARE(m_calls, QStringList{"LoadSettings"});
-    QVERIFY(m_strip->Timer1->isActive());
-    QVERIFY(m_strip->mnuOptions->isEnabled());
-    // It opens again as before, from the strip.
-    activateStrip();
+    QCOMPARE(m_calls,
+             (QStringList{"activated", languageApplied(true), "loadSettings", "closed"}));
+    // It opens again as before.
+    activateOther();
     open();
     QVERIFY(m_options->isVisible());
-    QVERIFY(!m_strip->Timer1->isActive());
+    QCOMPARE(m_calls, (QStringList{"activated", languageApplied(true)}));
 }
 
 void TestOptionsDialog::enterInAFieldPressesNoButton()
@@ -401,7 +420,7 @@ void TestOptionsDialog::enterInAFieldPressesNoButton()
     QTest::keyClick(m_options->TxtT1h, Qt::Key_Return);
     QTest::keyClick(m_options->TxtT1h, Qt::Key_Enter);
     QVERIFY(m_options->isVisible());
-    QVERIFY(m_calls.isEmpty());
+    QCOMPARE(m_calls, (QStringList{"activated", languageApplied(true)}));
     QCOMPARE(m_options->TxtT1h->text(), QStringLiteral("20"));
 }
 

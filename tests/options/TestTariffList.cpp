@@ -1,7 +1,6 @@
 // The tariff list as the user works it: Ins builds a line from the six
 // fields, ticks choose the tariff in force and load it into the fields, Del
 // removes the highlighted line; and as the settings file fills it.
-#include "counter/FrmKalvine.h"
 #include "options/FrmOptions.h"
 
 #include <QLineEdit>
@@ -11,6 +10,8 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -54,22 +55,19 @@ private:
     void fill(const QString &line, qint16 storedTick);
     QList<Qt::CheckState> ticks() const;
 
-    FrmKalvine *m_strip = nullptr;
-    FrmOptions *m_options = nullptr;
+    std::unique_ptr<FrmOptions> m_options;
 };
 
 void TestTariffList::init()
 {
-    m_strip = new FrmKalvine;
-    m_options = m_strip->Options;
+    m_options = std::make_unique<FrmOptions>();
     m_options->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_options));
+    QVERIFY(QTest::qWaitForWindowExposed(m_options.get()));
 }
 
 void TestTariffList::cleanup()
 {
-    delete m_strip;
-    m_strip = nullptr;
+    m_options.reset();
 }
 
 void TestTariffList::typeFields(const QStringList &values)
