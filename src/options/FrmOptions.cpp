@@ -168,8 +168,12 @@ FrmOptions::FrmOptions(QWidget *parent)
     ChkMoney = tickBox<QCheckBox>(this, "ChkMoney", twips(3150, 4830, 2805, 285));
     ChkOstat = tickBox<QCheckBox>(this, "ChkOstat", twips(3150, 5070, 2790, 285));
     ChkTsys = tickBox<QCheckBox>(this, "ChkTsys", twips(3150, 5340, 1965, 255));
-    for (QCheckBox *box : {ChkMoney, ChkOstat, ChkTsys})
+    for (QCheckBox *box : {ChkMoney, ChkOstat, ChkTsys}) {
         box->setChecked(true);
+        // A greyed box comes only from the file: the user's first click
+        // leaves the grey for good, and clicks then tick and untick.
+        connect(box, &QCheckBox::clicked, box, [box] { box->setTristate(false); });
+    }
 
     Label4 = make<QLabel>(this, "Label4", twips(45, 5700, 6645, 375),
                           QStringLiteral("Kalvine 1.01"));
@@ -478,12 +482,10 @@ int FrmOptions::CheckValue(const QCheckBox *box)
 
 void FrmOptions::SetCheckValue(QCheckBox *box, int value)
 {
+    box->setTristate(value == 2);
     box->setCheckState(value == 1   ? Qt::Checked
                        : value == 2 ? Qt::PartiallyChecked
                                     : Qt::Unchecked);
-    // Setting the greyed state makes a box three-state; a click must only
-    // ever tick or untick it.
-    box->setTristate(false);
 }
 
 void FrmOptions::showTariffsAndSlots(const StoredSettings &settings)

@@ -31,7 +31,7 @@ qint64 leadingNumber(QStringView text);
 // Both separators are read whatever the locale; digit grouping is not.
 std::optional<qint64> amount(QStringView text);
 
-// A value from 0 to 99 as two digits, with a leading zero.
+// The last two digits of a non-negative value, with a leading zero.
 QString twoDigits(qint64 value);
 
 // The value in at least `digits` digits, with leading zeros.

@@ -45,7 +45,7 @@ void TestFrmKalvine::borderlessTopmostStripWithoutTaskbarButton()
     QCOMPARE(m_strip->maximumSize(), size);
     QCOMPARE(m_strip->pos(), QPoint(Twips::toPixels(5880), Twips::toPixels(15)));
     QVERIFY(m_strip->Options);
-    QCOMPARE(m_strip->Options->Kalvine, m_strip);
+    QCOMPARE(m_strip->Options->parentWidget(), m_strip);
     QVERIFY(!m_strip->Options->isVisible());
 }
 

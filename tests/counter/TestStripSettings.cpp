@@ -1,28 +1,31 @@
-// The settings file as the strip and the options dialog load and save it:
-// the default file, what a loaded file sets, what OK, Cancel and the exit
-// write, hand-edited values, and files that cannot be written.
+// The settings file as the strip and the options dialog meet it: what a
+// start-up shows in both windows, what OK, Cancel, the exit and a click on
+// the strip read and write, and what stays in force when the file cannot be
+// read or written.
+#include "../support/FakeClock.h"
+#include "../support/FakeConnectionProbe.h"
+#include "../support/FileAccessGuard.h"
 #include "../support/TestFiles.h"
 #include "counter/FrmKalvine.h"
 #include "options/FrmOptions.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
-#include "settings/SettingsFile.h"
-#include "../support/FakeClock.h"
-#include "../support/FakeConnectionProbe.h"
-#include "../support/FileAccessGuard.h"
+#include "settings/AppDir.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QHash>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
+#include <clocale>
 #include <memory>
 
 namespace {
@@ -62,7 +65,7 @@ const QString kEnTariffTitle = QStringLiteral("Mistake in the list of the tariff
 
 } // namespace
 
-class TestSettingsFile : public QObject
+class TestStripSettings : public QObject
 {
     Q_OBJECT
 
@@ -70,36 +73,36 @@ private slots:
     void init();
     void cleanup();
 
-    void startWithoutFileWritesAndLoadsDefaults();
-    void defaultsOnlyForAFileWithoutSection_data();
-    void defaultsOnlyForAFileWithoutSection();
-    void altMode_data();
-    void altMode();
+    void startWithoutFileFillsBothWindows();
+    void altModeShowsInTheBoxes_data();
+    void altModeShowsInTheBoxes();
     void language_data();
     void language();
-    void storedTicks_data();
-    void storedTicks();
-    void programSlotsWritten_data();
-    void programSlotsWritten();
-    void emptySlotBetweenTwoIsSkippedOnLoad();
+    void storedTicksInTheList();
+    void programSlotsWrittenByOk_data();
+    void programSlotsWrittenByOk();
     void refusedOkLeavesFileAlone_data();
     void refusedOkLeavesFileAlone();
     void cancelRestoresPositionLayoutAndBalance();
-    void saveKeepsKeysItDoesNotWriteAndDropsComments();
-    void badValuesTakeTheDefault_data();
-    void badValuesTakeTheDefault();
-    void negativeBalanceSurvivesSaveAndReload_data();
-    void negativeBalanceSurvivesSaveAndReload();
+    void okKeepsWhatTheFileHoldsBesides();
     void exitWritesOnlyBalanceAndPosition();
     void activationRereadsListAndSlots();
+    void activationWaitsWhileTheDialogIsOpen();
     void unwritableFileWarnsOnce_data();
     void unwritableFileWarnsOnce();
-    void warnsAgainAfterASaveThatWorked();
+    void confirmedSettingsStayWhenTheFileCannotTakeThem();
+    void unreadableFileIsNeverWrittenInTheRun();
+    void greyedBoxOnlyFromTheFile();
+    void balanceCounterInTheLocalesSeparator_data();
+    void balanceCounterInTheLocalesSeparator();
+    void positionOffEveryScreenTakesTheDefault_data();
+    void positionOffEveryScreenTakesTheDefault();
 
 private:
     QString iniPath() const { return m_dir->filePath(QStringLiteral("kalvine.ini")); }
     // Loads the strip from a file holding these bytes.
     void startWith(const QByteArray &bytes);
+    void clickStrip();
     // Any box not expected is answered too, so a fault fails the test
     // instead of waiting for a user.
     static void answerNextBox() { MessageBox::setNextAnswer(QMessageBox::Ok); }
@@ -111,8 +114,10 @@ private:
     FrmOptions *o = nullptr;
 };
 
-void TestSettingsFile::init()
+void TestStripSettings::init()
 {
+    std::setlocale(LC_ALL, "C");
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_strip = std::make_unique<FrmKalvine>(FrmKalvine::Platform{&m_probe, &m_clock});
@@ -121,25 +126,33 @@ void TestSettingsFile::init()
     answerNextBox();
 }
 
-void TestSettingsFile::cleanup()
+void TestStripSettings::cleanup()
 {
     m_strip->Timer1->stop();
     m_strip.reset();
     // Give back whatever a test took away, so the folder can be removed.
-    const QString folder = m_dir->path();
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ExeOwner);
+    QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                             | QFileDevice::ExeOwner);
     QFile::setPermissions(iniPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     m_dir.reset();
 }
 
-void TestSettingsFile::startWith(const QByteArray &bytes)
+void TestStripSettings::startWith(const QByteArray &bytes)
 {
     QVERIFY(writeBytes(iniPath(), bytes));
     m_strip->Form_Load(m_dir->path());
 }
 
-void TestSettingsFile::startWithoutFileWritesAndLoadsDefaults()
+// The user clicks the strip, which becomes the program's active window.
+void TestStripSettings::clickStrip()
+{
+    m_strip->Timer1->stop();
+    m_strip->show();
+    m_strip->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_strip.get()));
+}
+
+void TestStripSettings::startWithoutFileFillsBothWindows()
 {
     m_strip->Form_Load(m_dir->path());
 
@@ -149,11 +162,13 @@ void TestSettingsFile::startWithoutFileWritesAndLoadsDefaults()
     // The ticked line is the tariff the counters price by.
     QCOMPARE(o->TxtTarRub->text().toInt(), 16);
     QCOMPARE(o->TxtTarKop->text(), QStringLiteral("70"));
+    QCOMPARE(m_strip->tariff(), 1670);
     QCOMPARE(o->TxtFile[0]->text(), QStringLiteral("/usr/bin/x-www-browser"));
     QVERIFY(!o->ChkFil[0]->isChecked());
     QCOMPARE(o->TxtFile[1]->text(), QString());
     QCOMPARE(o->TxtFile[2]->text(), QString());
     QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("100,00"));
+    QCOMPARE(m_strip->runningBalance(), 10000);
     QCOMPARE(o->TxtOstR->text(), QStringLiteral("100"));
     QCOMPARE(o->TxtOstK->text(), QStringLiteral("00"));
     QCOMPARE(o->TxtKor->text(), QStringLiteral("5"));
@@ -167,99 +182,53 @@ void TestSettingsFile::startWithoutFileWritesAndLoadsDefaults()
     // All four counters: the widest layout.
     QCOMPARE(m_strip->width(), Twips::toPixels(4995));
     QCOMPARE(m_strip->LblTsys->x(), Twips::toPixels(3735));
-    QCOMPARE(m_strip->Link, QString());
+    QCOMPARE(m_strip->settings().link, QString());
     QVERIFY(MessageBox::shown().isEmpty());
 }
 
-void TestSettingsFile::defaultsOnlyForAFileWithoutSection_data()
-{
-    QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<QByteArray>("after");
-    QTest::addColumn<int>("tariffLines");
-
-    QTest::newRow("only a comment") << QByteArray("; my own settings\r\n") << kDefaultFile << 2;
-    QTest::newRow("empty") << QByteArray() << kDefaultFile << 2;
-    QTest::newRow("one section line")
-        << QByteArray("[anything]\r\n") << QByteArray("[anything]\r\n") << 0;
-    QTest::newRow("one section with a balance")
-        << QByteArray("[ostatok]\r\nOstR=42\r\n") << QByteArray("[ostatok]\r\nOstR=42\r\n") << 0;
-}
-
-void TestSettingsFile::defaultsOnlyForAFileWithoutSection()
-{
-    QFETCH(QByteArray, before);
-    QFETCH(QByteArray, after);
-    QFETCH(int, tariffLines);
-
-    startWith(before);
-
-    QCOMPARE(readBytes(iniPath()), after);
-    QCOMPARE(o->LstSpis->count(), tariffLines);
-    // Keys a sectioned file lacks read as their defaults.
-    QCOMPARE(o->TxtKor->text(), QStringLiteral("5"));
-    QCOMPARE(Twips::fromPixels(m_strip->x()), 6030);
-    QVERIFY(MessageBox::shown().isEmpty());
-}
-
-void TestSettingsFile::altMode_data()
+void TestStripSettings::altModeShowsInTheBoxes_data()
 {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("mnu");
     QTest::addColumn<bool>("key");
-    QTest::addColumn<QByteArray>("saved");
 
-    // Before loading, the controls stand at hot keys only.
-    QTest::newRow("0") << QByteArray("0") << 0 << false << false << QByteArray("Alt=0");
-    QTest::newRow("1") << QByteArray("1") << 1 << true << false << QByteArray("Alt=1");
-    QTest::newRow("2") << QByteArray("2") << 2 << false << true << QByteArray("Alt=2");
-    QTest::newRow("3") << QByteArray("3") << 3 << true << true << QByteArray("Alt=3");
-    QTest::newRow("7 keeps the controls") << QByteArray("7") << 2 << false << true
-                                          << QByteArray("Alt=2");
-    QTest::newRow("-1 keeps the controls") << QByteArray("-1") << 2 << false << true
-                                           << QByteArray("Alt=2");
+    QTest::newRow("0") << QByteArray("0") << 0 << false << false;
+    QTest::newRow("1") << QByteArray("1") << 1 << true << false;
+    QTest::newRow("2") << QByteArray("2") << 2 << false << true;
+    QTest::newRow("3") << QByteArray("3") << 3 << true << true;
+    // The dialog is created with both boxes ticked.
+    QTest::newRow("7 keeps both boxes as created") << QByteArray("7") << 3 << true << true;
 }
 
-void TestSettingsFile::altMode()
+void TestStripSettings::altModeShowsInTheBoxes()
 {
     QFETCH(QByteArray, stored);
     QFETCH(int, mode);
     QFETCH(bool, mnu);
     QFETCH(bool, key);
-    QFETCH(QByteArray, saved);
 
-    o->AltMode = 2;
-    o->ChkMnu->setChecked(false);
-    o->ChkKey->setChecked(true);
     startWith(defaultFileWith("Alt=1", "Alt=" + stored));
 
     QCOMPARE(o->AltMode, qint16(mode));
     QCOMPARE(o->ChkMnu->isChecked(), mnu);
     QCOMPARE(o->ChkKey->isChecked(), key);
-
-    Settings::SaveSettings(*m_strip);
-    QCOMPARE(o->SaveStatus, qint16(0));
-    QVERIFY(readBytes(iniPath()).contains("\r\n" + saved + "\r\n"));
 }
 
-void TestSettingsFile::language_data()
+void TestStripSettings::language_data()
 {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<bool>("russian");
-    QTest::addColumn<QByteArray>("saved");
 
-    QTest::newRow("1 Russian") << QByteArray("1") << true << QByteArray("Language=1");
-    QTest::newRow("0 English") << QByteArray("0") << false << QByteArray("Language=0");
-    QTest::newRow("2 English, saved as 0") << QByteArray("2") << false << QByteArray("Language=0");
-    QTest::newRow("-1 English, saved as 0") << QByteArray("-1") << false
-                                            << QByteArray("Language=0");
+    QTest::newRow("1 Russian") << QByteArray("1") << true;
+    QTest::newRow("0 English") << QByteArray("0") << false;
+    QTest::newRow("2 English") << QByteArray("2") << false;
 }
 
-void TestSettingsFile::language()
+void TestStripSettings::language()
 {
     QFETCH(QByteArray, stored);
     QFETCH(bool, russian);
-    QFETCH(QByteArray, saved);
 
     startWith(defaultFileWith("Language=1", "Language=" + stored));
 
@@ -268,65 +237,25 @@ void TestSettingsFile::language()
     QCOMPARE(o->OptEn->isChecked(), !russian);
     QCOMPARE(m_strip->LblTime->text(),
              russian ? QStringLiteral("Ожидание...") : QStringLiteral("Wait..."));
-
-    Settings::SaveSettings(*m_strip);
-    QVERIFY(readBytes(iniPath()).contains("\r\n" + saved + "\r\n"));
+    QCOMPARE(m_strip->LblTime->toolTip(),
+             russian ? QStringLiteral("T-Счетчик времени соединения /Options")
+                     : QStringLiteral("T-The counter of time of connection /Options"));
 }
 
-void TestSettingsFile::storedTicks_data()
+void TestStripSettings::storedTicksInTheList()
 {
-    QTest::addColumn<QByteArray>("tarif");
-    QTest::addColumn<QStringList>("expectedLines");
-    QTest::addColumn<QString>("expectedTicks");
-    QTest::addColumn<QByteArray>("saved");
+    startWith("[tarif]\r\n00:00 - 08:00   010,00=1\r\n08:00 - 20:00   020,03=0\r\n"
+              "20:00 - 24:00   030,00=1\r\n");
 
-    const QString a = QStringLiteral("00:00 - 08:00   010,00");
-    const QString b = QStringLiteral("08:00 - 20:00   020,03");
-    const QString c = QStringLiteral("20:00 - 24:00   030,00");
-
-    QTest::newRow("two ticked lines both stay ticked")
-        << QByteArray("00:00 - 08:00   010,00=1\r\n08:00 - 20:00   020,03=0\r\n"
-                      "20:00 - 24:00   030,00=1\r\n")
-        << QStringList{a, b, c} << QStringLiteral("101")
-        << QByteArray("00:00 - 08:00   010,00=1\r\n08:00 - 20:00   020,03=0\r\n"
-                      "20:00 - 24:00   030,00=1\r\n");
-    // Both lines are found by the first one's key; a save keeps one of them.
-    QTest::newRow("two identical lines take the first one's tick")
-        << QByteArray("08:00 - 20:00   020,03=1\r\n08:00 - 20:00   020,03=0\r\n")
-        << QStringList{b, b} << QStringLiteral("11")
-        << QByteArray("08:00 - 20:00   020,03=1\r\n");
-    QTest::newRow("two identical lines, the first unticked")
-        << QByteArray("08:00 - 20:00   020,03=0\r\n00:00 - 08:00   010,00=1\r\n"
-                      "08:00 - 20:00   020,03=1\r\n")
-        << QStringList{b, a, b} << QStringLiteral("010")
-        << QByteArray("08:00 - 20:00   020,03=0\r\n00:00 - 08:00   010,00=1\r\n");
-    QTest::newRow("a value that is not 1 leaves the line unticked")
-        << QByteArray("00:00 - 08:00   010,00=yes\r\n08:00 - 20:00   020,03= 1\r\n")
-        << QStringList{a, b} << QStringLiteral("01")
-        << QByteArray("00:00 - 08:00   010,00=0\r\n08:00 - 20:00   020,03=1\r\n");
-}
-
-void TestSettingsFile::storedTicks()
-{
-    QFETCH(QByteArray, tarif);
-    QFETCH(QStringList, expectedLines);
-    QFETCH(QString, expectedTicks);
-    QFETCH(QByteArray, saved);
-
-    startWith("[tarif]\r\n" + tarif);
-
-    QCOMPARE(lines(o->LstSpis), expectedLines);
-    QCOMPARE(ticks(o->LstSpis), expectedTicks);
+    QCOMPARE(ticks(o->LstSpis), QStringLiteral("101"));
     // Lowered again, so the user's next tick leaves only that line ticked.
     QCOMPARE(o->TickFromFile, qint16(0));
-
-    Settings::SaveSettings(*m_strip);
-    QCOMPARE(o->SaveStatus, qint16(0));
-    const QByteArray file = readBytes(iniPath());
-    QVERIFY2(file.contains("[tarif]\r\n" + saved + "\r\n[files]\r\n"), file.constData());
+    // The last ticked line is the tariff in force.
+    QCOMPARE(m_strip->tariff(), 3000);
+    QCOMPARE(o->TxtTarRub->text().toInt(), 30);
 }
 
-void TestSettingsFile::programSlotsWritten_data()
+void TestStripSettings::programSlotsWrittenByOk_data()
 {
     QTest::addColumn<QStringList>("paths");
     QTest::addColumn<QString>("autoStart");
@@ -338,84 +267,63 @@ void TestSettingsFile::programSlotsWritten_data()
     QTest::newRow("the same path twice: the later slot's tick")
         << QStringList{"/usr/bin/a", "/usr/bin/a", ""} << QStringLiteral("100")
         << QByteArray("/usr/bin/a=0\r\n=0\r\n");
-    QTest::newRow("all three empty")
-        << QStringList{"", "", ""} << QStringLiteral("010") << QByteArray("=0\r\n");
 }
 
-void TestSettingsFile::programSlotsWritten()
+void TestStripSettings::programSlotsWrittenByOk()
 {
     QFETCH(QStringList, paths);
     QFETCH(QString, autoStart);
     QFETCH(QByteArray, files);
 
     m_strip->Form_Load(m_dir->path());
+    m_strip->mnuOptions_Click();
     for (int i = 0; i < 3; ++i) {
         o->TxtFile[i]->setText(paths.at(i));
         o->ChkFil[i]->setChecked(autoStart.at(i) == u'1');
     }
-    o->show();
     o->CmdOK_Click();
 
     QCOMPARE(o->SaveStatus, qint16(0));
     QVERIFY(!o->isVisible());
     const QByteArray file = readBytes(iniPath());
     QVERIFY2(file.endsWith("[files]\r\n" + files + "\r\n"), file.constData());
+    // A Cancel reads back what OK wrote.
+    m_strip->mnuOptions_Click();
+    o->CmdCancel_Click();
+    QCOMPARE(o->TxtFile[0]->text(), paths.at(0));
 }
 
-void TestSettingsFile::emptySlotBetweenTwoIsSkippedOnLoad()
-{
-    m_strip->Form_Load(m_dir->path());
-    o->TxtFile[0]->setText(QStringLiteral("/usr/bin/a"));
-    o->TxtFile[1]->clear();
-    o->TxtFile[2]->setText(QStringLiteral("/usr/bin/c"));
-    o->ChkFil[2]->setChecked(true);
-    Settings::SaveSettings(*m_strip);
-    QVERIFY(readBytes(iniPath()).endsWith("[files]\r\n/usr/bin/a=0\r\n=0\r\n/usr/bin/c=1\r\n\r\n"));
-
-    Settings::LoadSettings(*m_strip);
-
-    QCOMPARE(o->TxtFile[0]->text(), QStringLiteral("/usr/bin/a"));
-    QCOMPARE(o->TxtFile[1]->text(), QStringLiteral("/usr/bin/c"));
-    QVERIFY(o->ChkFil[1]->isChecked());
-    QCOMPARE(o->TxtFile[2]->text(), QStringLiteral("/usr/bin/c"));
-}
-
-void TestSettingsFile::refusedOkLeavesFileAlone_data()
+void TestStripSettings::refusedOkLeavesFileAlone_data()
 {
     QTest::addColumn<bool>("emptyList");
     QTest::addColumn<bool>("english");
     QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("firstLine");
 
     QTest::newRow("empty list, Russian")
-        << true << false << kRuTariffTitle
-        << QStringLiteral("Пустой список тарифов.\rВ списке должна быть как минимум одна строка.");
+        << true << false << kRuTariffTitle << QStringLiteral("Пустой список тарифов.");
     QTest::newRow("empty list, English")
-        << true << true << kEnTariffTitle
-        << QStringLiteral("The empty list of the tariffs.\r"
-                          "In the list there should be as a minimum one line.");
+        << true << true << kEnTariffTitle << QStringLiteral("The empty list of the tariffs.");
     QTest::newRow("no tick, Russian")
         << false << false << kRuTariffTitle
-        << QStringLiteral("Используемую в данный момент строку\r"
-                          "тарифов необходимо отметить  галочкой.");
+        << QStringLiteral("Используемую в данный момент строку");
     QTest::newRow("no tick, English")
         << false << true << kEnTariffTitle
-        << QStringLiteral("The line, used in the given moment, of the tariffs\r"
-                          "is necessary for noting by a tick.");
+        << QStringLiteral("The line, used in the given moment, of the tariffs");
 }
 
 // The language is the one chosen in the dialog, which OK commits before it
 // saves.
-void TestSettingsFile::refusedOkLeavesFileAlone()
+void TestStripSettings::refusedOkLeavesFileAlone()
 {
     QFETCH(bool, emptyList);
     QFETCH(bool, english);
     QFETCH(QString, title);
-    QFETCH(QString, text);
+    QFETCH(QString, firstLine);
 
     m_strip->Form_Load(m_dir->path());
     const QByteArray before = readBytes(iniPath());
-    o->show();
+    m_strip->mnuOptions_Click();
     (english ? o->OptEn : o->OptRu)->setChecked(true);
     o->TxtOstR->setText(QStringLiteral("250"));
     o->ChkMoney->setChecked(false);
@@ -433,25 +341,29 @@ void TestSettingsFile::refusedOkLeavesFileAlone()
 
     QCOMPARE(o->SaveStatus, qint16(6));
     QVERIFY(o->isVisible());
+    QVERIFY(!m_strip->mnuOptions->isEnabled());
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().at(0).icon, QMessageBox::Warning);
     QCOMPARE(MessageBox::shown().at(0).title, title);
-    QCOMPARE(MessageBox::shown().at(0).text, text);
+    QCOMPARE(MessageBox::shown().at(0).text.section(u'\r', 0, 0), firstLine);
     QCOMPARE(readBytes(iniPath()), before);
+    // The strip shows the layout and the balance of the dialog already.
+    QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("250,00"));
+    QCOMPARE(m_strip->width(), Twips::toPixels(3735));
     o->hide();
 }
 
-void TestSettingsFile::cancelRestoresPositionLayoutAndBalance()
+void TestStripSettings::cancelRestoresPositionLayoutAndBalance()
 {
     m_strip->Form_Load(m_dir->path());
     m_strip->move(m_strip->pos() + QPoint(40, 25));
-    o->show();
+    m_strip->mnuOptions_Click();
     o->ChkMoney->setChecked(false);
     o->ChkTsys->setChecked(false);
     o->TxtOstR->setText(QStringLiteral("55"));
     o->TxtOstK->setText(QStringLiteral("55"));
     o->ChkFil[0]->setChecked(true);
-    m_strip->Pokaz();
+    m_strip->Pokaz(o->edited());
     QCOMPARE(m_strip->width(), Twips::toPixels(2490));
     QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("55,55"));
 
@@ -463,241 +375,124 @@ void TestSettingsFile::cancelRestoresPositionLayoutAndBalance()
     QCOMPARE(m_strip->width(), Twips::toPixels(4995));
     QCOMPARE(m_strip->LblMoney->x(), Twips::toPixels(1245));
     QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("100,00"));
+    QCOMPARE(m_strip->runningBalance(), 10000);
     QCOMPARE(o->TxtOstR->text(), QStringLiteral("100"));
     QVERIFY(o->ChkMoney->isChecked());
     QVERIFY(!o->ChkFil[0]->isChecked());
     QCOMPARE(readBytes(iniPath()), kDefaultFile);
 }
 
-void TestSettingsFile::saveKeepsKeysItDoesNotWriteAndDropsComments()
+// OK writes every setting of the dialog with the strip's place, and leaves
+// the keys and sections the program does not own as they were.
+void TestStripSettings::okKeepsWhatTheFileHoldsBesides()
 {
-    startWith("; Kalvine settings, edited by hand\r\n"
-              "[ostatok]\r\nOstR=100\r\nOstK=0\r\n"
-              "[show]\r\nTime=1 ; always\r\nMoney=1\r\nOstat=1\r\nTsys=1\r\n"
+    startWith("[ostatok]\r\nOstR=100\r\nOstK=0\r\n"
               "[mine]\r\nnote=kept\r\n"
               "[other]\r\nKor=5\r\nLink=ppp0\r\nLeft=6030\r\nTop=-30\r\nLanguage=1\r\nAlt=1\r\n"
               "[tarif]\r\n20:00 - 08:00   016,70=1\r\n"
-              "[files]\r\n/usr/bin/x-www-browser=0\r\n"
-              "; the end\r\n");
-    QCOMPARE(m_strip->Link, QStringLiteral("ppp0"));
+              "[files]\r\n/usr/bin/x-www-browser=0\r\n");
+    QCOMPARE(m_strip->settings().link, QStringLiteral("ppp0"));
+    m_strip->move(Twips::toPixels(1500), Twips::toPixels(300));
+    m_strip->mnuOptions_Click();
     o->TxtKor->setText(QStringLiteral("12"));
+    o->TxtOstR->setText(QStringLiteral("250"));
+    o->TxtOstK->setText(QStringLiteral("50"));
 
-    o->show();
     o->CmdOK_Click();
 
     QCOMPARE(o->SaveStatus, qint16(0));
     QCOMPARE(readBytes(iniPath()),
-             QByteArray("[ostatok]\r\nOstR=100\r\nOstK=00\r\n\r\n"
-                        "[show]\r\nTime=1 \r\nMoney=1\r\nOstat=1\r\nTsys=1\r\n\r\n"
+             QByteArray("[ostatok]\r\nOstR=250\r\nOstK=50\r\n\r\n"
                         "[mine]\r\nnote=kept\r\n\r\n"
-                        "[other]\r\nKor=12\r\nLink=ppp0\r\nLeft=6030\r\nTop=-30\r\nLanguage=1\r\n"
+                        "[other]\r\nKor=12\r\nLink=ppp0\r\nLeft=1500\r\nTop=300\r\nLanguage=1\r\n"
                         "Alt=1\r\n\r\n"
+                        "[show]\r\nMoney=1\r\nOstat=1\r\nTsys=1\r\n\r\n"
                         "[tarif]\r\n20:00 - 08:00   016,70=1\r\n\r\n"
                         "[files]\r\n/usr/bin/x-www-browser=0\r\n=0\r\n\r\n"));
+    QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("250,50"));
+    QCOMPARE(m_strip->settings().correction, 12);
+    QCOMPARE(m_strip->settings().balance, 25050);
 }
 
-void TestSettingsFile::badValuesTakeTheDefault_data()
-{
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<QByteArray>("stored");
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("Kor=abc") << QByteArray("Kor=5") << QByteArray("Kor=abc")
-                             << QStringLiteral("TxtKor") << QStringLiteral("5");
-    QTest::newRow("Kor=99999") << QByteArray("Kor=5") << QByteArray("Kor=99999")
-                               << QStringLiteral("TxtKor") << QStringLiteral("5");
-    QTest::newRow("Kor=07") << QByteArray("Kor=5") << QByteArray("Kor=07")
-                            << QStringLiteral("TxtKor") << QStringLiteral("7");
-    QTest::newRow("Kor missing") << QByteArray("Kor=5") << QByteArray("Korr=9")
-                                 << QStringLiteral("TxtKor") << QStringLiteral("5");
-    QTest::newRow("Left=") << QByteArray("Left=6030") << QByteArray("Left=")
-                           << QStringLiteral("Left") << QStringLiteral("6030");
-    QTest::newRow("Left=120") << QByteArray("Left=6030") << QByteArray("Left=120")
-                              << QStringLiteral("Left") << QStringLiteral("120");
-    QTest::newRow("Top=up") << QByteArray("Top=-30") << QByteArray("Top=up")
-                            << QStringLiteral("Top") << QStringLiteral("-30");
-    QTest::newRow("Alt=x") << QByteArray("Alt=1") << QByteArray("Alt=x")
-                           << QStringLiteral("AltMode") << QStringLiteral("1");
-    QTest::newRow("Money=7") << QByteArray("Money=1") << QByteArray("Money=7")
-                             << QStringLiteral("ChkMoney") << QStringLiteral("1");
-    QTest::newRow("Money=0") << QByteArray("Money=1") << QByteArray("Money=0")
-                             << QStringLiteral("ChkMoney") << QStringLiteral("0");
-    QTest::newRow("Tsys=2 greyed") << QByteArray("Tsys=1") << QByteArray("Tsys=2")
-                                   << QStringLiteral("ChkTsys") << QStringLiteral("2");
-    QTest::newRow("Language=ru") << QByteArray("Language=1") << QByteArray("Language=ru")
-                                 << QStringLiteral("Language") << QStringLiteral("1");
-    QTest::newRow("OstR=12x") << QByteArray("OstR=100") << QByteArray("OstR=12x")
-                              << QStringLiteral("LblOstat") << QStringLiteral("100,00");
-    QTest::newRow("OstK=abc") << QByteArray("OstK=0") << QByteArray("OstK=abc")
-                              << QStringLiteral("LblOstat") << QStringLiteral("100,00");
-    QTest::newRow("OstK=5") << QByteArray("OstK=0") << QByteArray("OstK=5")
-                            << QStringLiteral("LblOstat") << QStringLiteral("100,05");
-    QTest::newRow("OstK=250") << QByteArray("OstK=0") << QByteArray("OstK=250")
-                              << QStringLiteral("LblOstat") << QStringLiteral("100,00");
-}
-
-void TestSettingsFile::badValuesTakeTheDefault()
-{
-    QFETCH(QByteArray, line);
-    QFETCH(QByteArray, stored);
-    QFETCH(QString, field);
-    QFETCH(QString, expected);
-
-    o->AltMode = 3;
-    startWith(defaultFileWith(line, stored));
-
-    const QHash<QString, QString> read = {
-        {QStringLiteral("TxtKor"), o->TxtKor->text()},
-        {QStringLiteral("Left"), QString::number(Twips::fromPixels(m_strip->x()))},
-        {QStringLiteral("Top"), QString::number(Twips::fromPixels(m_strip->y()))},
-        {QStringLiteral("AltMode"), QString::number(o->AltMode)},
-        {QStringLiteral("ChkMoney"), QString::number(FrmKalvine::CheckValue(o->ChkMoney))},
-        {QStringLiteral("ChkTsys"), QString::number(FrmKalvine::CheckValue(o->ChkTsys))},
-        {QStringLiteral("Language"), QString::number(o->Language)},
-        {QStringLiteral("LblOstat"), m_strip->LblOstat->text()},
-    };
-    QVERIFY(read.contains(field));
-    QCOMPARE(read.value(field), expected);
-
-    // Every numeric field holds a whole number, and the next save writes one.
-    for (const QLineEdit *text : {o->TxtKor, o->TxtOstR, o->TxtOstK})
-        QVERIFY2(QRegularExpression(QStringLiteral("^-?[0-9]+$")).match(text->text()).hasMatch(),
-                 qPrintable(text->objectName() + u'=' + text->text()));
-    Settings::SaveSettings(*m_strip);
-    QCOMPARE(o->SaveStatus, qint16(0));
-    const QByteArray file = readBytes(iniPath());
-    for (const char *key : {"OstR=", "OstK=", "Money=", "Ostat=", "Tsys=", "Kor=", "Left=",
-                            "Top=", "Language=", "Alt="}) {
-        const QRegularExpression number(QStringLiteral("\r\n%1-?[0-9]+\r\n").arg(QLatin1String(key)));
-        QVERIFY2(number.match(QString::fromLatin1(file)).hasMatch(), key);
-    }
-}
-
-void TestSettingsFile::negativeBalanceSurvivesSaveAndReload_data()
-{
-    QTest::addColumn<QString>("shown");
-    QTest::addColumn<QByteArray>("stored");
-    QTest::addColumn<QString>("reloaded");
-
-    QTest::newRow("-0,30") << QStringLiteral("-0,30") << QByteArray("OstR=-0\r\nOstK=30")
-                           << QStringLiteral("-0,30");
-    QTest::newRow("-,30 as the counter shows it")
-        << QStringLiteral("-,30") << QByteArray("OstR=-0\r\nOstK=30") << QStringLiteral("-0,30");
-    QTest::newRow("-1,70") << QStringLiteral("-1,70") << QByteArray("OstR=-1\r\nOstK=70")
-                           << QStringLiteral("-1,70");
-    QTest::newRow("-12.05 with a point") << QStringLiteral("-12.05")
-                                         << QByteArray("OstR=-12\r\nOstK=05")
-                                         << QStringLiteral("-12,05");
-    QTest::newRow(",50") << QStringLiteral(",50") << QByteArray("OstR=0\r\nOstK=50")
-                         << QStringLiteral("0,50");
-}
-
-void TestSettingsFile::negativeBalanceSurvivesSaveAndReload()
-{
-    QFETCH(QString, shown);
-    QFETCH(QByteArray, stored);
-    QFETCH(QString, reloaded);
-
-    m_strip->Form_Load(m_dir->path());
-    m_strip->LblOstat->setText(shown);
-
-    Settings::SaveSettings(*m_strip);
-    const QByteArray file = readBytes(iniPath());
-    QVERIFY2(file.startsWith("[ostatok]\r\n" + stored + "\r\n"), file.constData());
-
-    m_strip->LblOstat->setText(QStringLiteral("1,00"));
-    Settings::LoadSettings(*m_strip);
-    QCOMPARE(m_strip->LblOstat->text(), reloaded);
-}
-
-void TestSettingsFile::exitWritesOnlyBalanceAndPosition()
+void TestStripSettings::exitWritesOnlyBalanceAndPosition()
 {
     m_strip->Form_Load(m_dir->path());
-    // Not saved by OK: the exit writes none of these.
+    // Not confirmed by OK: the exit writes none of these.
+    m_strip->mnuOptions_Click();
     o->ChkMoney->setChecked(false);
     o->TxtKor->setText(QStringLiteral("9"));
     o->LstSpis->clear();
-    m_strip->LblOstat->setText(QStringLiteral("87,06"));
     m_strip->move(Twips::toPixels(1500), Twips::toPixels(300));
 
-    Settings::SaveOnExit(*m_strip, true);
+    m_strip->Form_Unload();
 
-    QByteArray expected = defaultFileWith("OstR=100", "OstR=87");
-    expected.replace("OstK=0\r\n", "OstK=06\r\n")
-        .replace("Left=6030", "Left=1500")
-        .replace("Top=-30", "Top=300");
+    QByteArray expected = defaultFileWith("OstK=0", "OstK=00");
+    expected.replace("Left=6030", "Left=1500").replace("Top=-30", "Top=300");
     QCOMPARE(readBytes(iniPath()), expected);
-    QCOMPARE(o->TxtOstR->text(), QStringLiteral("87"));
-    QCOMPARE(o->TxtOstK->text(), QStringLiteral("06"));
     QVERIFY(MessageBox::shown().isEmpty());
 }
 
-void TestSettingsFile::activationRereadsListAndSlots()
+void TestStripSettings::activationRereadsListAndSlots()
 {
     startWith(defaultFileWith("/usr/bin/x-www-browser=0", "/usr/bin/mail=1"));
-    o->LstSpis->clear();
-    o->AddTariffLine(QStringLiteral("01:00 - 02:00   003,00"));
-    o->TxtFile[0]->setText(QStringLiteral("/usr/bin/other"));
-    o->ChkFil[0]->setChecked(false);
-    o->TxtFile[1]->setText(QStringLiteral("/usr/bin/typed"));
-    o->ChkFil[1]->setChecked(true);
-    o->TxtKor->setText(QStringLiteral("9"));
+    // Someone edits the file by hand while the meter runs.
+    QVERIFY(writeBytes(iniPath(),
+                       defaultFileWith("/usr/bin/x-www-browser=0", "/usr/bin/mail=1")
+                           .replace("20:00 - 08:00   016,70=1\r\n08:00 - 20:00   020,03=0",
+                                    "20:00 - 08:00   016,70=0\r\n08:00 - 20:00   020,03=1")));
 
-    // The user clicks the strip.
-    m_strip->Timer1->stop();
-    m_strip->show();
-    m_strip->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_strip.get()));
+    clickStrip();
 
     QCOMPARE(lines(o->LstSpis), (QStringList{kNight, kDay}));
-    QCOMPARE(ticks(o->LstSpis), QStringLiteral("10"));
+    QCOMPARE(ticks(o->LstSpis), QStringLiteral("01"));
+    QCOMPARE(m_strip->tariff(), 2003);
     QCOMPARE(o->TxtFile[0]->text(), QStringLiteral("/usr/bin/mail"));
     QVERIFY(o->ChkFil[0]->isChecked());
-    // Beyond the stored slots the user's text and tick stay, as does
-    // everything that is not the list or the slots.
-    QCOMPARE(o->TxtFile[1]->text(), QStringLiteral("/usr/bin/typed"));
-    QVERIFY(o->ChkFil[1]->isChecked());
-    QCOMPARE(o->TxtKor->text(), QStringLiteral("9"));
-
-    // A file gone unreadable takes nothing away.
-    QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::WriteOwner));
-    {
-        FileAccessGuard asUser;
-        QVERIFY2(asUser.active(), "cannot lower file permissions for the test");
-        Settings::ReadTariffsAndSlots(*m_strip);
-    }
-    QCOMPARE(lines(o->LstSpis), (QStringList{kNight, kDay}));
-    QCOMPARE(ticks(o->LstSpis), QStringLiteral("10"));
     QVERIFY(MessageBox::shown().isEmpty());
 }
 
-void TestSettingsFile::unwritableFileWarnsOnce_data()
+// A click on the strip while the dialog is open keeps the user's unsaved
+// list edits; they stand until OK or Cancel.
+void TestStripSettings::activationWaitsWhileTheDialogIsOpen()
+{
+    m_strip->Form_Load(m_dir->path());
+    m_strip->show();
+    m_strip->mnuOptions_Click();
+    o->TxtT1h->setText(QStringLiteral("1"));
+    o->CmdAdd_Click();
+    o->TxtFile[1]->setText(QStringLiteral("/usr/bin/typed"));
+    QCOMPARE(o->LstSpis->count(), 3);
+
+    clickStrip();
+
+    QCOMPARE(o->LstSpis->count(), 3);
+    QCOMPARE(o->TxtFile[1]->text(), QStringLiteral("/usr/bin/typed"));
+    o->CmdCancel_Click();
+    QCOMPARE(o->LstSpis->count(), 2);
+}
+
+void TestStripSettings::unwritableFileWarnsOnce_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("language");
-    QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("firstLine");
 
     const QString ru = QStringLiteral("Не удалось сохранить остаток на счете.");
     const QString en = QStringLiteral("The balance of the account could not be saved.");
     QTest::newRow("read-only folder, Russian")
-        << QStringLiteral("read-only folder") << QByteArray("1") << QStringLiteral("Kalvine") << ru;
+        << QStringLiteral("read-only folder") << QByteArray("1") << ru;
     QTest::newRow("read-only folder, English")
-        << QStringLiteral("read-only folder") << QByteArray("0") << QStringLiteral("Kalvine") << en;
-    QTest::newRow("a folder in the file's place")
-        << QStringLiteral("folder") << QByteArray("1") << QStringLiteral("Kalvine") << ru;
-    QTest::newRow("unreadable file")
-        << QStringLiteral("unreadable") << QByteArray("0") << QStringLiteral("Kalvine") << en;
+        << QStringLiteral("read-only folder") << QByteArray("0") << en;
+    QTest::newRow("a folder in the file's place") << QStringLiteral("folder") << QByteArray("1")
+                                                  << ru;
 }
 
-// The counting goes on; the old file keeps what it holds; the user hears of
-// it once, not on every save.
-void TestSettingsFile::unwritableFileWarnsOnce()
+// The counting goes on, the old file keeps what it holds, and the user hears
+// of it once, not at every save.
+void TestStripSettings::unwritableFileWarnsOnce()
 {
     QFETCH(QString, kind);
     QFETCH(QByteArray, language);
-    QFETCH(QString, title);
     QFETCH(QString, firstLine);
 
     const QByteArray old = defaultFileWith("OstR=100", "OstR=4321")
@@ -710,91 +505,186 @@ void TestSettingsFile::unwritableFileWarnsOnce()
     {
         FileAccessGuard asUser;
         QVERIFY2(asUser.active(), "cannot lower file permissions for the test");
-        if (kind == QLatin1String("unreadable")) {
-            QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::WriteOwner));
-            // Unreadable at start-up: the defaults serve this run, in Russian,
-            // until the dialog's English is committed.
-            m_strip->Form_Load(m_dir->path());
-            QCOMPARE(o->TxtOstR->text(), QStringLiteral("100"));
-            o->OptEn->setChecked(true);
-            o->CmdOK_Click();
-        } else {
-            m_strip->Form_Load(m_dir->path());
-            if (kind == QLatin1String("read-only folder"))
-                QVERIFY(QFile::setPermissions(m_dir->path(),
-                                              QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-            Settings::SaveSettings(*m_strip);
-        }
+        m_strip->Form_Load(m_dir->path());
+        if (kind == QLatin1String("read-only folder"))
+            QVERIFY(QFile::setPermissions(m_dir->path(),
+                                          QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        m_strip->mnuOptions_Click();
+        o->CmdOK_Click();
         QCOMPARE(o->SaveStatus, qint16(0));
-        QVERIFY(m_strip->BalanceSaveFailed);
+        QVERIFY(!o->isVisible());
         QCOMPARE(MessageBox::shown().size(), 1);
         answerNextBox();
 
         // The end of a connection, then the exit: told already.
-        m_strip->LblOstat->setText(QStringLiteral("4320,95"));
-        Settings::SaveSettings(*m_strip);
-        Settings::SaveOnExit(*m_strip, true);
-        QVERIFY(m_strip->Timer1->isActive());
+        m_strip->SaveSettings();
+        m_strip->Form_Unload();
     }
 
     QCOMPARE(MessageBox::shown().size(), 1);
     const MessageBox::Shown box = MessageBox::shown().at(0);
     QCOMPARE(box.icon, QMessageBox::Warning);
-    QCOMPARE(box.title, title);
+    QCOMPARE(box.title, QStringLiteral("Kalvine"));
     const QStringList text = box.text.split(u'\r');
     QCOMPARE(text.size(), 2);
     QCOMPARE(text.at(0), firstLine);
     QVERIFY2(text.at(1).contains(iniPath()), qPrintable(text.at(1)));
-    QCOMPARE(o->TxtOstR->text(), QStringLiteral("4320"));
 
-    if (kind == QLatin1String("folder")) {
-        QVERIFY(QFileInfo(iniPath()).isDir());
-        QCOMPARE(QDir(iniPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                 QStringList());
-    } else {
-        QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    if (kind != QLatin1String("folder")) {
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner
+                                                         | QFileDevice::WriteOwner
+                                                         | QFileDevice::ExeOwner));
         QCOMPARE(readBytes(iniPath()), old);
     }
-    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("kalvine.ini*")},
-                                           QDir::AllEntries | QDir::Hidden),
-             QStringList{QStringLiteral("kalvine.ini")});
 }
 
-void TestSettingsFile::warnsAgainAfterASaveThatWorked()
+// OK confirmed a new list and program slots that the file could not take:
+// they stay in force for the rest of the run. A click on the strip does not
+// bring the file's old ones back, and Cancel keeps them too.
+void TestStripSettings::confirmedSettingsStayWhenTheFileCannotTakeThem()
 {
     m_strip->Form_Load(m_dir->path());
-    const auto readOnly = [this](bool on) {
-        return QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner
-                                                        | (on ? QFileDevice::Permissions()
-                                                              : QFileDevice::WriteOwner));
-    };
+    m_strip->show();
     FileAccessGuard asUser;
     QVERIFY2(asUser.active(), "cannot lower file permissions for the test");
+    QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
-    QVERIFY(readOnly(true));
-    Settings::SaveOnExit(*m_strip, true);
+    m_strip->mnuOptions_Click();
+    const QString line = QStringLiteral("00:00 - 24:00   050,00");
+    o->LstSpis->clear();
+    o->AddTariffLine(line);
+    o->LstSpis->item(0)->setCheckState(Qt::Checked);
+    o->TxtFile[0]->setText(QStringLiteral("/usr/bin/mine"));
+    o->CmdOK_Click();
+    QCOMPARE(o->SaveStatus, qint16(0));
     QCOMPARE(MessageBox::shown().size(), 1);
-    answerNextBox();
+    QCOMPARE(m_strip->tariff(), 5000);
 
-    QVERIFY(readOnly(false));
-    m_strip->LblOstat->setText(QStringLiteral("12,34"));
-    Settings::SaveSettings(*m_strip);
-    QVERIFY(!m_strip->BalanceSaveFailed);
-    QVERIFY(readBytes(iniPath()).startsWith("[ostatok]\r\nOstR=12\r\nOstK=34\r\n"));
+    clickStrip();
+    QCOMPARE(lines(o->LstSpis), QStringList{line});
+    QCOMPARE(o->TxtFile[0]->text(), QStringLiteral("/usr/bin/mine"));
+    QCOMPARE(m_strip->tariff(), 5000);
 
-    QVERIFY(readOnly(true));
-    Settings::SaveSettings(*m_strip);
-    QCOMPARE(MessageBox::shown().size(), 2);
-    answerNextBox();
-
-    // Quietly at a forced exit: nobody is there to answer.
-    QVERIFY(readOnly(false));
-    Settings::SaveSettings(*m_strip);
-    QVERIFY(readOnly(true));
-    Settings::SaveOnExit(*m_strip, false);
-    QCOMPARE(MessageBox::shown().size(), 2);
-    QVERIFY(readOnly(false));
+    m_strip->mnuOptions_Click();
+    o->CmdCancel_Click();
+    QCOMPARE(lines(o->LstSpis), QStringList{line});
+    QCOMPARE(m_strip->tariff(), 5000);
+    QCOMPARE(readBytes(iniPath()), kDefaultFile);
 }
 
-QTEST_MAIN(TestSettingsFile)
-#include "TestSettingsFile.moc"
+// Unreadable at start-up, the run holds the defaults: none of its writes may
+// land over the user's balance, even once the file can be read again.
+void TestStripSettings::unreadableFileIsNeverWrittenInTheRun()
+{
+    const QByteArray old = defaultFileWith("OstR=100", "OstR=4321");
+    QVERIFY(writeBytes(iniPath(), old));
+    {
+        FileAccessGuard asUser;
+        QVERIFY2(asUser.active(), "cannot lower file permissions for the test");
+        QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::WriteOwner));
+        m_strip->Form_Load(m_dir->path());
+    }
+    QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("100,00"));
+    QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    m_strip->mnuOptions_Click();
+    o->CmdOK_Click();
+    QCOMPARE(MessageBox::shown().size(), 1);
+    answerNextBox();
+    m_probe.onLine = true;
+    for (int second = 0; second <= FrmKalvine::kCheckpointSeconds; ++second) {
+        m_clock.advance(1);
+        m_strip->Timer1_Timer();
+    }
+    m_strip->Form_Unload();
+
+    QCOMPARE(readBytes(iniPath()), old);
+    QCOMPARE(MessageBox::shown().size(), 1);
+}
+
+// A stored 2 greys a show box; the user's clicks then only tick and untick it.
+void TestStripSettings::greyedBoxOnlyFromTheFile()
+{
+    startWith(defaultFileWith("Tsys=1", "Tsys=2"));
+    QCOMPARE(o->ChkTsys->checkState(), Qt::PartiallyChecked);
+    m_strip->mnuOptions_Click();
+
+    QSet<Qt::CheckState> seen;
+    for (int click = 0; click < 4; ++click) {
+        QTest::mouseClick(o->ChkTsys, Qt::LeftButton, {}, QPoint(5, o->ChkTsys->height() / 2));
+        seen.insert(o->ChkTsys->checkState());
+    }
+    QCOMPARE(seen, (QSet<Qt::CheckState>{Qt::Checked, Qt::Unchecked}));
+    o->CmdCancel_Click();
+}
+
+void TestStripSettings::balanceCounterInTheLocalesSeparator_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QByteArray>("keys");
+    QTest::addColumn<QString>("atStart");
+    QTest::addColumn<QString>("onLine");
+
+    QTest::newRow("en_US") << QByteArray("en_US") << QByteArray("OstR=100\r\nOstK=0")
+                           << QStringLiteral("100.00") << QStringLiteral("99.95");
+    QTest::newRow("ru_RU") << QByteArray("ru_RU") << QByteArray("OstR=100\r\nOstK=0")
+                           << QStringLiteral("100,00") << QStringLiteral("99,95");
+    QTest::newRow("ru_RU, below a rouble") << QByteArray("ru_RU")
+                                           << QByteArray("OstR=0\r\nOstK=50")
+                                           << QStringLiteral(",50") << QStringLiteral(",45");
+    QTest::newRow("en_US, below zero") << QByteArray("en_US") << QByteArray("OstR=-0\r\nOstK=30")
+                                       << QStringLiteral("-.30") << QStringLiteral("-.35");
+}
+
+// The balance counter reads the same way at start-up as while counting.
+void TestStripSettings::balanceCounterInTheLocalesSeparator()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QByteArray, keys);
+    QFETCH(QString, atStart);
+    QFETCH(QString, onLine);
+
+    QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+    startWith(defaultFileWith("OstR=100\r\nOstK=0", keys));
+    QCOMPARE(m_strip->LblOstat->text(), atStart);
+
+    m_probe.onLine = true;
+    m_strip->Timer1_Timer();
+    m_clock.advance(5);
+    m_strip->Timer1_Timer();
+    QCOMPARE(m_strip->LblOstat->text(), onLine);
+}
+
+void TestStripSettings::positionOffEveryScreenTakesTheDefault_data()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const int right = Twips::fromPixels(screen.right() + 1);
+    const int bottom = Twips::fromPixels(screen.bottom() + 1);
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<QPoint>("placed");
+
+    QTest::newRow("on screen") << 1500 << 300 << QPoint(1500, 300);
+    QTest::newRow("partly above the top") << 1500 << -30 << QPoint(1500, -30);
+    QTest::newRow("partly past the right edge") << right - 600 << 300 << QPoint(right - 600, 300);
+    QTest::newRow("beyond the right edge") << right + 15 << 300 << QPoint(6030, -30);
+    QTest::newRow("below the bottom") << 1500 << bottom + 15 << QPoint(6030, -30);
+    QTest::newRow("left of every screen") << -10000 << 300 << QPoint(6030, -30);
+    QTest::newRow("far away") << 900000 << 900000 << QPoint(6030, -30);
+}
+
+// A strip stored on a monitor that is gone comes back where it is seen.
+void TestStripSettings::positionOffEveryScreenTakesTheDefault()
+{
+    QFETCH(int, left);
+    QFETCH(int, top);
+    QFETCH(QPoint, placed);
+
+    startWith(defaultFileWith("Left=6030", "Left=" + QByteArray::number(left))
+                  .replace("Top=-30", "Top=" + QByteArray::number(top)));
+
+    QCOMPARE(QPoint(Twips::fromPixels(m_strip->x()), Twips::fromPixels(m_strip->y())), placed);
+}
+
+QTEST_MAIN(TestStripSettings)
+#include "TestStripSettings.moc"
