@@ -64,7 +64,7 @@ QGroupBox *frame(QWidget *parent, const char *name, const QRect &place, QString 
 }
 
 // A tick box or option button: at least as high as its indicator, centred on
-// the designed place, since the designed height fits a smaller indicator.
+// its given place, since the given height fits a smaller indicator.
 template <class T>
 T *tickBox(QWidget *parent, const char *name, const QRect &place, QString caption = {})
 {
@@ -340,7 +340,7 @@ void FrmOptions::applyLanguage(bool russian)
 }
 
 // Labels without a size of their own take the size of their text, and a tick box
-// whose caption is wider than designed grows to the right. The correction
+// whose caption is wider than its place grows to the right. The correction
 // formula and the balance label end before the field that follows them, so a
 // wider font moves them left rather than under the field.
 void FrmOptions::fitCaptions()
