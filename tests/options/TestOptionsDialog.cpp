@@ -46,6 +46,8 @@ private slots:
     void aMessageBoxOverTheDialogKeepsItActive();
     void applyAltMode_data();
     void applyAltMode();
+    void storedShowValuesAndClicks_data();
+    void storedShowValuesAndClicks();
     void okRunsItsStepsInOrder();
     void okRefusedBySaveSettingsKeepsTheDialogOpen();
     void cancelRunsItsStepsInOrder();
@@ -278,6 +280,46 @@ void TestOptionsDialog::applyAltMode()
     m_options->ChkKey->setCheckState(key);
     m_options->ApplyAltMode();
     QCOMPARE(m_options->AltMode, qint16(altMode));
+}
+
+void TestOptionsDialog::storedShowValuesAndClicks_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<Qt::CheckState>("drawn");
+    QTest::addColumn<int>("afterOneClick");
+    QTest::addColumn<int>("afterTwoClicks");
+    QTest::newRow("unticked") << 0 << Qt::Unchecked << 1 << 0;
+    QTest::newRow("ticked") << 1 << Qt::Checked << 0 << 1;
+    QTest::newRow("greyed") << 2 << Qt::PartiallyChecked << 1 << 0;
+}
+
+// A show box holds the stored 0, 1 or 2 and hands it back unchanged, drawn
+// as a box of that state; the user's clicks then only ever tick and untick it.
+void TestOptionsDialog::storedShowValuesAndClicks()
+{
+    QFETCH(int, stored);
+    QFETCH(Qt::CheckState, drawn);
+    QFETCH(int, afterOneClick);
+    QFETCH(int, afterTwoClicks);
+    StoredSettings settings;
+    settings.showMoney = stored;
+    m_options->showSettings(settings);
+    open();
+    QCheckBox *box = m_options->ChkMoney;
+    QCOMPARE(FrmOptions::CheckValue(box), stored);
+    QCOMPARE(m_options->edited().showMoney, stored);
+
+    auto *reference = new QCheckBox(box->text(), box->parentWidget());
+    reference->setFont(box->font());
+    reference->setGeometry(box->geometry());
+    reference->setCheckState(drawn);
+    QCOMPARE(box->grab().toImage(), reference->grab().toImage());
+    delete reference;
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    QCOMPARE(m_options->edited().showMoney, afterOneClick);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QCOMPARE(m_options->edited().showMoney, afterTwoClicks);
 }
 
 // The layout step gets the fields as they are with the choices still
