@@ -424,6 +424,9 @@ void FrmKalvine::mnuOptions_Click()
     // dialog is open cannot lose its charge.
     if (!mnuOptions->isEnabled())
         return;
+    // The counting stands still from here, even before the window manager
+    // gives the dialog the focus, or if it never does.
+    Timer1->stop();
     Options->show();
     Options->raise();
     Options->activateWindow();
