@@ -1,0 +1,36 @@
+#include "counter/HelpPage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace Counter {
+
+QString helpFileName(int language)
+{
+    return language == 1 ? QStringLiteral("HelpR.htm") : QStringLiteral("HelpE.htm");
+}
+
+QString helpPage(int language, const QStringList &folders)
+{
+    const QString name = helpFileName(language);
+    QString fallback;
+    for (const QString &folder : folders) {
+        if (folder.isEmpty())
+            continue;
+        const QString path = QDir(folder).filePath(name);
+        // A folder that happens to bear the page's name is no page.
+        if (QFileInfo(path).isFile())
+            return path;
+        if (fallback.isEmpty())
+            fallback = path;
+    }
+    return fallback.isEmpty() ? name : fallback;
+}
+
+QStringList helpFolders(const QString &dataDir)
+{
+    return {QDir::currentPath(), QCoreApplication::applicationDirPath(), dataDir};
+}
+
+} // namespace Counter

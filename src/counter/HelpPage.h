@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Which help page the Help command opens.
+namespace Counter {
+
+// "HelpR.htm" for Russian (language 1), "HelpE.htm" for any other language.
+QString helpFileName(int language);
+
+// The help page of the language in the first of the folders that holds it,
+// in their order. When none does, the page's path in the first folder, so
+// that opening it fails quietly; with no folders, the bare file name.
+// Empty folder names are skipped.
+QString helpPage(int language, const QStringList &folders);
+
+// Where the help pages are looked for: the current folder, the program's
+// folder, then dataDir, the installed data folder (<prefix>/share/kalvine).
+QStringList helpFolders(const QString &dataDir);
+
+} // namespace Counter
