@@ -4,11 +4,14 @@
 #include "options/LanguageTable.h"
 #include "options/NumericField.h"
 #include "options/NumericRules.h"
+#include "options/RunProgram.h"
 #include "options/TariffLine.h"
 #include "options/WrapLabel.h"
 #include "settings/Digits.h"
 #include "settings/StoredValues.h"
+#include "platform/FileDialog.h"
 #include "platform/Fonts.h"
+#include "platform/SystemProcessStarter.h"
 #include "platform/Twips.h"
 
 #include <QCheckBox>
@@ -136,11 +139,18 @@ const FieldRow kFieldRows[9] = {
      NumericRules::BalanceRoubles, "100", true, {1800, 1740, 465, 285}, {1800, 2070, 465, 150}},
 };
 
+ProcessStarter *systemStarter()
+{
+    static SystemProcessStarter starter;
+    return &starter;
+}
+
 } // namespace
 
 FrmOptions::FrmOptions(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
+    , m_starter(systemStarter())
 {
     setObjectName(QStringLiteral("FrmOptions"));
     setWindowTitle(LanguageTable::createdText(""));
@@ -208,6 +218,8 @@ void FrmOptions::buildSlots()
         CmdF1[i] = button(Frame2, "CmdF1", twips(4185, kButtonTop[i], 1005, 330));
         CmdB1[i] = button(Frame2, "CmdB1", twips(5220, kButtonTop[i], 1005, 330));
         ChkFil[i] = tickBox<QCheckBox>(Frame2, "ChkFil", twips(6300, kTickTop[i], 255, 255));
+        connect(CmdF1[i], &QPushButton::clicked, this, [this, i] { CmdF1_Click(i); });
+        connect(CmdB1[i], &QPushButton::clicked, this, [this, i] { CmdB1_Click(i); });
     }
 }
 
@@ -335,6 +347,7 @@ void FrmOptions::En()
 void FrmOptions::applyLanguage(bool russian)
 {
     LanguageTable::apply(this, LanguageTable::Window::Options, russian);
+    m_russian = russian;
     fitCaptions();
     emit languageApplied(russian);
 }
@@ -360,6 +373,57 @@ void FrmOptions::fitCaptions()
     };
     endBefore(Label2, TxtKor->x() - Frame1->x());
     endBefore(Label13, TxtOstR->x());
+}
+
+QString FrmOptions::QtFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        // The description may show its patterns already; Qt reads them from
+        // the brackets at the end, so they are written there once, its way.
+        QString description = parts.at(i).trimmed();
+        if (description.endsWith(u')')) {
+            const qsizetype open = description.lastIndexOf(u'(');
+            if (open >= 0)
+                description = description.left(open).trimmed();
+        }
+        const QString patterns = parts.at(i + 1).split(u';', Qt::SkipEmptyParts).join(u' ');
+        entries.append(description.isEmpty() ? patterns
+                                             : description + QStringLiteral(" (") + patterns
+                                                   + u')');
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+void FrmOptions::setProcessStarter(ProcessStarter *starter)
+{
+    m_starter = starter ? starter : systemStarter();
+}
+
+ProcessStarter &FrmOptions::processStarter() const
+{
+    return *m_starter;
+}
+
+void FrmOptions::CmdF1_Click(int index)
+{
+    RunProgram(TxtFile[index]->text(), *m_starter, this);
+    CmdCancel_Click();
+}
+
+void FrmOptions::CmdB1_Click(int index)
+{
+    // Linux programs seldom have an extension, so every file is offered too.
+    QString filter = QtFilter(CommonDialog1->Filter);
+    if (!filter.isEmpty())
+        filter += QStringLiteral(";;");
+    filter += m_russian ? QStringLiteral("Все файлы (*)") : QStringLiteral("All files (*)");
+    const QString chosen = FileDialog::getOpenFileName(this, filter);
+    if (chosen.isEmpty())
+        return;
+    CommonDialog1->FileName = chosen;
+    TxtFile[index]->setText(chosen);
 }
 
 qint16 FrmOptions::TariffCount() const

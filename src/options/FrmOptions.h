@@ -7,6 +7,7 @@
 
 class CommonDialog;
 class NumericField;
+class ProcessStarter;
 class QCheckBox;
 class QFrame;
 class QGroupBox;
@@ -73,6 +74,16 @@ public:
     static int CheckValue(const QCheckBox *box);
     static void SetCheckValue(QCheckBox *box, int value);
 
+    // A filter in the form of CommonDialog1 ("Programs (*.exe;*.com)|*.exe;*.com",
+    // pairs of description and patterns) in Qt's form: "Programs (*.exe *.com)",
+    // the pairs joined by ";;".
+    static QString QtFilter(const QString &filter);
+
+    // What starts the slots' programs: the system's own unless a test sets
+    // another. The strip starts the "Auto" slots with it too.
+    void setProcessStarter(ProcessStarter *starter);
+    ProcessStarter &processStarter() const;
+
     // Handlers, public so that the strip's commands and the tests can run them.
     void CmdAdd_Click();
     void CmdDel_Click();
@@ -80,6 +91,10 @@ public:
     void CmdCancel_Click();
     void Form_Activate();
     void Form_Deactivate();
+    // Run: starts the slot's program, then closes the dialog as Cancel does.
+    void CmdF1_Click(int index);
+    // Browse: puts the chosen file into the slot; a cancelled choice leaves it.
+    void CmdB1_Click(int index);
 
     // Program slots, top to bottom.
     QGroupBox *Frame2;
@@ -195,4 +210,6 @@ private:
     StoredSettings m_shown;     // the value last shown, for what the fields do not hold
     bool m_active = false;      // the program's active window is this dialog
     bool m_inItemCheck = false; // ticks changed by the tick handler raise no event
+    bool m_russian = true;      // the language Ru or En last wrote
+    ProcessStarter *m_starter;
 };
