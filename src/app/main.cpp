@@ -1,6 +1,8 @@
 #include "app/QuitOnSignal.h"
+#include "counter/FrmAbout.h"
 #include "counter/FrmKalvine.h"
 #include "platform/InstanceLock.h"
+#include "platform/XInputHotKeys.h"
 #include "settings/AppDir.h"
 
 #include <QApplication>
@@ -12,6 +14,7 @@ int main(int argc, char *argv[])
     app.setApplicationName(QStringLiteral("Kalvine"));
     // The strip is a tool window; the program ends when the strip unloads.
     app.setQuitOnLastWindowClosed(false);
+    app.setWindowIcon(FrmAbout::programIcon());
 
     const QString appDir = Settings::appDir(QCoreApplication::applicationDirPath(),
                                             QProcessEnvironment::systemEnvironment());
@@ -23,7 +26,13 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    FrmKalvine strip;
+    // Ctrl+Shift+O, D and H from any program; without X11 they are off.
+    XInputHotKeys hotKeys;
+    if (!hotKeys.available())
+        qWarning("Kalvine: no X11 display to watch the keyboard on: the Ctrl+Shift hot keys are off.");
+    FrmKalvine::Platform platform;
+    platform.hotKeys = &hotKeys;
+    FrmKalvine strip(platform);
     strip.Form_Load(appDir);
     strip.show();
     strip.activateWindow();

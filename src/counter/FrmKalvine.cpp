@@ -1,13 +1,19 @@
 #include "counter/FrmKalvine.h"
 
 #include "counter/ActivityLog.h"
+#include "dialup/HangUpAll.h"
+#include "dialup/PppDialUp.h"
 #include "counter/Layouts.h"
 #include "counter/Money.h"
+#include "counter/FrmAbout.h"
+#include "counter/HelpPage.h"
 #include "counter/Placement.h"
 #include "counter/TimeCount.h"
 #include "options/FrmOptions.h"
 #include "options/LanguageTable.h"
+#include "options/RunProgram.h"
 #include "options/TariffLine.h"
+#include "platform/DesktopShell.h"
 #include "platform/Fonts.h"
 #include "platform/LinuxConnectionProbe.h"
 #include "platform/MessageBox.h"
@@ -21,7 +27,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,6 +60,18 @@ QAction *menuEntry(QMenu *menu, const char *name)
     QAction *action = menu->addAction(LanguageTable::createdText(name));
     action->setObjectName(QLatin1String(name));
     return action;
+}
+
+DialUp *systemDialUp()
+{
+    static PppDialUp dialUp;
+    return &dialUp;
+}
+
+Shell *systemShell()
+{
+    static DesktopShell shell;
+    return &shell;
 }
 
 ConnectionProbe *systemProbe()
@@ -88,6 +109,9 @@ FrmKalvine::FrmKalvine(Platform platform, QWidget *parent)
     , m_probe(platform.probe ? platform.probe : systemProbe())
     , m_clock(platform.clock ? platform.clock : systemClock())
     , m_time(*m_clock)
+    , m_dialUp(platform.dialUp ? platform.dialUp : systemDialUp())
+    , m_shell(platform.shell ? platform.shell : systemShell())
+    , m_hotKeys(platform.hotKeys)
 {
     setObjectName(QStringLiteral("FrmKalvine"));
     setFont(Fonts::sans(8.25));
@@ -101,9 +125,11 @@ FrmKalvine::FrmKalvine(Platform platform, QWidget *parent)
     LblMoney = counterLabel(this, "LblMoney", 1245, true);
     LblOstat = counterLabel(this, "LblOstat", 2490, true);
     LblTsys = counterLabel(this, "LblTsys", 3735, false);
-    for (QLabel *label : {LblTime, LblMoney, LblOstat, LblTsys})
+    for (QLabel *label : {LblTime, LblMoney, LblOstat, LblTsys}) {
         label->setToolTip(LanguageTable::createdText(label->objectName().toLatin1().constData(),
                                                      LanguageTable::Property::ToolTip));
+        label->installEventFilter(this);
+    }
 
     mnuMenu = new QMenu(this);
     mnuMenu->setObjectName(QStringLiteral("mnuMenu"));
@@ -121,10 +147,10 @@ FrmKalvine::FrmKalvine(Platform platform, QWidget *parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(40);
-    Timer2->start();
+    // The hot keys come as events when pressed: nothing polls the keyboard,
+    // so an idle strip wakes once a second and no more.
+    if (m_hotKeys)
+        connect(m_hotKeys, &HotKeys::pressed, this, &FrmKalvine::HotKey_Pressed);
 
     // A plain window has no default or cancel button: shortcuts stand in.
     CmdEnter = keyButton(this, "CmdEnter", 2220, 465, 225);
@@ -140,6 +166,9 @@ FrmKalvine::FrmKalvine(Platform platform, QWidget *parent)
     addAction(enter);
 
     connect(mnuOptions, &QAction::triggered, this, &FrmKalvine::mnuOptions_Click);
+    connect(mnuOtkl, &QAction::triggered, this, &FrmKalvine::mnuOtkl_Click);
+    connect(mnuIndex, &QAction::triggered, this, &FrmKalvine::mnuIndex_Click);
+    connect(mnuAbout, &QAction::triggered, this, &FrmKalvine::mnuAbout_Click);
     connect(mnuExit, &QAction::triggered, this, &FrmKalvine::mnuExit_Click);
     connect(Timer1, &QTimer::timeout, this, &FrmKalvine::Timer1_Timer);
 
@@ -147,7 +176,10 @@ FrmKalvine::FrmKalvine(Platform platform, QWidget *parent)
     connectOptions();
 }
 
-FrmKalvine::~FrmKalvine() = default;
+FrmKalvine::~FrmKalvine()
+{
+    delete About;
+}
 
 void FrmKalvine::connectOptions()
 {
@@ -171,7 +203,11 @@ void FrmKalvine::Form_Load(const QString &appDir)
     // Topmost comes with the window's flags.
     m_file = std::make_unique<Settings::SettingsFile>(Settings::settingsPath(AppDir));
     LoadSettings(m_settings);
-    // The programs of ticked slots start here once the launcher exists.
+    // A slot that fails shows its message before the next one starts.
+    for (const ProgramSlot &slot : m_settings.programs) {
+        if (slot.autoStart)
+            RunProgram(slot.path, Options->processStarter(), this);
+    }
     if (Options->Language == 1)
         Options->Ru();
     else
@@ -200,6 +236,16 @@ void FrmKalvine::Form_Unload(bool warnOnFailure)
         m_log->unload();
     }
     Options->hide();
+    quitWhenNothingIsOpen();
+}
+
+// The About window stays until the user closes it; the program ends then.
+void FrmKalvine::quitWhenNothingIsOpen()
+{
+    if (About && About->isVisible()) {
+        connect(About, &FrmAbout::closed, qApp, &QCoreApplication::quit, Qt::UniqueConnection);
+        return;
+    }
     QCoreApplication::quit();
 }
 
@@ -435,9 +481,157 @@ void FrmKalvine::mnuOptions_Click()
     SetBackColor(LblTime, palette().color(QPalette::HighlightedText));
 }
 
+void FrmKalvine::mnuOtkl_Click()
+{
+    // The next tick sees the link gone and books the disconnection.
+    HangUpAll(*m_dialUp);
+}
+
+void FrmKalvine::mnuIndex_Click()
+{
+    // A page that is missing or cannot be opened is not reported.
+    m_shell->open(Counter::helpPage(Options->Language,
+                                    Counter::helpFolders(QStringLiteral(KALVINE_DATA_DIR))));
+}
+
+void FrmKalvine::mnuAbout_Click()
+{
+    // A window of its own, not the strip's child: it stays when the strip goes.
+    if (!About)
+        About = new FrmAbout;
+    About->show();
+    About->raise();
+    About->activateWindow();
+}
+
 void FrmKalvine::mnuExit_Click()
 {
     close();
+}
+
+bool FrmKalvine::doubleClicksOn() const
+{
+    return Options->AltMode == 1 || Options->AltMode == 3;
+}
+
+bool FrmKalvine::hotKeysOn() const
+{
+    return Options->AltMode == 2 || Options->AltMode == 3;
+}
+
+void FrmKalvine::LblTime_DblClick()
+{
+    if (doubleClicksOn() && mnuOptions->isEnabled())
+        mnuOptions_Click();
+}
+
+void FrmKalvine::LblMoney_DblClick()
+{
+    if (doubleClicksOn())
+        mnuOtkl_Click();
+}
+
+void FrmKalvine::LblOstat_DblClick()
+{
+    if (doubleClicksOn())
+        mnuIndex_Click();
+}
+
+void FrmKalvine::LblTsys_DblClick()
+{
+    if (doubleClicksOn())
+        mnuExit_Click();
+}
+
+void FrmKalvine::HotKey_Pressed(HotKeys::Combination combination)
+{
+    if (!hotKeysOn() || !m_loaded || m_unloaded)
+        return;
+    switch (combination) {
+    case HotKeys::Combination::Options:
+        if (mnuOptions->isEnabled())
+            mnuOptions_Click();
+        break;
+    case HotKeys::Combination::Disconnect:
+        mnuOtkl_Click();
+        break;
+    case HotKeys::Combination::Help:
+        mnuIndex_Click();
+        break;
+    }
+}
+
+bool FrmKalvine::eventFilter(QObject *watched, QEvent *event)
+{
+    for (QLabel *counter : {LblTime, LblMoney, LblOstat, LblTsys}) {
+        if (watched == counter)
+            return counterMouse(counter, event);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The mouse on a counter: the left button drags the strip, the right one
+// opens the menu, a double-click runs the counter's command. The drag starts
+// once the pointer moves, so a double-click stays a double-click; the window
+// manager moves the strip where it can, and the strip follows the pointer
+// itself where it cannot (no window manager, or one without the request).
+bool FrmKalvine::counterMouse(QLabel *counter, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            m_pressed = true;
+            m_followingPointer = false;
+            m_pressPointer = mouse->globalPosition().toPoint();
+            m_pressStrip = pos();
+            for (QLabel *label : {LblTime, LblMoney, LblOstat, LblTsys})
+                label->setCursor(Qt::SizeAllCursor);
+        } else if (mouse->button() == Qt::RightButton) {
+            mnuMenu->popup(mouse->globalPosition().toPoint());
+        }
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (!m_pressed || !(mouse->buttons() & Qt::LeftButton))
+            return true;
+        const QPoint moved = mouse->globalPosition().toPoint() - m_pressPointer;
+        if (!m_followingPointer && moved.manhattanLength() < QApplication::startDragDistance())
+            return true;
+        if (!m_followingPointer) {
+            if (windowHandle() && windowHandle()->startSystemMove()) {
+                m_pressed = false;
+                return true;
+            }
+            m_followingPointer = true;
+        }
+        move(m_pressStrip + moved);
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            m_pressed = false;
+            m_followingPointer = false;
+            for (QLabel *label : {LblTime, LblMoney, LblOstat, LblTsys})
+                label->unsetCursor();
+        }
+        return true;
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            return true;
+        if (counter == LblTime)
+            LblTime_DblClick();
+        else if (counter == LblMoney)
+            LblMoney_DblClick();
+        else if (counter == LblOstat)
+            LblOstat_DblClick();
+        else
+            LblTsys_DblClick();
+        return true;
+    default:
+        return false;
+    }
 }
 
 QColor FrmKalvine::CounterBackColor()

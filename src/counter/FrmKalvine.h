@@ -1,7 +1,10 @@
 #pragma once
 
 #include "counter/ConnectionTime.h"
+#include "platform/HotKeys.h"
 #include "settings/StoredSettings.h"
+
+#include <QPoint>
 
 #include <QColor>
 #include <QWidget>
@@ -11,6 +14,9 @@
 class ActivityLog;
 class Clock;
 class ConnectionProbe;
+class DialUp;
+class FrmAbout;
+class Shell;
 class FrmOptions;
 class QAction;
 class QCheckBox;
@@ -39,6 +45,10 @@ public:
     {
         ConnectionProbe *probe = nullptr;
         const Clock *clock = nullptr;
+        DialUp *dialUp = nullptr;
+        Shell *shell = nullptr;
+        // Null: no system-wide keys (the strip's own keys and mouse still work).
+        HotKeys *hotKeys = nullptr;
     };
 
     explicit FrmKalvine(QWidget *parent = nullptr);
@@ -76,9 +86,24 @@ public:
     // strip's place.
     void SaveSettings();
 
-    // Strip commands reached so far: Enter and the Options entry, Esc and Exit.
+    // The five commands of the pop-up menu, also reached by the keys, the
+    // double-clicks and the hot keys.
     void mnuOptions_Click();
+    void mnuOtkl_Click();
+    void mnuIndex_Click();
+    void mnuAbout_Click();
     void mnuExit_Click();
+
+    // A double-click on a counter, by the alternative controls in force.
+    void LblTime_DblClick();
+    void LblMoney_DblClick();
+    void LblOstat_DblClick();
+    void LblTsys_DblClick();
+    // A system-wide key combination, by the alternative controls in force.
+    void HotKey_Pressed(HotKeys::Combination combination);
+
+    // The About window, once shown; it outlives the strip until closed.
+    FrmAbout *About = nullptr;
 
     // The light blue behind the counters.
     static QColor CounterBackColor();
@@ -103,7 +128,6 @@ public:
     QAction *mnuExit;
 
     QTimer *Timer1; // connection poll and counters, 1000 ms
-    QTimer *Timer2; // hot-key poll, 40 ms
 
     // The options dialog, created hidden with the strip and living as long.
     FrmOptions *Options;
@@ -133,6 +157,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void LogY();
@@ -145,10 +170,24 @@ private:
     void takeTariff();
     void place(int left, int top);
     void optionsClosed();
+    bool counterMouse(QLabel *counter, QEvent *event);
+    bool doubleClicksOn() const;
+    bool hotKeysOn() const;
+    void quitWhenNothingIsOpen();
+
+    // A left press on a counter: where the pointer and the strip were, and
+    // whether the strip follows the pointer itself.
+    bool m_pressed = false;
+    bool m_followingPointer = false;
+    QPoint m_pressPointer;
+    QPoint m_pressStrip;
 
     ConnectionProbe *m_probe;
     const Clock *m_clock;
     ConnectionTime m_time;
+    DialUp *m_dialUp;
+    Shell *m_shell;
+    HotKeys *m_hotKeys;
     std::unique_ptr<ActivityLog> m_log;
     std::unique_ptr<Settings::SettingsFile> m_file;
     StoredSettings m_settings;

@@ -10,6 +10,12 @@ std::optional<QMessageBox::StandardButton> &nextAnswer()
     return answer;
 }
 
+std::optional<QMessageBox::StandardButton> &standingAnswer()
+{
+    static std::optional<QMessageBox::StandardButton> answer;
+    return answer;
+}
+
 QList<MessageBox::Shown> &shownBoxes()
 {
     static QList<MessageBox::Shown> boxes;
@@ -35,6 +41,8 @@ QMessageBox::StandardButton MessageBox::warning(QWidget *parent, const QString &
         nextAnswer().reset();
         return *answer;
     }
+    if (const std::optional<QMessageBox::StandardButton> answer = standingAnswer())
+        return *answer;
     QMessageBox box(QMessageBox::Warning, title, displayed(text), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     return QMessageBox::StandardButton(box.exec());
@@ -43,6 +51,11 @@ QMessageBox::StandardButton MessageBox::warning(QWidget *parent, const QString &
 void MessageBox::setNextAnswer(QMessageBox::StandardButton answer)
 {
     nextAnswer() = answer;
+}
+
+void MessageBox::setStandingAnswer(std::optional<QMessageBox::StandardButton> answer)
+{
+    standingAnswer() = answer;
 }
 
 const QList<MessageBox::Shown> &MessageBox::shown()

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 // The program's modal message boxes. A test answers the next box ahead with
@@ -25,6 +27,8 @@ public:
 
     // The next box is not shown and returns answer instead.
     static void setNextAnswer(QMessageBox::StandardButton answer);
+    // Until cleared with nothing, no box is shown and each returns answer.
+    static void setStandingAnswer(std::optional<QMessageBox::StandardButton> answer);
 
     // Every box asked for since the last clearShown(), answered ahead or not.
     static const QList<Shown> &shown();

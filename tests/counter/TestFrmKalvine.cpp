@@ -108,8 +108,8 @@ void TestFrmKalvine::timers()
 {
     QCOMPARE(m_strip->Timer1->interval(), 1000);
     QVERIFY(!m_strip->Timer1->isActive());
-    QCOMPARE(m_strip->Timer2->interval(), 40);
-    QVERIFY(m_strip->Timer2->isActive());
+    // Nothing else wakes an idle strip: the hot keys come as key events.
+    QCOMPARE(m_strip->findChildren<QTimer *>(), QList<QTimer *>{m_strip->Timer1});
 }
 
 void TestFrmKalvine::waitingAndAdjustmentTexts_data()

@@ -322,7 +322,9 @@ void TestStripOptions::cancelResumesTheCounting()
     focus(m_strip.get());
     m_strip->mnuOptions_Click();
     QVERIFY(m_options->isVisible());
-    QTRY_VERIFY(!m_strip->Timer1->isActive());
+    QVERIFY(!m_strip->Timer1->isActive());
+    // The dialog's activation writes the captions of the language in force.
+    focus(m_options);
     QCOMPARE(m_strip->mnuHelp->text(),
              fileTurnsEnglish ? QStringLiteral("&Help") : QStringLiteral("&Помощь"));
     QVERIFY(MessageBox::shown().isEmpty());

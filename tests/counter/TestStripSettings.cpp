@@ -4,6 +4,7 @@
 // read or written.
 #include "../support/FakeClock.h"
 #include "../support/FakeConnectionProbe.h"
+#include "../support/FakeProcessStarter.h"
 #include "../support/FileAccessGuard.h"
 #include "../support/TestFiles.h"
 #include "counter/FrmKalvine.h"
@@ -74,6 +75,7 @@ private slots:
     void cleanup();
 
     void startWithoutFileFillsBothWindows();
+    void tickedSlotsStartInOrder();
     void altModeShowsInTheBoxes_data();
     void altModeShowsInTheBoxes();
     void language_data();
@@ -110,6 +112,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     FakeConnectionProbe m_probe;
     FakeClock m_clock;
+    FakeProcessStarter m_starter;
     std::unique_ptr<FrmKalvine> m_strip;
     FrmOptions *o = nullptr;
 };
@@ -120,8 +123,14 @@ void TestStripSettings::init()
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_strip = std::make_unique<FrmKalvine>(FrmKalvine::Platform{&m_probe, &m_clock});
+    FrmKalvine::Platform platform;
+    platform.probe = &m_probe;
+    platform.clock = &m_clock;
+    m_strip = std::make_unique<FrmKalvine>(platform);
     o = m_strip->Options;
+    // Ticked program slots start nothing real.
+    m_starter = FakeProcessStarter();
+    o->setProcessStarter(&m_starter);
     MessageBox::clearShown();
     answerNextBox();
 }
@@ -184,6 +193,29 @@ void TestStripSettings::startWithoutFileFillsBothWindows()
     QCOMPARE(m_strip->LblTsys->x(), Twips::toPixels(3735));
     QCOMPARE(m_strip->settings().link, QString());
     QVERIFY(MessageBox::shown().isEmpty());
+}
+
+// The ticked slots start at start-up, 0 to 2; one that fails says so and
+// the next one starts all the same.
+void TestStripSettings::tickedSlotsStartInOrder()
+{
+    m_starter.failure = QStringLiteral("No such file or directory");
+    MessageBox::setStandingAnswer(QMessageBox::Ok);
+    const auto noMoreAnswers = qScopeGuard([] { MessageBox::setStandingAnswer(std::nullopt); });
+    startWith(defaultFileWith("/usr/bin/x-www-browser=0",
+                              "/opt/first --new=1\r\n/opt/second=0\r\n'/opt/third one' -x=1"));
+
+    QCOMPARE(m_starter.calls.size(), 2);
+    QCOMPARE(m_starter.calls.at(0).program, QStringLiteral("/opt/first"));
+    QCOMPARE(m_starter.calls.at(0).arguments, QStringList{QStringLiteral("--new")});
+    QCOMPARE(m_starter.calls.at(1).program, QStringLiteral("/opt/third one"));
+    QCOMPARE(m_starter.calls.at(1).arguments, QStringList{QStringLiteral("-x")});
+    QCOMPARE(MessageBox::shown().size(), 2);
+    QCOMPARE(MessageBox::shown().at(0).title, QStringLiteral("Автозапуск"));
+    QCOMPARE(MessageBox::shown().at(1).text.section(u'\r', 2), QStringLiteral("'/opt/third one' -x"));
+    // The start-up went on to the end.
+    QCOMPARE(m_strip->LblTime->text(), QStringLiteral("Ожидание..."));
+    QVERIFY(m_strip->Timer1->isActive());
 }
 
 void TestStripSettings::altModeShowsInTheBoxes_data()

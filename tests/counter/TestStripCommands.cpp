@@ -1,0 +1,330 @@
+// What the user does with the strip itself: the double-clicks and the hot
+// keys by the alternative controls in force, the mouse on the counters, and
+// the commands they reach: Options, Disconnect, Help, About and Exit.
+#include "../support/FakeClock.h"
+#include "../support/FakeConnectionProbe.h"
+#include "../support/FakeDialUp.h"
+#include "../support/FakeHotKeys.h"
+#include "../support/FakeShell.h"
+#include "../support/TestFiles.h"
+#include "counter/FrmAbout.h"
+#include "counter/FrmKalvine.h"
+#include "options/FrmOptions.h"
+#include "platform/MessageBox.h"
+#include "platform/Twips.h"
+#include "settings/AppDir.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using Combination = HotKeys::Combination;
+
+// The default file with another Alt and Language.
+QByteArray settingsFile(int alt, int language)
+{
+    QByteArray bytes = kDefaultFile;
+    bytes.replace("Alt=1", "Alt=" + QByteArray::number(alt));
+    bytes.replace("Language=1", "Language=" + QByteArray::number(language));
+    return bytes;
+}
+
+} // namespace
+
+class TestStripCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void bindings_data();
+    void bindings();
+    void altModeChangeTakesEffectAtOnce();
+    void disconnectHangsUpNamedConnections();
+    void helpOpensThePageOfTheLanguage_data();
+    void helpOpensThePageOfTheLanguage();
+    void rightPressOpensTheMenuAndMiddleDoesNothing();
+    void leftDragMovesTheStripAndTheExitStoresIt();
+    void aboutOutlivesTheStrip();
+    void doubleClickOnTheClockExits_data();
+    void doubleClickOnTheClockExits();
+
+private:
+    void start(int alt, int language = 1);
+    // The command a double-click or hot key ran, as a word: "options",
+    // "disconnect", "help" or "nothing".
+    QString ranBy(const QString &trigger);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    FakeConnectionProbe m_probe;
+    FakeClock m_clock;
+    FakeDialUp m_dialUp;
+    FakeShell m_shell;
+    FakeHotKeys m_keys;
+    std::unique_ptr<FrmKalvine> m_strip;
+};
+
+void TestStripCommands::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_probe = FakeConnectionProbe();
+    m_dialUp = FakeDialUp();
+    m_dialUp.active = {{7, QStringLiteral("ppp0")}};
+    m_shell = FakeShell();
+    FrmKalvine::Platform platform;
+    platform.probe = &m_probe;
+    platform.clock = &m_clock;
+    platform.dialUp = &m_dialUp;
+    platform.shell = &m_shell;
+    platform.hotKeys = &m_keys;
+    m_strip = std::make_unique<FrmKalvine>(platform);
+    MessageBox::clearShown();
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+}
+
+void TestStripCommands::cleanup()
+{
+    m_strip->Timer1->stop();
+    m_strip.reset();
+    m_dir.reset();
+}
+
+void TestStripCommands::start(int alt, int language)
+{
+    QVERIFY(writeBytes(Settings::settingsPath(m_dir->path()), settingsFile(alt, language)));
+    m_strip->Form_Load(m_dir->path());
+    m_strip->Timer1->stop();
+}
+
+QString TestStripCommands::ranBy(const QString &trigger)
+{
+    const qsizetype hangUps = m_dialUp.hungUp.size();
+    const qsizetype pages = m_shell.opened.size();
+    const bool wasOpen = m_strip->Options->isVisible();
+
+    if (trigger == QLatin1String("Ctrl+Shift+O"))
+        m_keys.press(Combination::Options);
+    else if (trigger == QLatin1String("Ctrl+Shift+D"))
+        m_keys.press(Combination::Disconnect);
+    else if (trigger == QLatin1String("Ctrl+Shift+H"))
+        m_keys.press(Combination::Help);
+    else
+        QTest::mouseDClick(m_strip->findChild<QLabel *>(trigger), Qt::LeftButton);
+
+    if (m_dialUp.hungUp.size() > hangUps)
+        return QStringLiteral("disconnect");
+    if (m_shell.opened.size() > pages)
+        return QStringLiteral("help");
+    if (!wasOpen && m_strip->Options->isVisible())
+        return QStringLiteral("options");
+    return QStringLiteral("nothing");
+}
+
+void TestStripCommands::bindings_data()
+{
+    QTest::addColumn<int>("alt");
+    QTest::addColumn<QString>("state"); // "off line", "on line", "options open"
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("command");
+
+    struct Row
+    {
+        const char *trigger;
+        const char *command;
+        bool clicks;    // a double-click, obeying Alt 1 and 3
+        bool guarded;   // waits for the Options command to be available
+    };
+    const Row rows[] = {
+        {"LblTime", "options", true, true},
+        {"LblMoney", "disconnect", true, false},
+        {"LblOstat", "help", true, false},
+        {"Ctrl+Shift+O", "options", false, true},
+        {"Ctrl+Shift+D", "disconnect", false, false},
+        {"Ctrl+Shift+H", "help", false, false},
+    };
+    for (int alt = 0; alt <= 3; ++alt) {
+        for (const char *state : {"off line", "on line", "options open"}) {
+            for (const Row &row : rows) {
+                const bool enabled = row.clicks ? (alt == 1 || alt == 3) : (alt == 2 || alt == 3);
+                const bool blocked = row.guarded && qstrcmp(state, "off line") != 0;
+                const char *command = enabled && !blocked ? row.command : "nothing";
+                QTest::addRow("Alt %d, %s, %s", alt, state, row.trigger)
+                    << alt << QString::fromLatin1(state) << QString::fromLatin1(row.trigger)
+                    << QString::fromLatin1(command);
+            }
+        }
+    }
+}
+
+void TestStripCommands::bindings()
+{
+    QFETCH(int, alt);
+    QFETCH(QString, state);
+    QFETCH(QString, trigger);
+    QFETCH(QString, command);
+
+    start(alt);
+    if (state == QLatin1String("on line")) {
+        m_probe.onLine = true;
+        m_strip->Timer1_Timer();
+    } else if (state == QLatin1String("options open")) {
+        m_strip->mnuOptions_Click();
+    }
+
+    QCOMPARE(ranBy(trigger), command);
+    m_strip->Options->hide();
+}
+
+// A new choice of alternative controls confirmed with OK holds for the very
+// next key or click.
+void TestStripCommands::altModeChangeTakesEffectAtOnce()
+{
+    start(1);
+    m_keys.press(Combination::Help);
+    QVERIFY(m_shell.opened.isEmpty());
+
+    m_strip->mnuOptions_Click();
+    m_strip->Options->ChkMnu->setChecked(false);
+    m_strip->Options->ChkKey->setChecked(true);
+    m_strip->Options->CmdOK_Click();
+    QCOMPARE(m_strip->Options->AltMode, qint16(2));
+
+    m_keys.press(Combination::Help);
+    QCOMPARE(m_shell.opened.size(), 1);
+    QTest::mouseDClick(m_strip->LblOstat, Qt::LeftButton);
+    QCOMPARE(m_shell.opened.size(), 1);
+}
+
+void TestStripCommands::disconnectHangsUpNamedConnections()
+{
+    start(1);
+    m_dialUp.active = {{11, QStringLiteral("ppp0")}, {12, QString()}, {13, QStringLiteral("ppp1")}};
+
+    m_strip->mnuOtkl->trigger();
+
+    QCOMPARE(m_dialUp.hungUp.size(), 2);
+    QCOMPARE(m_dialUp.hungUp.at(0).handle, 11);
+    QCOMPARE(m_dialUp.hungUp.at(1).handle, 13);
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestStripCommands::helpOpensThePageOfTheLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("Russian") << 1 << "HelpR.htm";
+    QTest::newRow("English") << 0 << "HelpE.htm";
+    QTest::newRow("2 is English") << 2 << "HelpE.htm";
+}
+
+void TestStripCommands::helpOpensThePageOfTheLanguage()
+{
+    QFETCH(int, language);
+    QFETCH(QString, page);
+
+    start(1, language);
+    m_shell.answer = false;
+    m_strip->mnuIndex->trigger();
+
+    QCOMPARE(m_shell.opened.size(), 1);
+    QCOMPARE(QFileInfo(m_shell.opened.at(0)).fileName(), page);
+    // A page that cannot be opened is not reported.
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestStripCommands::rightPressOpensTheMenuAndMiddleDoesNothing()
+{
+    start(3);
+    m_strip->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_strip.get()));
+    const QPoint before = m_strip->pos();
+
+    QTest::mousePress(m_strip->LblMoney, Qt::MiddleButton);
+    QTest::mouseRelease(m_strip->LblMoney, Qt::MiddleButton);
+    QVERIFY(!m_strip->mnuMenu->isVisible());
+
+    QTest::mousePress(m_strip->LblMoney, Qt::RightButton, {}, QPoint(10, 5));
+    QTRY_VERIFY(m_strip->mnuMenu->isVisible());
+    QCOMPARE(m_strip->pos(), before);
+    QCOMPARE(m_strip->LblMoney->cursor().shape(), Qt::ArrowCursor);
+    m_strip->mnuMenu->hide();
+}
+
+// With no window manager to ask, the strip follows the pointer itself, under
+// the four-way arrow, and the place it is left at is what the exit stores.
+void TestStripCommands::leftDragMovesTheStripAndTheExitStoresIt()
+{
+    start(1);
+    m_strip->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_strip.get()));
+    const QPoint before = m_strip->pos();
+
+    QTest::mousePress(m_strip->LblTsys, Qt::LeftButton, {}, QPoint(10, 5));
+    QCOMPARE(m_strip->LblTsys->cursor().shape(), Qt::SizeAllCursor);
+    QTest::mouseMove(m_strip->LblTsys, QPoint(40, 25));
+    QTest::mouseMove(m_strip->LblTsys, QPoint(70, 45) - (m_strip->pos() - before));
+    QTest::mouseRelease(m_strip->LblTsys, Qt::LeftButton, {},
+                        QPoint(70, 45) - (m_strip->pos() - before));
+
+    QCOMPARE(m_strip->pos(), before + QPoint(60, 40));
+    QCOMPARE(m_strip->LblTsys->cursor().shape(), Qt::ArrowCursor);
+    m_strip->Form_Unload();
+    const QByteArray file = readBytes(Settings::settingsPath(m_dir->path()));
+    QVERIFY2(file.contains("\r\nLeft=" + QByteArray::number(Twips::fromPixels(before.x() + 60))
+                           + "\r\nTop=" + QByteArray::number(Twips::fromPixels(before.y() + 40))
+                           + "\r\n"),
+             file.constData());
+}
+
+// The About window stays when the strip has gone, until the user closes it.
+void TestStripCommands::aboutOutlivesTheStrip()
+{
+    start(1);
+    m_strip->mnuAbout->trigger();
+    QVERIFY(m_strip->About);
+    QVERIFY(m_strip->About->isVisible());
+    QPointer<FrmAbout> about = m_strip->About;
+
+    m_strip->Form_Unload();
+    QVERIFY(about->isVisible());
+    about->close();
+    QVERIFY(!about->isVisible());
+}
+
+void TestStripCommands::doubleClickOnTheClockExits_data()
+{
+    QTest::addColumn<int>("alt");
+    QTest::addColumn<bool>("exits");
+    QTest::newRow("Alt 0") << 0 << false;
+    QTest::newRow("Alt 1") << 1 << true;
+    QTest::newRow("Alt 2") << 2 << false;
+    QTest::newRow("Alt 3") << 3 << true;
+}
+
+void TestStripCommands::doubleClickOnTheClockExits()
+{
+    QFETCH(int, alt);
+    QFETCH(bool, exits);
+
+    start(alt);
+    m_strip->show();
+    QTest::mouseDClick(m_strip->LblTsys, Qt::LeftButton);
+
+    QCOMPARE(m_strip->isVisible(), !exits);
+    const QByteArray log = readBytes(Settings::logPath(m_dir->path()));
+    QCOMPARE(log.endsWith(" - Unload\r\n"), exits);
+}
+
+QTEST_MAIN(TestStripCommands)
+#include "TestStripCommands.moc"
