@@ -11,8 +11,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 FUZZ_BUILD="$ROOT/build-fuzz"
 CORPUS="$FUZZ_BUILD/corpus"
 FINDINGS="$FUZZ_BUILD/findings"
-# clang, and libFuzzer with clang's sanitizer runtimes.
-PACKAGES+=(clang libclang-rt-14-dev)
 
 seconds=0
 case "${1:-}" in

@@ -91,7 +91,10 @@ SaveOutcome writeSettings(clsINI &ini, const StoredSettings &s)
         ini.Value(kOther, QStringLiteral("Language"), flag(s.language == 1));
     ini.Value(kOther, QStringLiteral("Alt"), QString::number(s.altMode));
 
-    ini.RemoveSection(kTarif);
+    // A hand-edited file may hold the section twice: every copy goes, or an
+    // old copy would take the new lines in and come back at the next read.
+    while (ini.RemoveSection(kTarif)) {
+    }
     ini.AddSection(kTarif);
     if (s.tariffs.isEmpty())
         return SaveOutcome::EmptyList;
@@ -107,7 +110,8 @@ SaveOutcome writeSettings(clsINI &ini, const StoredSettings &s)
             ini.Value(kTarif, t.line, kOne);
     }
 
-    ini.RemoveSection(kFiles);
+    while (ini.RemoveSection(kFiles)) {
+    }
     ini.AddSection(kFiles);
     // An empty slot gives the line "=0", which reading skips; two slots of the
     // same path give one line with the later slot's tick.

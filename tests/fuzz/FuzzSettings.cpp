@@ -176,13 +176,17 @@ bool representable(const QString &line)
 }
 
 // The tariff lines the format carries, each with whether any of its copies is
-// ticked: identical lines collapse into one on save.
+// ticked: lines that are the same but for the case of their letters are one
+// name in the file, as every key is, and collapse into one on save.
 QMap<QString, bool> carriedTariffs(const StoredSettings &s)
 {
     QMap<QString, bool> lines;
-    for (const TariffEntry &t : s.tariffs)
-        if (representable(t.line))
-            lines[t.line] = lines.value(t.line) || t.ticked;
+    for (const TariffEntry &t : s.tariffs) {
+        if (!representable(t.line))
+            continue;
+        const QString name = t.line.toUpper();
+        lines[name] = lines.value(name) || t.ticked;
+    }
     return lines;
 }
 

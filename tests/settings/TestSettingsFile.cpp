@@ -89,6 +89,7 @@ private slots:
     void warnings_data();
     void warnings();
     void saveKeepsWhatItDoesNotOwnAndDropsComments();
+    void repeatedListSectionsAreWrittenOnce();
     void badValuesTakeTheDefault_data();
     void badValuesTakeTheDefault();
     void balanceSurvivesSaveAndReload_data();
@@ -442,6 +443,31 @@ void TestSettingsFile::saveKeepsWhatItDoesNotOwnAndDropsComments()
                         "Alt=1\r\nWho=me\r\n\r\n"
                         "[tarif]\r\n20:00 - 08:00   016,70=1\r\n\r\n"
                         "[files]\r\n/usr/bin/x-www-browser=0\r\n=0\r\n\r\n"));
+}
+
+// A hand-edited file with the list sections twice: the save writes each
+// once, and no line of an old copy comes back or starts a program.
+void TestSettingsFile::repeatedListSectionsAreWrittenOnce()
+{
+    StoredSettings s = loadFrom("[tarif]\r\n20:00 - 08:00   016,70=1\r\n"
+                                "[files]\r\n/usr/bin/a=0\r\n"
+                                "[tarif]\r\n08:00 - 20:00   020,03=0\r\n"
+                                "[files]\r\n/usr/bin/xterm=1\r\n"
+                                "[other]\r\nKor=3\r\n");
+    QCOMPARE(lines(s), QStringList{kNight});
+
+    QCOMPARE(m_file->SaveSettings(s), SaveOutcome::Saved);
+    const QByteArray file = readBytes(iniPath());
+    QCOMPARE(file.count("[tarif]"), 1);
+    QCOMPARE(file.count("[files]"), 1);
+    QVERIFY2(file.endsWith("[tarif]\r\n20:00 - 08:00   016,70=1\r\n\r\n"
+                           "[files]\r\n/usr/bin/a=0\r\n=0\r\n\r\n"),
+             file.constData());
+
+    StoredSettings again;
+    m_file->LoadSettings(again);
+    QCOMPARE(again.tariffs, s.tariffs);
+    QCOMPARE(again.programs[1], ProgramSlot{});
 }
 
 void TestSettingsFile::badValuesTakeTheDefault_data()
