@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// One counted connection as the history keeps it. Money is whole kopecks.
+struct ConnectionRecord
+{
+    qint64 id = 0;
+    QDateTime started; // the first counted second, local time with its UTC offset
+    QDateTime ended;   // the end, or the last checkpoint while it is counted
+    qint64 seconds = 0; // counted time, correction included
+    qint64 money = 0;   // the charge
+    qint64 balance = 0; // the balance after it
+    QString tariff;     // the tariff line in force
+    QString link;       // the interface that carried it, when known
+    // "disconnect", "exit" or "crash"; empty while the connection is counted.
+    QString endedBy;
+
+    bool operator==(const ConnectionRecord &) const = default;
+};
