@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -37,6 +38,19 @@ bool peerIsSameUser(int fd)
     ucred peer{};
     socklen_t size = sizeof peer;
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
+}
+
+// The one byte a second start sends after connecting. It may still be on
+// its way when the connection is taken, so wait for it a little; a start
+// that sends nothing asks the meter to come to the front.
+InstanceLock::Request readRequest(int connection)
+{
+    pollfd readable{connection, POLLIN, 0};
+    char byte = 0;
+    if (::poll(&readable, 1, 250) == 1 && ::recv(connection, &byte, 1, MSG_DONTWAIT) == 1
+        && byte == char(InstanceLock::Request::Statistics))
+        return InstanceLock::Request::Statistics;
+    return InstanceLock::Request::Activate;
 }
 
 } // namespace
@@ -101,8 +115,13 @@ void InstanceLock::acceptPending()
             break;
         }
         const bool sameUser = peerIsSameUser(connection);
+        const Request request = sameUser ? readRequest(connection) : Request::Activate;
         ::close(connection);
-        if (sameUser)
+        if (!sameUser)
+            continue;
+        if (request == Request::Statistics)
+            emit statisticsRequested();
+        else
             emit activationRequested();
     }
 }
@@ -123,6 +142,11 @@ void InstanceLock::release()
 
 bool InstanceLock::askRunningToActivate(const QString &dir)
 {
+    return askRunning(dir, Request::Activate);
+}
+
+bool InstanceLock::askRunning(const QString &dir, Request request)
+{
     sockaddr_un address;
     socklen_t length;
     if (!abstractAddress(socketName(dir), address, length))
@@ -135,6 +159,10 @@ bool InstanceLock::askRunningToActivate(const QString &dir)
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
     const bool reached = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0
                          && peerIsSameUser(fd);
+    if (reached) {
+        const char byte = char(request);
+        [[maybe_unused]] const ssize_t sent = ::send(fd, &byte, 1, MSG_NOSIGNAL);
+    }
     ::close(fd);
     return reached;
 }

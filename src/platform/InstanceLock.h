@@ -29,9 +29,14 @@ public:
     bool acquire(const QString &dir);
     bool holds() const { return m_lockFd >= 0; }
 
+    // What a second start asks of the running meter.
+    enum class Request : char { Activate = 'A', Statistics = 'S' };
+
     // Asks the meter holding dir to come to the front, waiting two seconds
     // at most; true when a meter of the same user took the request.
     static bool askRunningToActivate(const QString &dir);
+    // The same for any request.
+    static bool askRunning(const QString &dir, Request request);
 
     // The abstract socket name (without its leading zero byte) the holder of
     // dir listens on: the user id and a hash of the folder's canonical path.
@@ -41,6 +46,8 @@ public:
 signals:
     // Another start of the program, by the same user, on the same folder.
     void activationRequested();
+    // Such a start asked for the statistics window.
+    void statisticsRequested();
 
 private:
     void listen(const QString &dir);

@@ -34,6 +34,8 @@ private slots:
     void requestReachesTheHolder_data();
     void requestReachesTheHolder();
     void requestOfAnotherUserIsIgnored();
+    void eachRequestReachesItsSignal_data();
+    void eachRequestReachesItsSignal();
 
 private:
     QString path(const QString &relative) const { return m_root->filePath(relative); }
@@ -171,6 +173,29 @@ void TestInstanceLock::requestReachesTheHolder()
     // A second request is honoured as the first was.
     QCOMPARE(InstanceLock::askRunningToActivate(path(QStringLiteral("meter"))), true);
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), reached ? 2 : 1, 5000);
+}
+
+void TestInstanceLock::eachRequestReachesItsSignal_data()
+{
+    QTest::addColumn<InstanceLock::Request>("request");
+    QTest::addColumn<bool>("statistics");
+    QTest::newRow("come to the front") << InstanceLock::Request::Activate << false;
+    QTest::newRow("statistics") << InstanceLock::Request::Statistics << true;
+}
+
+void TestInstanceLock::eachRequestReachesItsSignal()
+{
+    QFETCH(InstanceLock::Request, request);
+    QFETCH(bool, statistics);
+
+    InstanceLock holder;
+    QVERIFY(holder.acquire(path(QStringLiteral("meter"))));
+    QSignalSpy activations(&holder, &InstanceLock::activationRequested);
+    QSignalSpy statisticsAsked(&holder, &InstanceLock::statisticsRequested);
+
+    QVERIFY(InstanceLock::askRunning(path(QStringLiteral("meter")), request));
+    QTRY_COMPARE_WITH_TIMEOUT(activations.count() + statisticsAsked.count(), 1, 5000);
+    QCOMPARE(statisticsAsked.count(), statistics ? 1 : 0);
 }
 
 // A process of another user connects first, then one of the holder's user.
