@@ -2,7 +2,9 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD="$ROOT/build"
+# The test command builds into build/ with the sanitizers; run.sh sets its
+# own optimised folder before sourcing this.
+BUILD="${BUILD:-$ROOT/build}"
 
 # Debian packages the build, the tests and the headless run rely on.
 PACKAGES=(cmake make g++ clang libclang-rt-14-dev qt6-base-dev libx11-dev libxi-dev xvfb xauth xdotool x11-utils iproute2 locales fonts-dejavu-core)

@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
-# Builds Kalvine and opens the meter. Without a display it runs the meter on a
-# virtual screen, saves a screenshot into build/ and closes the meter again.
+# Builds Kalvine optimised in build-release/ and opens the meter. Without a
+# display it runs the meter on a virtual screen, saves a screenshot into
+# build-release/ and closes the meter again.
+BUILD="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build-release"
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages
-configure
+configure -DCMAKE_BUILD_TYPE=Release -DKALVINE_SANITIZE=OFF
 build
-# The test command's build carries the sanitizers; keep them quiet about
-# what system libraries hold until exit.
-export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp"
 
 if [ -n "${DISPLAY:-}" ]; then
   exec "$BUILD/kalvine"

@@ -10,6 +10,13 @@
 
 int main(int argc, char *argv[])
 {
+    // Staying above other windows and the system-wide keys need X11: in a
+    // Wayland session with XWayland the meter runs on X11. Without XWayland
+    // it runs natively, with the hot keys off.
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY")
+        && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Kalvine"));
     // The strip is a tool window; the program ends when the strip unloads.
