@@ -14,6 +14,7 @@ const QString kShow = QStringLiteral("show");
 const QString kOther = QStringLiteral("other");
 const QString kTarif = QStringLiteral("tarif");
 const QString kFiles = QStringLiteral("files");
+const QString kLimits = QStringLiteral("limits");
 
 const QString kOne = QStringLiteral("1");
 const QString kZero = QStringLiteral("0");
@@ -68,6 +69,9 @@ void readSettings(const clsINI &ini, StoredSettings &settings)
     if (alt >= 0 && alt <= 3)
         settings.altMode = qint16(alt);
     settings.link = link(value(kOther, "Link"));
+    settings.limitsStored = ini.SectionExists(kLimits);
+    settings.warnBelow = limitAmount(value(kLimits, "Warn"));
+    settings.hangUpAtZero = ticked(value(kLimits, "HangUp"));
     readTariffsAndSlots(ini, settings);
 }
 
@@ -76,6 +80,12 @@ void writeBalance(clsINI &ini, qint64 balance)
     const BalanceKeys keys = splitBalance(balance);
     ini.Value(kOstatok, QStringLiteral("OstR"), keys.roubles);
     ini.Value(kOstatok, QStringLiteral("OstK"), keys.kopecks);
+}
+
+void writeLimits(clsINI &ini, std::optional<qint64> warnBelow, bool hangUpAtZero)
+{
+    ini.Value(kLimits, QStringLiteral("Warn"), limitText(warnBelow));
+    ini.Value(kLimits, QStringLiteral("HangUp"), flag(hangUpAtZero));
 }
 
 SaveOutcome writeSettings(clsINI &ini, const StoredSettings &s)
@@ -90,6 +100,9 @@ SaveOutcome writeSettings(clsINI &ini, const StoredSettings &s)
     if (s.language == 1 || s.language == 0)
         ini.Value(kOther, QStringLiteral("Language"), flag(s.language == 1));
     ini.Value(kOther, QStringLiteral("Alt"), QString::number(s.altMode));
+    // A file without limits gets none, so it keeps its lines as they are.
+    if (s.limitsStored)
+        writeLimits(ini, s.warnBelow, s.hangUpAtZero);
 
     // A hand-edited file may hold the section twice: every copy goes, or an
     // old copy would take the new lines in and come back at the next read.
@@ -167,6 +180,14 @@ bool SettingsFile::SaveBalance(qint64 balance)
     clsINI ini;
     ini.FileName(m_path);
     writeBalance(ini, balance);
+    return write(ini);
+}
+
+bool SettingsFile::SaveLimits(std::optional<qint64> warnBelow, bool hangUpAtZero)
+{
+    clsINI ini;
+    ini.FileName(m_path);
+    writeLimits(ini, warnBelow, hangUpAtZero);
     return write(ini);
 }
 

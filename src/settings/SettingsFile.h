@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class clsINI;
 
 namespace Settings {
@@ -15,7 +17,8 @@ enum class SaveOutcome { Saved, EmptyList, NoTick, NotWritten };
 // The document's settings into the value, key by key. A key that is missing
 // or holds no usable value gives the default; an Alt outside 0 to 3 leaves
 // altMode as it was; the program slots are only ever ticked, and the slots
-// beyond the stored ones keep what they hold.
+// beyond the stored ones keep what they hold. Without a limits section the
+// limits are off and not stored.
 void readSettings(const clsINI &ini, StoredSettings &settings);
 
 // The tariff list and the program slots alone, as the strip's activation
@@ -24,12 +27,16 @@ void readTariffsAndSlots(const clsINI &ini, StoredSettings &settings);
 
 // The value into the document: every key the program owns is set, the tarif
 // and files sections are written anew at the end, every other key and
-// section stays. A list that is empty or has no ticked line is refused
-// (EmptyList, NoTick) and the document must then be dropped.
+// section stays; the limits are set only when they are stored. A list that
+// is empty or has no ticked line is refused (EmptyList, NoTick) and the
+// document must then be dropped.
 SaveOutcome writeSettings(clsINI &ini, const StoredSettings &settings);
 
 // The keys of the balance alone, as a checkpoint during a connection writes them.
 void writeBalance(clsINI &ini, qint64 balance);
+
+// The two keys of the limits section, which is added at the end when missing.
+void writeLimits(clsINI &ini, std::optional<qint64> warnBelow, bool hangUpAtZero);
 
 // The settings file of one run of the meter. Every call opens its own
 // document on the file and drops it when it returns, so each works on what
@@ -57,6 +64,9 @@ public:
 
     // The balance alone, while a connection is counted.
     bool SaveBalance(qint64 balance);
+
+    // The limits alone, as the user sets them.
+    bool SaveLimits(std::optional<qint64> warnBelow, bool hangUpAtZero);
 
     // The balance and the strip's place, at exit.
     bool SaveOnExit(qint64 balance, int left, int top);

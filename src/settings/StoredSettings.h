@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 // One tariff line of the list ("20:00 - 08:00   016,70") and whether it is
 // ticked as the tariff in force.
@@ -48,6 +49,14 @@ struct StoredSettings
     // The one network interface that is paid for; empty: any default route.
     QString link;
     std::array<ProgramSlot, 3> programs;
+    // The balance below which the user is warned, in kopecks; nothing: no warning.
+    std::optional<qint64> warnBelow;
+    // Whether the connection is hung up when the balance reaches zero.
+    bool hangUpAtZero = false;
+    // Whether the file holds the limits section, or the user set a limit this
+    // run: only then are the limits written, so a file that never had them
+    // keeps its lines as they are.
+    bool limitsStored = false;
 
     bool operator==(const StoredSettings &) const = default;
 };

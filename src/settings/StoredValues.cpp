@@ -124,4 +124,22 @@ qint64 joinBalance(const QString &roubles, const QString &kopecks)
     return roubles.trimmed().startsWith(u'-') ? -magnitude : magnitude;
 }
 
+std::optional<qint64> limitAmount(const QString &text)
+{
+    // As far as a balance can go: 999 999 999,99 either way.
+    constexpr qint64 kLimit = 999'999'999LL * 100 + 99;
+    const std::optional<qint64> value = Digits::amount(text);
+    if (!value || *value < -kLimit || *value > kLimit)
+        return std::nullopt;
+    return value;
+}
+
+QString limitText(std::optional<qint64> kopecks)
+{
+    if (!kopecks)
+        return QString();
+    const BalanceKeys keys = splitBalance(*kopecks);
+    return keys.roubles + u',' + keys.kopecks;
+}
+
 } // namespace Settings

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The values read from the settings file, made safe to use. A hand-edited
 // file may hold anything, and a missing key reads as clsINI::NotFound(): a
 // value that is not a number, or does not fit the field it goes into, gives
@@ -52,5 +54,15 @@ BalanceKeys splitBalance(qint64 kopecks);
 // OstR and OstK as read (made safe by balanceRoubles() and balanceKopecks()
 // first, or typed into the dialog) back into kopecks.
 qint64 joinBalance(const QString &roubles, const QString &kopecks);
+
+// Warn of the limits section, and the warning threshold's field in the
+// dialog: an amount in kopecks as Digits::amount() reads it ("10,00",
+// "10.5", "-0,30"), within the balance's nine digits of roubles. Empty, or
+// any other text: no threshold.
+std::optional<qint64> limitAmount(const QString &text);
+
+// A threshold as Warn stores it and the dialog shows it: roubles, a comma and
+// two-digit kopecks ("10,00", "-0,30"); empty for none.
+QString limitText(std::optional<qint64> kopecks);
 
 } // namespace Settings

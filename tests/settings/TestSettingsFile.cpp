@@ -55,6 +55,14 @@ QString ticks(const StoredSettings &s)
     return out;
 }
 
+// The default file as a full save of its own values writes it: the kopecks in
+// two digits, and a line for the two empty program slots.
+QByteArray savedDefaultFile()
+{
+    return defaultFileWith("OstK=0", "OstK=00")
+        .replace("/usr/bin/x-www-browser=0\r\n", "/usr/bin/x-www-browser=0\r\n=0\r\n");
+}
+
 // The balance as the dialog's two fields show it, joined by a comma.
 QString balanceFields(qint64 kopecks)
 {
@@ -102,6 +110,14 @@ private slots:
     void unwritableFileIsToldOnce();
     void unreadableAtStartIsNeverWritten();
     void toldAgainAfterAWriteThatWorked();
+    void defaultFileNeverGetsLimits();
+    void limitsSectionIsReadAndKept();
+    void limitsSetThisRunAreSaved();
+    void limitValues_data();
+    void limitValues();
+    void saveLimitsWritesOnlyTheLimits_data();
+    void saveLimitsWritesOnlyTheLimits();
+    void saveLimitsRefusedAfterAnUnreadableStart();
 
 private:
     QString iniPath() const { return m_dir->filePath(QStringLiteral("kalvine.ini")); }
@@ -764,6 +780,198 @@ void TestSettingsFile::toldAgainAfterAWriteThatWorked()
     QCOMPARE(m_file->SaveSettings(s), SaveOutcome::NotWritten);
     QVERIFY(m_file->takeWarning());
     QVERIFY(readOnly(false));
+}
+
+// A file that never had limits keeps its lines through every kind of write.
+void TestSettingsFile::defaultFileNeverGetsLimits()
+{
+    StoredSettings s;
+    m_file->LoadSettings(s);
+    QCOMPARE(s.warnBelow, std::nullopt);
+    QVERIFY(!s.hangUpAtZero);
+    QVERIFY(!s.limitsStored);
+    QCOMPARE(readBytes(iniPath()), kDefaultFile);
+
+    QVERIFY(m_file->SaveBalance(s.balance));
+    QVERIFY(m_file->SaveOnExit(s.balance, s.left, s.top));
+    QCOMPARE(readBytes(iniPath()), defaultFileWith("OstK=0", "OstK=00"));
+    QCOMPARE(m_file->SaveSettings(s), SaveOutcome::Saved);
+    QCOMPARE(readBytes(iniPath()), savedDefaultFile());
+
+    StoredSettings again;
+    m_file->LoadSettings(again);
+    QCOMPARE(again, s);
+}
+
+void TestSettingsFile::limitsSectionIsReadAndKept()
+{
+    const QByteArray limits = "[limits]\r\nWarn=10,00\r\nHangUp=1\r\n";
+    const StoredSettings s = loadFrom(kDefaultFile + limits);
+    QCOMPARE(s.warnBelow, std::optional<qint64>(1000));
+    QVERIFY(s.hangUpAtZero);
+    QVERIFY(s.limitsStored);
+
+    // The checkpoint and the exit leave the section where it is.
+    QVERIFY(m_file->SaveBalance(s.balance));
+    QVERIFY(m_file->SaveOnExit(s.balance, s.left, s.top));
+    QCOMPARE(readBytes(iniPath()), defaultFileWith("OstK=0", "OstK=00") + limits + "\r\n");
+
+    // A full save writes the lists anew at the end, after the section.
+    QCOMPARE(m_file->SaveSettings(s), SaveOutcome::Saved);
+    QByteArray expected = savedDefaultFile();
+    expected.insert(expected.indexOf("[tarif]"), limits + "\r\n");
+    QCOMPARE(readBytes(iniPath()), expected);
+
+    StoredSettings again;
+    m_file->LoadSettings(again);
+    QCOMPARE(again, s);
+}
+
+void TestSettingsFile::limitsSetThisRunAreSaved()
+{
+    StoredSettings s;
+    m_file->LoadSettings(s);
+    s.warnBelow = -530;
+    s.hangUpAtZero = true;
+    s.limitsStored = true;
+
+    QCOMPARE(m_file->SaveSettings(s), SaveOutcome::Saved);
+    QByteArray expected = savedDefaultFile();
+    expected.insert(expected.indexOf("[tarif]"), "[limits]\r\nWarn=-5,30\r\nHangUp=1\r\n\r\n");
+    QCOMPARE(readBytes(iniPath()), expected);
+
+    StoredSettings again;
+    m_file->LoadSettings(again);
+    QCOMPARE(again, s);
+}
+
+void TestSettingsFile::limitValues_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<bool>("warns");
+    QTest::addColumn<qint64>("warnBelow");
+    QTest::addColumn<bool>("hangUp");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("empty Warn: off") << QByteArray("Warn=\r\nHangUp=0\r\n") << false << qint64(0)
+                                     << false << QByteArray("Warn=\r\nHangUp=0\r\n");
+    QTest::newRow("Warn=abc: off, HangUp=yes: no")
+        << QByteArray("Warn=abc\r\nHangUp=yes\r\n") << false << qint64(0) << false
+        << QByteArray("Warn=\r\nHangUp=0\r\n");
+    QTest::newRow("Warn=-0,30") << QByteArray("Warn=-0,30\r\nHangUp=1\r\n") << true << qint64(-30)
+                                << true << QByteArray("Warn=-0,30\r\nHangUp=1\r\n");
+    QTest::newRow("Warn=10.5 with a point, HangUp missing")
+        << QByteArray("Warn=10.5\r\n") << true << qint64(1050) << false
+        << QByteArray("Warn=10,50\r\nHangUp=0\r\n");
+    QTest::newRow("Warn=,05 without roubles") << QByteArray("Warn=,05\r\nHangUp=0\r\n") << true
+                                              << qint64(5) << false
+                                              << QByteArray("Warn=0,05\r\nHangUp=0\r\n");
+    QTest::newRow("Warn=7 whole roubles") << QByteArray("Warn= 7 \r\nHangUp= 1\r\n") << true
+                                          << qint64(700) << true
+                                          << QByteArray("Warn=7,00\r\nHangUp=1\r\n");
+    QTest::newRow("Warn beyond a balance's nine digits: off")
+        << QByteArray("Warn=1000000000,00\r\nHangUp=0\r\n") << false << qint64(0) << false
+        << QByteArray("Warn=\r\nHangUp=0\r\n");
+    QTest::newRow("Warn missing, keys of its own kept")
+        << QByteArray("HangUp=1\r\nNote=mine\r\n") << false << qint64(0) << true
+        << QByteArray("HangUp=1\r\nNote=mine\r\nWarn=\r\n");
+    QTest::newRow("empty section: off, and stays stored")
+        << QByteArray() << false << qint64(0) << false << QByteArray("Warn=\r\nHangUp=0\r\n");
+}
+
+void TestSettingsFile::limitValues()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(bool, warns);
+    QFETCH(qint64, warnBelow);
+    QFETCH(bool, hangUp);
+    QFETCH(QByteArray, saved);
+
+    const StoredSettings s = loadFrom(kDefaultFile + "[limits]\r\n" + section);
+    QCOMPARE(s.warnBelow, warns ? std::optional<qint64>(warnBelow) : std::nullopt);
+    QCOMPARE(s.hangUpAtZero, hangUp);
+    QVERIFY(s.limitsStored);
+    // The dialog shows what the file will hold.
+    const QByteArray warnLine = "Warn=" + Settings::limitText(s.warnBelow).toLatin1() + "\r\n";
+    QVERIFY2(saved.contains(warnLine), warnLine.constData());
+
+    QCOMPARE(m_file->SaveSettings(s), SaveOutcome::Saved);
+    const QByteArray file = readBytes(iniPath());
+    QVERIFY2(file.contains("\r\n[limits]\r\n" + saved + "\r\n[tarif]\r\n"), file.constData());
+
+    StoredSettings again;
+    m_file->LoadSettings(again);
+    QCOMPARE(again, s);
+}
+
+void TestSettingsFile::saveLimitsWritesOnlyTheLimits_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("warns");
+    QTest::addColumn<qint64>("warnBelow");
+    QTest::addColumn<bool>("hangUp");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("default file: the section goes at the end")
+        << kDefaultFile << true << qint64(1000) << true
+        << kDefaultFile + "[limits]\r\nWarn=10,00\r\nHangUp=1\r\n\r\n";
+    QTest::newRow("negative threshold") << kDefaultFile << true << qint64(-30) << false
+                                        << kDefaultFile + "[limits]\r\nWarn=-0,30\r\nHangUp=0\r\n\r\n";
+    QTest::newRow("both off still make the section")
+        << kDefaultFile << false << qint64(0) << false
+        << kDefaultFile + "[limits]\r\nWarn=\r\nHangUp=0\r\n\r\n";
+
+    // A hand-placed section keeps its place, its name's case and its own keys.
+    QByteArray middle = kDefaultFile;
+    middle.insert(middle.indexOf("[other]"), "[Limits]\r\nhangup=1\r\nNote=mine\r\nWarn=3,00\r\n\r\n");
+    QByteArray changed = kDefaultFile;
+    changed.insert(changed.indexOf("[other]"),
+                   "[Limits]\r\nhangup=0\r\nNote=mine\r\nWarn=123,45\r\n\r\n");
+    QTest::newRow("section in the middle") << middle << true << qint64(12345) << false << changed;
+}
+
+void TestSettingsFile::saveLimitsWritesOnlyTheLimits()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(bool, warns);
+    QFETCH(qint64, warnBelow);
+    QFETCH(bool, hangUp);
+    QFETCH(QByteArray, after);
+
+    loadFrom(before);
+    const std::optional<qint64> threshold = warns ? std::optional<qint64>(warnBelow) : std::nullopt;
+
+    QVERIFY(m_file->SaveLimits(threshold, hangUp));
+    QCOMPARE(readBytes(iniPath()), after);
+    QVERIFY(m_file->inSync());
+
+    StoredSettings again;
+    m_file->LoadSettings(again);
+    QCOMPARE(again.warnBelow, threshold);
+    QCOMPARE(again.hangUpAtZero, hangUp);
+    QVERIFY(again.limitsStored);
+}
+
+// Like every other write of a run that started on an unreadable file.
+void TestSettingsFile::saveLimitsRefusedAfterAnUnreadableStart()
+{
+    const QByteArray old = defaultFileWith("OstR=100", "OstR=4321");
+    QVERIFY(writeBytes(iniPath(), old));
+    StoredSettings s;
+    {
+        FileAccessGuard asUser;
+        QVERIFY2(asUser.active(), "cannot lower file permissions for the test");
+        QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::WriteOwner));
+        m_file->LoadSettings(s);
+        QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    QVERIFY(!m_file->inSync());
+
+    QVERIFY(!m_file->SaveLimits(1000, true));
+    QVERIFY(m_file->takeWarning());
+    QVERIFY(!m_file->SaveLimits(std::nullopt, false));
+    QVERIFY(!m_file->takeWarning());
+    QCOMPARE(readBytes(iniPath()), old);
 }
 
 QTEST_MAIN(TestSettingsFile)
