@@ -13,6 +13,7 @@
 #include "options/LanguageTable.h"
 #include "options/RunProgram.h"
 #include "options/TariffLine.h"
+#include "platform/DesktopNotifier.h"
 #include "platform/DesktopShell.h"
 #include "platform/Fonts.h"
 #include "platform/LinuxConnectionProbe.h"
@@ -68,6 +69,17 @@ DialUp *systemDialUp()
     return &dialUp;
 }
 
+Notifier *systemNotifier()
+{
+    static DesktopNotifier notifier;
+    return &notifier;
+}
+
+// The desktop notification of a low balance: the balance and the threshold
+// fill the two places.
+const char *const kLowBalanceRu = "Остаток на счете %1: не больше порога %2.";
+const char *const kLowBalanceEn = "The balance of the account is %1, at or below %2.";
+
 Shell *systemShell()
 {
     static DesktopShell shell;
@@ -112,6 +124,7 @@ FrmKalvine::FrmKalvine(Platform platform, QWidget *parent)
     , m_dialUp(platform.dialUp ? platform.dialUp : systemDialUp())
     , m_shell(platform.shell ? platform.shell : systemShell())
     , m_hotKeys(platform.hotKeys)
+    , m_notifier(platform.notifier ? platform.notifier : systemNotifier())
 {
     setObjectName(QStringLiteral("FrmKalvine"));
     setFont(Fonts::sans(8.25));
@@ -285,6 +298,8 @@ void FrmKalvine::PollConnection()
         if (OnLine == 0) {
             OnLine = 1;
             m_lastCheckpoint = m_clock->monotonicSeconds();
+            m_lowBalanceTold = false;
+            m_hungUpAtZero = false;
             LogY();
         }
         mnuOptions->setEnabled(false);
@@ -292,6 +307,7 @@ void FrmKalvine::PollConnection()
         Money();
         LblTime->setText(Counter::timeText(Elapsed));
         checkpoint();
+        watchLimits();
         return;
     }
     if (OnLine == 1) {
@@ -309,7 +325,45 @@ void FrmKalvine::Money()
     const Counter::Charge charge = Counter::charge(m_tariff, m_settings.balance, Elapsed);
     m_running = charge.balance;
     LblMoney->setText(Counter::moneyText(charge.money));
+    showBalance();
+}
+
+// The balance counter turns red at or below the low-balance threshold.
+void FrmKalvine::showBalance()
+{
     LblOstat->setText(Counter::balanceText(m_running));
+    const bool low = m_settings.warnBelow && m_running <= *m_settings.warnBelow;
+    QPalette palette = LblOstat->palette();
+    palette.setColor(QPalette::WindowText, low ? QColor(Qt::red) : QPalette().color(QPalette::WindowText));
+    LblOstat->setPalette(palette);
+}
+
+// Once a connection: a desktop notification when the balance falls to the
+// threshold, and the Disconnect command when it reaches zero, if asked for.
+void FrmKalvine::watchLimits()
+{
+    if (m_settings.warnBelow && m_running <= *m_settings.warnBelow && !m_lowBalanceTold) {
+        m_lowBalanceTold = true;
+        const bool russian = Options->Language == 1;
+        m_notifier->notify(QStringLiteral("Kalvine"),
+                           QString::fromUtf8(russian ? kLowBalanceRu : kLowBalanceEn)
+                               .arg(Counter::balanceText(m_running),
+                                    Counter::balanceText(*m_settings.warnBelow)));
+    }
+    if (m_settings.hangUpAtZero && m_running <= 0 && !m_hungUpAtZero) {
+        m_hungUpAtZero = true;
+        mnuOtkl_Click();
+    }
+}
+
+void FrmKalvine::setLimits(std::optional<qint64> warnBelow, bool hangUpAtZero)
+{
+    m_settings.warnBelow = warnBelow;
+    m_settings.hangUpAtZero = hangUpAtZero;
+    m_settings.limitsStored = true;
+    if (m_file && !m_file->SaveLimits(warnBelow, hangUpAtZero))
+        warnIfNotSaved();
+    showBalance();
 }
 
 void FrmKalvine::StoreBalance()
@@ -323,7 +377,7 @@ void FrmKalvine::Pokaz(const StoredSettings &settings)
                                             settings.showTsys))
         Layouts::apply(*layout, this, LblMoney, LblOstat, LblTsys);
     m_running = settings.balance;
-    LblOstat->setText(Counter::balanceText(m_running));
+    showBalance();
 }
 
 void FrmKalvine::LoadSettings(const StoredSettings &base)
@@ -356,7 +410,11 @@ void FrmKalvine::SaveSettings()
 void FrmKalvine::saveEdited(const StoredSettings &edited)
 {
     StoredSettings settings = edited;
+    // What the dialog does not edit stays as it is in force.
     settings.link = m_settings.link;
+    settings.warnBelow = m_settings.warnBelow;
+    settings.hangUpAtZero = m_settings.hangUpAtZero;
+    settings.limitsStored = m_settings.limitsStored;
     saveAndTell(settings);
 }
 

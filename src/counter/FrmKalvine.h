@@ -10,12 +10,14 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class ActivityLog;
 class Clock;
 class ConnectionProbe;
 class DialUp;
 class FrmAbout;
+class Notifier;
 class Shell;
 class FrmOptions;
 class QAction;
@@ -49,6 +51,7 @@ public:
         Shell *shell = nullptr;
         // Null: no system-wide keys (the strip's own keys and mouse still work).
         HotKeys *hotKeys = nullptr;
+        Notifier *notifier = nullptr;
     };
 
     explicit FrmKalvine(QWidget *parent = nullptr);
@@ -101,6 +104,9 @@ public:
     void LblTsys_DblClick();
     // A system-wide key combination, by the alternative controls in force.
     void HotKey_Pressed(HotKeys::Combination combination);
+
+    // New limits from the statistics window: in force at once and stored.
+    void setLimits(std::optional<qint64> warnBelow, bool hangUpAtZero);
 
     // The About window, once shown; it outlives the strip until closed.
     FrmAbout *About = nullptr;
@@ -172,6 +178,8 @@ private:
     void optionsClosed();
     bool counterMouse(QLabel *counter, QEvent *event);
     bool doubleClicksOn() const;
+    void watchLimits();
+    void showBalance();
     bool hotKeysOn() const;
     void quitWhenNothingIsOpen();
 
@@ -188,6 +196,10 @@ private:
     DialUp *m_dialUp;
     Shell *m_shell;
     HotKeys *m_hotKeys;
+    Notifier *m_notifier;
+    // What the limits did in the connection being counted: each once.
+    bool m_lowBalanceTold = false;
+    bool m_hungUpAtZero = false;
     std::unique_ptr<ActivityLog> m_log;
     std::unique_ptr<Settings::SettingsFile> m_file;
     StoredSettings m_settings;

@@ -8,6 +8,8 @@
 #include "settings/AppDir.h"
 #include "../support/FakeClock.h"
 #include "../support/FakeConnectionProbe.h"
+#include "../support/FakeDialUp.h"
+#include "../support/FakeNotifier.h"
 
 #include <QAction>
 #include <QFile>
@@ -95,6 +97,10 @@ private slots:
     void disconnectionStoresStartMinusMoney_data();
     void disconnectionStoresStartMinusMoney();
     void refusedSaveAtTheEndStillStoresTheBalance();
+    void lowBalanceTurnsRedAndIsToldOnceAConnection();
+    void hangsUpOnceWhenTheBalanceReachesZero_data();
+    void hangsUpOnceWhenTheBalanceReachesZero();
+    void newLimitsHoldAtOnceAndAreStored();
 
 private:
     void tick(int seconds = 1)
@@ -106,6 +112,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     FakeConnectionProbe m_probe;
     FakeClock m_clock;
+    FakeDialUp m_dialUp;
+    FakeNotifier m_notifier;
     std::unique_ptr<FrmKalvine> m_strip;
 };
 
@@ -121,7 +129,14 @@ void TestConnectionRoad::init()
     QVERIFY(m_dir->isValid());
     m_probe = FakeConnectionProbe();
     m_clock = FakeClock();
-    m_strip = std::make_unique<FrmKalvine>(FrmKalvine::Platform{&m_probe, &m_clock});
+    m_dialUp = FakeDialUp();
+    m_notifier = FakeNotifier();
+    FrmKalvine::Platform platform;
+    platform.probe = &m_probe;
+    platform.clock = &m_clock;
+    platform.dialUp = &m_dialUp;
+    platform.notifier = &m_notifier;
+    m_strip = std::make_unique<FrmKalvine>(platform);
     MessageBox::clearShown();
     // Answered ahead, so a box that should not come fails the test instead of
     // waiting for a user.
@@ -384,6 +399,103 @@ void TestConnectionRoad::refusedSaveAtTheEndStillStoresTheBalance()
     QCOMPARE(MessageBox::shown().at(0).title, QStringLiteral("Ошибка в списке тарифов"));
     QCOMPARE(storedBalance(dir), 9995);
     QVERIFY(readBytes(Settings::settingsPath(dir)).contains("360,00=0\r\n"));
+}
+
+namespace {
+
+bool shownRed(const QLabel *label)
+{
+    return label->palette().color(QPalette::WindowText) == QColor(Qt::red);
+}
+
+} // namespace
+
+void TestConnectionRoad::lowBalanceTurnsRedAndIsToldOnceAConnection()
+{
+    const QString dir = m_dir->path();
+    QVERIFY(writeBytes(Settings::settingsPath(dir),
+                       fileWithTariff("00:00 - 24:00   360,00") + "[limits]\r\nWarn=99,50\r\n"));
+    m_strip->Form_Load(dir);
+    QVERIFY(!shownRed(m_strip->LblOstat));
+    m_probe.onLine = true;
+    tick();
+    tick(4);
+    QCOMPARE(m_strip->runningBalance(), 9960);
+    QVERIFY(!shownRed(m_strip->LblOstat));
+    QVERIFY(m_notifier.shown.isEmpty());
+
+    tick();
+    QCOMPARE(m_strip->runningBalance(), 9950);
+    QVERIFY(shownRed(m_strip->LblOstat));
+    QCOMPARE(m_notifier.shown.size(), 1);
+    QVERIFY(m_notifier.shown.at(0).body.contains(QStringLiteral("99,50")));
+    tick(30);
+    QCOMPARE(m_notifier.shown.size(), 1);
+
+    // The next connection is told again.
+    m_probe.onLine = false;
+    tick();
+    QVERIFY(shownRed(m_strip->LblOstat));
+    m_probe.onLine = true;
+    tick();
+    QCOMPARE(m_notifier.shown.size(), 2);
+}
+
+void TestConnectionRoad::hangsUpOnceWhenTheBalanceReachesZero_data()
+{
+    QTest::addColumn<QByteArray>("hangUp");
+    QTest::addColumn<int>("hangUps");
+    QTest::newRow("asked for") << QByteArray("1") << 1;
+    QTest::newRow("not asked for") << QByteArray("0") << 0;
+}
+
+void TestConnectionRoad::hangsUpOnceWhenTheBalanceReachesZero()
+{
+    QFETCH(QByteArray, hangUp);
+    QFETCH(int, hangUps);
+
+    const QString dir = m_dir->path();
+    QVERIFY(writeBytes(Settings::settingsPath(dir),
+                       QByteArray("[ostatok]\r\nOstR=0\r\nOstK=25\r\n[other]\r\nKor=0\r\n"
+                                  "[tarif]\r\n00:00 - 24:00   360,00=1\r\n[limits]\r\nHangUp=")
+                           + hangUp + "\r\n"));
+    m_dialUp.active = {{42, QStringLiteral("ppp0")}};
+    m_strip->Form_Load(dir);
+    m_probe.onLine = true;
+    tick();
+    tick(2);
+    QVERIFY(m_dialUp.hungUp.isEmpty());
+    tick();
+    QCOMPARE(m_strip->runningBalance(), -5);
+    QCOMPARE(m_dialUp.hungUp.size(), hangUps);
+    // The link takes a moment to go; the meter asks once.
+    tick();
+    tick();
+    QCOMPARE(m_dialUp.hungUp.size(), hangUps);
+
+    m_probe.onLine = false;
+    tick();
+    QCOMPARE(storedBalance(dir), -25);
+    QVERIFY(logLines(dir).at(logLines(dir).size() - 4).endsWith(QLatin1String(" - Disconnection")));
+}
+
+void TestConnectionRoad::newLimitsHoldAtOnceAndAreStored()
+{
+    const QString dir = m_dir->path();
+    m_strip->Form_Load(dir);
+    QVERIFY(!readBytes(Settings::settingsPath(dir)).contains("[limits]"));
+
+    m_strip->setLimits(15000, true);
+
+    QVERIFY(shownRed(m_strip->LblOstat));
+    QVERIFY(readBytes(Settings::settingsPath(dir)).endsWith("[limits]\r\nWarn=150,00\r\nHangUp=1\r\n\r\n"));
+    // OK in the options keeps them.
+    m_strip->mnuOptions_Click();
+    m_strip->Options->CmdOK_Click();
+    QVERIFY(readBytes(Settings::settingsPath(dir)).contains("[limits]\r\nWarn=150,00\r\nHangUp=1\r\n"));
+    m_strip->setLimits(std::nullopt, false);
+    QVERIFY(!shownRed(m_strip->LblOstat));
+    QVERIFY(readBytes(Settings::settingsPath(dir)).contains("[limits]\r\nWarn=\r\nHangUp=0\r\n"));
 }
 
 QTEST_MAIN(TestConnectionRoad)
