@@ -14,7 +14,8 @@ struct ConnectionRecord
     qint64 balance = 0; // the balance after it
     QString tariff;     // the tariff line in force
     QString link;       // the interface that carried it, when known
-    // "disconnect", "exit" or "crash"; empty while the connection is counted.
+    // "disconnect", "exit" or "crash"; empty while the connection is counted;
+    // "unknown" for connections of a first-version history, which kept no end.
     QString endedBy;
 
     bool operator==(const ConnectionRecord &) const = default;

@@ -22,7 +22,8 @@ public:
 
     // Opens the file, creating it or bringing an older schema up to date. A
     // file that is not a history database is kept aside under a new name and
-    // a new one is made. False when no history can be kept this run.
+    // a new one is made. False when no history can be kept this run: the
+    // folder cannot be written, or a newer Kalvine wrote the file.
     bool open();
     bool isOpen() const;
 
@@ -36,7 +37,7 @@ public:
     // is over.
     bool update(const ConnectionRecord &record);
 
-    // Every connection, newest first.
+    // Every connection, newest first: by the instant it started, then by id.
     QList<ConnectionRecord> connections() const;
 
     // The schema this program writes.
@@ -45,4 +46,5 @@ public:
 private:
     QString m_path;
     QString m_connectionName;
+    bool m_open = false;
 };

@@ -1,0 +1,429 @@
+#include "history/History.h"
+
+#include <QAtomicInteger>
+#include <QDateTime>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cstdlib>
+#include <iterator>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcHistory, "kalvine.history")
+
+// The first schema. A new file starts from it and goes through the same
+// upgrade steps as a file an older Kalvine left, so every run of the program
+// exercises the path old files take.
+const char kCreateVersion1[] = "CREATE TABLE connections ("
+                               " id INTEGER PRIMARY KEY,"
+                               " started TEXT NOT NULL,"
+                               " ended TEXT,"
+                               " seconds INTEGER NOT NULL DEFAULT 0,"
+                               " money INTEGER NOT NULL DEFAULT 0,"
+                               " balance INTEGER NOT NULL DEFAULT 0,"
+                               " tariff TEXT NOT NULL DEFAULT '',"
+                               " ended_by TEXT)";
+
+// The statements that bring a file of version N to version N + 1, row N.
+// Version 1 kept no end for any connection: its rows are marked "unknown",
+// so that recoverCrashed() does not take them for connections that died.
+const QList<const char *> kUpgrades[] = {
+    {kCreateVersion1},
+    {"ALTER TABLE connections ADD COLUMN link TEXT NOT NULL DEFAULT ''",
+     "UPDATE connections SET ended_by = 'unknown' WHERE ended_by IS NULL OR ended_by = ''"},
+};
+static_assert(std::size(kUpgrades) == History::kSchemaVersion);
+
+// SQLite's result codes for a file that is damaged or not a database at all.
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADatabase = 26;
+// A statement the schema does not fit: a missing table or column.
+constexpr int kSqliteError = 1;
+// A reader met a write it would have to undo first.
+constexpr int kSqliteReadOnly = 8;
+
+int sqliteCode(const QSqlError &error)
+{
+    // The low byte is the primary code, should the driver pass an extended one.
+    return error.nativeErrorCode().toInt() & 0xff;
+}
+
+bool run(QSqlQuery &query, const QString &statement)
+{
+    if (query.exec(statement))
+        return true;
+    qCWarning(lcHistory) << "history:" << statement << "failed:" << query.lastError().text();
+    return false;
+}
+
+QString twoDigits(int n)
+{
+    return QString::number(n).rightJustified(2, u'0');
+}
+
+// ISO 8601 with the offset the time had, "2024-10-27T02:30:00.000+02:00",
+// written out by hand: Qt leaves the offset out for local times and writes
+// "Z" for UTC, and the history keeps the offset people's clocks showed.
+QString isoText(const QDateTime &time)
+{
+    const int offset = time.offsetFromUtc();
+    const QDateTime shown = time.toOffsetFromUtc(offset);
+    const int minutes = std::abs(offset) / 60;
+    return shown.date().toString(Qt::ISODate) + u'T' + shown.time().toString(Qt::ISODateWithMs)
+           + (offset < 0 ? u'-' : u'+') + twoDigits(minutes / 60) + u':'
+           + twoDigits(minutes % 60);
+}
+
+QVariant timeValue(const QDateTime &time)
+{
+    return time.isValid() ? QVariant(isoText(time)) : QVariant();
+}
+
+QVariant endedByValue(const QString &endedBy)
+{
+    return endedBy.isEmpty() ? QVariant() : QVariant(endedBy);
+}
+
+QDateTime timeFrom(const QVariant &value)
+{
+    return value.isNull() ? QDateTime()
+                          : QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+}
+
+enum class FileState {
+    Ready,      // a history of ours, of this version or an older one, or no file yet
+    NotHistory, // damaged, not a database, or another program's database
+    Unusable,   // cannot be read or written, or belongs to a newer Kalvine
+    Unknown,    // a reader cannot tell before SQLite undoes an interrupted write
+};
+
+// The columns of the table at each version, row N for version N; a file of
+// version 0 is one that holds no table at all yet.
+const char *const kColumnsOfVersion[] = {
+    nullptr,
+    "id, started, ended, seconds, money, balance, tariff, ended_by",
+    "id, started, ended, seconds, money, balance, tariff, link, ended_by",
+};
+static_assert(std::size(kColumnsOfVersion) == History::kSchemaVersion + 1);
+const char *const kColumns = kColumnsOfVersion[History::kSchemaVersion];
+
+FileState failure(const QSqlError &error)
+{
+    switch (sqliteCode(error)) {
+    case kSqliteCorrupt:
+    case kSqliteNotADatabase:
+        return FileState::NotHistory;
+    case kSqliteReadOnly:
+        return FileState::Unknown;
+    default:
+        return FileState::Unusable;
+    }
+}
+
+// What the file is, found by reading alone.
+FileState inspect(QSqlDatabase &db, int &version)
+{
+    QSqlQuery query(db);
+    if (!run(query, QStringLiteral("PRAGMA quick_check")))
+        return failure(query.lastError());
+    if (!query.next() || query.value(0).toString() != QLatin1String("ok")) {
+        qCWarning(lcHistory) << "history:" << db.databaseName() << "is damaged";
+        return FileState::NotHistory;
+    }
+    query.finish();
+
+    if (!run(query, QStringLiteral("PRAGMA user_version")) || !query.next())
+        return failure(query.lastError());
+    version = query.value(0).toInt();
+    query.finish();
+    // A newer Kalvine wrote this file: its rows may hold columns and values
+    // this program does not know, which our writes could contradict, and
+    // setting the file aside would hide the history from the program that
+    // made it. So it is left exactly as it is and no history is kept this run.
+    if (version > History::kSchemaVersion) {
+        qCWarning(lcHistory) << "history:" << db.databaseName() << "has schema" << version
+                             << "of a newer Kalvine; it is left untouched";
+        return FileState::Unusable;
+    }
+    if (version < 0)
+        return FileState::NotHistory;
+
+    if (version == 0) {
+        if (!run(query, QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next())
+            return failure(query.lastError());
+        return query.value(0).toLongLong() == 0 ? FileState::Ready : FileState::NotHistory;
+    }
+    if (!run(query, QStringLiteral("SELECT %1 FROM connections LIMIT 0")
+                        .arg(QLatin1String(kColumnsOfVersion[version]))))
+        return sqliteCode(query.lastError()) == kSqliteError ? FileState::NotHistory
+                                                             : failure(query.lastError());
+    return FileState::Ready;
+}
+
+// Makes an inspected file ours: the write-ahead log, and the schema brought
+// to our version in one transaction.
+FileState prepare(QSqlDatabase &db)
+{
+    int version = 0;
+    const FileState seen = inspect(db, version);
+    if (seen != FileState::Ready)
+        return seen == FileState::Unknown ? FileState::Unusable : seen;
+
+    QSqlQuery query(db);
+    if (!run(query, QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next()
+        || query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        return FileState::Unusable;
+    query.finish();
+    if (!run(query, QStringLiteral("PRAGMA synchronous=NORMAL")))
+        return FileState::Unusable;
+
+    if (!run(query, QStringLiteral("BEGIN IMMEDIATE")))
+        return FileState::Unusable;
+    auto rollBack = [&query](FileState state) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        return state;
+    };
+    for (int v = version; v < History::kSchemaVersion; ++v) {
+        for (const char *statement : kUpgrades[v]) {
+            if (!run(query, QString::fromLatin1(statement)))
+                return rollBack(FileState::Unusable);
+        }
+    }
+    // Also the write that shows whether the file can be written at all (a
+    // read-only file takes the lock above, and fails only here). A file
+    // already at our version is rolled back, so opening it changes nothing.
+    // PRAGMA takes no bound values; the number is our own constant.
+    if (!run(query, QStringLiteral("PRAGMA user_version = %1").arg(History::kSchemaVersion)))
+        return rollBack(FileState::Unusable);
+    if (version == History::kSchemaVersion)
+        return run(query, QStringLiteral("ROLLBACK")) ? FileState::Ready : FileState::Unusable;
+    if (!run(query, QStringLiteral("COMMIT")))
+        return rollBack(FileState::Unusable);
+    return FileState::Ready;
+}
+
+// Opens the connection afresh, as a reader only or as the writer.
+bool reopen(QSqlDatabase &db, bool readOnly)
+{
+    db.close();
+    // Another program holding the file locked costs one checkpoint, not a
+    // strip that stops ticking while SQLite waits for the lock.
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=100");
+    if (readOnly)
+        options += QLatin1String(";QSQLITE_OPEN_READONLY");
+    db.setConnectOptions(options);
+    if (db.open())
+        return true;
+    qCWarning(lcHistory) << "history: cannot open" << db.databaseName() << ":"
+                         << db.lastError().text();
+    return false;
+}
+
+// A first look at an existing file through a reader, which never writes: a
+// writer closing the file would move its write-ahead log into it, and a file
+// that is not ours or is a newer Kalvine's is to be kept as it is.
+FileState look(QSqlDatabase &db)
+{
+    if (!reopen(db, true))
+        return FileState::Unusable;
+    int version = 0;
+    const FileState state = inspect(db, version);
+    db.close();
+    return state;
+}
+
+// The files SQLite keeps beside a database: the log and the journal hold
+// writes that belong to it and move with it; the shared index of the log
+// holds nothing SQLite cannot rebuild from the log.
+const char *const kSideFiles[] = {"-wal", "-journal"};
+const char kLogIndex[] = "-shm";
+
+bool nameTaken(const QString &name)
+{
+    if (QFile::exists(name) || QFile::exists(name + QLatin1String(kLogIndex)))
+        return true;
+    for (const char *side : kSideFiles)
+        if (QFile::exists(name + QLatin1String(side)))
+            return true;
+    return false;
+}
+
+// Keeps a file that is not a usable history under a new name beside it, so
+// that nothing the user had is lost and a new history can start.
+bool setAside(const QString &path)
+{
+    const QString base = path + QLatin1String(".corrupt-")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString aside = base;
+    for (int n = 1; nameTaken(aside); ++n)
+        aside = base + u'-' + QString::number(n);
+    // The side files first: a log left at the old name belongs to the kept
+    // file, and SQLite would delete it as a stray of the new one. Empty ones,
+    // which our own look at the file may have made, hold nothing to keep.
+    for (const char *side : kSideFiles) {
+        QFile from(path + QLatin1String(side));
+        if (!from.exists())
+            continue;
+        if (from.size() == 0 ? !from.remove() : !from.rename(aside + QLatin1String(side)))
+            return false;
+    }
+    const QString index = path + QLatin1String(kLogIndex);
+    if (QFile::exists(index) && !QFile::remove(index))
+        return false;
+    if (!QFile::rename(path, aside))
+        return false;
+    qCWarning(lcHistory) << "history: kept the unusable" << path << "as" << aside;
+    return true;
+}
+
+QAtomicInteger<quint64> s_nextConnection;
+
+} // namespace
+
+History::History(QString path)
+    : m_path(std::move(path))
+    , m_connectionName(QStringLiteral("kalvine-history-%1").arg(s_nextConnection.fetchAndAddRelaxed(1)))
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    db.setDatabaseName(m_path);
+}
+
+History::~History()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+bool History::open()
+{
+    if (m_open)
+        return true;
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.isValid()) {
+        qCWarning(lcHistory) << "history: no SQLite driver for Qt; no history is kept";
+        return false;
+    }
+    // Twice at most: the file as found, then a new one after setting it aside.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        FileState state = QFile::exists(m_path) ? look(db) : FileState::Ready;
+        if (state == FileState::Ready || state == FileState::Unknown) {
+            state = reopen(db, false) ? prepare(db) : FileState::Unusable;
+            if (state == FileState::Ready) {
+                m_open = true;
+                return true;
+            }
+            db.close();
+        }
+        if (state != FileState::NotHistory || attempt > 0 || !setAside(m_path))
+            break;
+    }
+    qCWarning(lcHistory) << "history: none is kept this run in" << m_path;
+    return false;
+}
+
+bool History::isOpen() const
+{
+    return m_open;
+}
+
+int History::recoverCrashed()
+{
+    if (!m_open)
+        return 0;
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.prepare(QStringLiteral(
+        "UPDATE connections SET ended_by = :crash WHERE ended_by IS NULL OR ended_by = ''"));
+    query.bindValue(QStringLiteral(":crash"), QStringLiteral("crash"));
+    if (!query.exec()) {
+        qCWarning(lcHistory) << "history: cannot end crashed rows:" << query.lastError().text();
+        return 0;
+    }
+    return query.numRowsAffected();
+}
+
+qint64 History::begin(const ConnectionRecord &record)
+{
+    if (!m_open || !record.started.isValid())
+        return 0;
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    // Qt binds a null QString as NULL; COALESCE keeps an unset tariff or link
+    // the empty text the columns hold.
+    query.prepare(QStringLiteral(
+        "INSERT INTO connections (started, ended, seconds, money, balance, tariff, link, ended_by)"
+        " VALUES (:started, :ended, :seconds, :money, :balance,"
+        " COALESCE(:tariff, ''), COALESCE(:link, ''), :ended_by)"));
+    query.bindValue(QStringLiteral(":started"), timeValue(record.started));
+    query.bindValue(QStringLiteral(":ended"), timeValue(record.ended));
+    query.bindValue(QStringLiteral(":seconds"), record.seconds);
+    query.bindValue(QStringLiteral(":money"), record.money);
+    query.bindValue(QStringLiteral(":balance"), record.balance);
+    query.bindValue(QStringLiteral(":tariff"), record.tariff);
+    query.bindValue(QStringLiteral(":link"), record.link);
+    query.bindValue(QStringLiteral(":ended_by"), endedByValue(record.endedBy));
+    if (!query.exec()) {
+        qCWarning(lcHistory) << "history: cannot add a connection:" << query.lastError().text();
+        return 0;
+    }
+    return query.lastInsertId().toLongLong();
+}
+
+bool History::update(const ConnectionRecord &record)
+{
+    if (!m_open || record.id <= 0)
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.prepare(QStringLiteral(
+        "UPDATE connections SET ended = :ended, seconds = :seconds, money = :money,"
+        " balance = :balance, ended_by = :ended_by WHERE id = :id"));
+    query.bindValue(QStringLiteral(":ended"), timeValue(record.ended));
+    query.bindValue(QStringLiteral(":seconds"), record.seconds);
+    query.bindValue(QStringLiteral(":money"), record.money);
+    query.bindValue(QStringLiteral(":balance"), record.balance);
+    query.bindValue(QStringLiteral(":ended_by"), endedByValue(record.endedBy));
+    query.bindValue(QStringLiteral(":id"), record.id);
+    if (!query.exec()) {
+        qCWarning(lcHistory) << "history: cannot update connection" << record.id << ":"
+                             << query.lastError().text();
+        return false;
+    }
+    return query.numRowsAffected() == 1;
+}
+
+QList<ConnectionRecord> History::connections() const
+{
+    QList<ConnectionRecord> records;
+    if (!m_open)
+        return records;
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.setForwardOnly(true);
+    // julianday() reads the offset, so the order is that of the instants even
+    // where an autumn night repeats an hour of local time.
+    if (!query.exec(QStringLiteral("SELECT %1 FROM connections"
+                                   " ORDER BY julianday(started) DESC, id DESC")
+                        .arg(QLatin1String(kColumns)))) {
+        qCWarning(lcHistory) << "history: cannot read:" << query.lastError().text();
+        return records;
+    }
+    while (query.next()) {
+        ConnectionRecord r;
+        r.id = query.value(0).toLongLong();
+        r.started = timeFrom(query.value(1));
+        r.ended = timeFrom(query.value(2));
+        r.seconds = query.value(3).toLongLong();
+        r.money = query.value(4).toLongLong();
+        r.balance = query.value(5).toLongLong();
+        r.tariff = query.value(6).toString();
+        r.link = query.value(7).toString();
+        r.endedBy = query.value(8).toString();
+        records.append(r);
+    }
+    return records;
+}

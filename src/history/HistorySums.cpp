@@ -1,0 +1,79 @@
+#include "history/HistorySums.h"
+
+namespace HistorySums {
+
+namespace {
+
+QDate firstOfMonth(QDate date)
+{
+    return QDate(date.year(), date.month(), 1);
+}
+
+// Months counted from year 0, so that two months' distance is a subtraction.
+qint64 monthNumber(QDate date)
+{
+    return qint64(date.year()) * 12 + date.month() - 1;
+}
+
+// Adds every record to the bucket `index` gives it, -1 for none.
+template<typename Index>
+void addUp(QList<Sum> &sums, const QList<ConnectionRecord> &records, Index index)
+{
+    for (const ConnectionRecord &r : records) {
+        const QDate date = startDate(r);
+        if (!date.isValid())
+            continue;
+        const qint64 i = index(date);
+        if (i < 0 || i >= sums.size())
+            continue;
+        sums[i].seconds += r.seconds;
+        sums[i].money += r.money;
+    }
+}
+
+} // namespace
+
+QDate startDate(const ConnectionRecord &record)
+{
+    // date() of a QDateTime is the date in its own zone or offset.
+    return record.started.date();
+}
+
+QList<Sum> perDay(const QList<ConnectionRecord> &records, QDate lastDay, int count)
+{
+    QList<Sum> sums;
+    if (!lastDay.isValid() || count <= 0)
+        return sums;
+    const QDate firstDay = lastDay.addDays(1 - count);
+    for (int i = 0; i < count; ++i)
+        sums.append({firstDay.addDays(i)});
+    addUp(sums, records, [firstDay](QDate date) { return firstDay.daysTo(date); });
+    return sums;
+}
+
+QList<Sum> perMonth(const QList<ConnectionRecord> &records, QDate lastMonth, int count)
+{
+    QList<Sum> sums;
+    if (!lastMonth.isValid() || count <= 0)
+        return sums;
+    const QDate firstMonth = firstOfMonth(lastMonth).addMonths(1 - count);
+    for (int i = 0; i < count; ++i)
+        sums.append({firstMonth.addMonths(i)});
+    const qint64 origin = monthNumber(firstMonth);
+    addUp(sums, records, [origin](QDate date) { return monthNumber(date) - origin; });
+    return sums;
+}
+
+Sum dayTotal(const QList<ConnectionRecord> &records, QDate day)
+{
+    const QList<Sum> sums = perDay(records, day, 1);
+    return sums.isEmpty() ? Sum{} : sums.first();
+}
+
+Sum monthTotal(const QList<ConnectionRecord> &records, QDate month)
+{
+    const QList<Sum> sums = perMonth(records, month, 1);
+    return sums.isEmpty() ? Sum{} : sums.first();
+}
+
+} // namespace HistorySums
