@@ -30,7 +30,9 @@ QString helpPage(int language, const QStringList &folders)
 
 QStringList helpFolders(const QString &dataDir)
 {
-    return {QDir::currentPath(), QCoreApplication::applicationDirPath(), dataDir};
+    const QString programDir = QCoreApplication::applicationDirPath();
+    return {QDir::currentPath(), programDir,
+            QDir::cleanPath(programDir + QStringLiteral("/../share/kalvine")), dataDir};
 }
 
 } // namespace Counter

@@ -16,7 +16,9 @@ QString helpFileName(int language);
 QString helpPage(int language, const QStringList &folders);
 
 // Where the help pages are looked for: the current folder, the program's
-// folder, then dataDir, the installed data folder (<prefix>/share/kalvine).
+// folder, the data folder beside an installed program (bin/../share/kalvine,
+// whatever the prefix it was installed to), then dataDir, the data folder of
+// the prefix it was built for.
 QStringList helpFolders(const QString &dataDir);
 
 } // namespace Counter

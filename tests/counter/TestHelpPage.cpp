@@ -110,6 +110,8 @@ void TestHelpPage::foldersInTheirOrder()
 
     QCOMPARE(folders, (QStringList{QDir(elsewhere.path()).canonicalPath(),
                                    QCoreApplication::applicationDirPath(),
+                                   QDir::cleanPath(QCoreApplication::applicationDirPath()
+                                                   + QStringLiteral("/../share/kalvine")),
                                    QStringLiteral("/usr/local/share/kalvine")}));
 }
 
