@@ -5,9 +5,9 @@
 
 class QWidget;
 
-// The program's file-open dialog. A test gives the next answer ahead with
-// setNextFileName(), so nothing waits for a user, and reads the filters the
-// dialog was asked with.
+// The program's file dialogs, for opening and for saving. A test gives the
+// next answer ahead with setNextFileName(), so nothing waits for a user, and
+// reads the filters the dialogs were asked with.
 class FileDialog
 {
 public:
@@ -16,8 +16,15 @@ public:
     // empty string when the user cancels.
     static QString getOpenFileName(QWidget *parent, const QString &filter);
 
-    // The next dialog is not shown and returns fileName instead; an empty
-    // fileName stands for Cancel.
+    // A modal dialog for choosing where to save a file, starting with
+    // suggestedName (a name, or a path with its folder); it asks before an
+    // existing file is replaced. Returns the chosen path, or an empty string
+    // when the user cancels.
+    static QString getSaveFileName(QWidget *parent, const QString &filter,
+                                   const QString &suggestedName);
+
+    // The next dialog, open or save, is not shown and returns fileName
+    // instead; an empty fileName stands for Cancel.
     static void setNextFileName(const QString &fileName);
 
     // The filter of every dialog asked for since the last clearAsked(),

@@ -1,0 +1,392 @@
+#include "statistics/FrmStatistics.h"
+
+#include "statistics/BarChart.h"
+#include "statistics/HistoryCsv.h"
+#include "history/HistorySums.h"
+#include "settings/Digits.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSaveFile>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+const std::array<FrmStatistics::Caption, 20> FrmStatistics::Captions = {{
+    {"", "Статистика", "Statistics"},
+    {"GrpTotals", "Итоги", "Totals"},
+    {"LblTimeHead", "Время", "Time"},
+    {"LblMoneyHead", "Деньги", "Money"},
+    {"LblMonth", "Этот месяц", "This month"},
+    {"LblToday", "Сегодня", "Today"},
+    {"GrpChart", "Расходы", "Money spent"},
+    {"OptDays", "По дням, 31 день", "By day, 31 days"},
+    {"OptMonths", "По месяцам, 12 месяцев", "By month, 12 months"},
+    {"Chart", "Соединений не было", "No connections"},
+    {"GrpConnections", "Соединения", "Connections"},
+    {"LstConnections", "Начало|Длительность|Деньги|Остаток", "Start|Length|Money|Balance after"},
+    {"GrpLimits", "Ограничения", "Limits"},
+    {"LblWarn", "Предупреждать, когда остаток ниже:", "Warn when the balance falls below:"},
+    {"TxtWarn", "не предупреждать", "no warning"},
+    {"ChkHangUp", "Разрывать соединение, когда остаток дойдёт до нуля",
+     "Hang up when the balance reaches zero"},
+    {"CmdExport", "Экспорт...", "Export..."},
+    {"CmdClose", "Закрыть", "Close"},
+    // Texts of the export, not of a widget.
+    {"ExportFilter", "Файлы CSV (*.csv);;Все файлы (*)", "CSV files (*.csv);;All files (*)"},
+    {"ExportFailed", "Не удалось записать файл\n%1", "Could not write the file\n%1"},
+}};
+
+namespace {
+
+const QString kSuggestedName = QStringLiteral("kalvine-history.csv");
+
+// Money with the locale's digit grouping and decimal separator and two
+// decimals: "1 234,50", "-0,30".
+QString moneyText(qint64 kopecks)
+{
+    const QLocale locale;
+    const qint64 magnitude = kopecks < 0 ? -kopecks : kopecks;
+    return (kopecks < 0 ? locale.negativeSign() : QString()) + locale.toString(magnitude / 100)
+           + locale.decimalPoint() + Digits::twoDigits(magnitude);
+}
+
+// An amount as the limit field takes it: the locale's decimal separator and
+// no grouping, which the field's reader does not take.
+QString amountText(qint64 kopecks)
+{
+    const qint64 magnitude = kopecks < 0 ? -kopecks : kopecks;
+    return (kopecks < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100)
+           + QLocale().decimalPoint() + Digits::twoDigits(magnitude);
+}
+
+// Hours, minutes and seconds: "0:05:09", "125:00:00".
+QString timeText(qint64 seconds)
+{
+    const qint64 magnitude = seconds < 0 ? -seconds : seconds;
+    return (seconds < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 3600)
+           + u':' + Digits::padded(magnitude / 60 % 60, 2) + u':' + Digits::padded(magnitude % 60, 2);
+}
+
+// Month names in the interface's language, so that an English window shows
+// no Russian word whatever the locale.
+QLocale languageLocale(bool russian)
+{
+    return russian ? QLocale(QLocale::Russian, QLocale::Russia)
+                   : QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
+QLabel *label(QWidget *parent, const char *name, Qt::Alignment alignment = Qt::AlignLeft)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->setAlignment(alignment | Qt::AlignVCenter);
+    return l;
+}
+
+template <class T>
+T *named(T *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+enum Column { StartColumn, LengthColumn, MoneyColumn, BalanceColumn, ColumnCount };
+
+} // namespace
+
+FrmStatistics::FrmStatistics(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_exportFolder(QDir::homePath())
+{
+    setObjectName(QStringLiteral("FrmStatistics"));
+
+    // Totals: a row per period, a column for the time and one for the money.
+    GrpTotals = named(new QGroupBox(this), "GrpTotals");
+    auto *totals = new QGridLayout(GrpTotals);
+    const Qt::Alignment right = Qt::AlignRight;
+    LblTimeHead = label(GrpTotals, "LblTimeHead", right);
+    LblMoneyHead = label(GrpTotals, "LblMoneyHead", right);
+    LblMonth = label(GrpTotals, "LblMonth");
+    LblMonthTime = label(GrpTotals, "LblMonthTime", right);
+    LblMonthMoney = label(GrpTotals, "LblMonthMoney", right);
+    LblToday = label(GrpTotals, "LblToday");
+    LblTodayTime = label(GrpTotals, "LblTodayTime", right);
+    LblTodayMoney = label(GrpTotals, "LblTodayMoney", right);
+    totals->addWidget(LblTimeHead, 0, 1);
+    totals->addWidget(LblMoneyHead, 0, 2);
+    totals->addWidget(LblMonth, 1, 0);
+    totals->addWidget(LblMonthTime, 1, 1);
+    totals->addWidget(LblMonthMoney, 1, 2);
+    totals->addWidget(LblToday, 2, 0);
+    totals->addWidget(LblTodayTime, 2, 1);
+    totals->addWidget(LblTodayMoney, 2, 2);
+    totals->setColumnStretch(0, 1);
+    totals->setHorizontalSpacing(16);
+    for (QLabel *value : {LblMonthTime, LblMonthMoney, LblTodayTime, LblTodayMoney}) {
+        QFont bold = value->font();
+        bold.setBold(true);
+        value->setFont(bold);
+    }
+
+    // Limits.
+    GrpLimits = named(new QGroupBox(this), "GrpLimits");
+    auto *limits = new QGridLayout(GrpLimits);
+    LblWarn = label(GrpLimits, "LblWarn");
+    TxtWarn = named(new QLineEdit(GrpLimits), "TxtWarn");
+    TxtWarn->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral(R"(\d{0,9}([.,]\d{0,2})?)")), TxtWarn));
+    TxtWarn->setAlignment(Qt::AlignRight);
+    LblWarn->setBuddy(TxtWarn);
+    ChkHangUp = named(new QCheckBox(GrpLimits), "ChkHangUp");
+    limits->addWidget(LblWarn, 0, 0);
+    limits->addWidget(TxtWarn, 0, 1);
+    limits->addWidget(ChkHangUp, 1, 0, 1, 2);
+    limits->setColumnStretch(0, 1);
+    connect(TxtWarn, &QLineEdit::editingFinished, this, &FrmStatistics::warnEdited);
+    connect(ChkHangUp, &QCheckBox::clicked, this,
+            [this] { emit limitsChanged(m_warnBelow, ChkHangUp->isChecked()); });
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(GrpTotals, 1);
+    top->addWidget(GrpLimits, 1);
+
+    // The chart and its two periods.
+    GrpChart = named(new QGroupBox(this), "GrpChart");
+    auto *chart = new QVBoxLayout(GrpChart);
+    OptDays = named(new QRadioButton(GrpChart), "OptDays");
+    OptMonths = named(new QRadioButton(GrpChart), "OptMonths");
+    OptDays->setChecked(true);
+    auto *periods = new QHBoxLayout;
+    periods->addWidget(OptDays);
+    periods->addWidget(OptMonths);
+    periods->addStretch(1);
+    Chart = named(new BarChart(GrpChart), "Chart");
+    chart->addLayout(periods);
+    chart->addWidget(Chart, 1);
+    connect(OptDays, &QRadioButton::toggled, this, &FrmStatistics::refreshChart);
+
+    GrpConnections = named(new QGroupBox(this), "GrpConnections");
+    auto *list = new QVBoxLayout(GrpConnections);
+    LstConnections = named(new QTreeWidget(GrpConnections), "LstConnections");
+    LstConnections->setColumnCount(ColumnCount);
+    LstConnections->setRootIsDecorated(false);
+    LstConnections->setUniformRowHeights(true);
+    LstConnections->setAlternatingRowColors(true);
+    LstConnections->setSelectionMode(QAbstractItemView::SingleSelection);
+    LstConnections->header()->setStretchLastSection(false);
+    LstConnections->header()->setSectionResizeMode(StartColumn, QHeaderView::Stretch);
+    for (int column : {LengthColumn, MoneyColumn, BalanceColumn}) {
+        LstConnections->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        LstConnections->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    list->addWidget(LstConnections);
+
+    CmdExport = named(new QPushButton(this), "CmdExport");
+    CmdClose = named(new QPushButton(this), "CmdClose");
+    connect(CmdExport, &QPushButton::clicked, this, &FrmStatistics::exportCsv);
+    connect(CmdClose, &QPushButton::clicked, this, &QWidget::close);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(CmdExport);
+    buttons->addStretch(1);
+    buttons->addWidget(CmdClose);
+
+    auto *window = new QVBoxLayout(this);
+    window->addLayout(top);
+    window->addWidget(GrpChart, 1);
+    window->addWidget(GrpConnections, 1);
+    window->addLayout(buttons);
+
+    setLanguage(true);
+    setConnections({}, QDateTime::currentDateTime());
+    resize(620, 640);
+}
+
+FrmStatistics::~FrmStatistics()
+{
+    // QWidget's destructor takes the focus from a field being edited, which
+    // ends the edit when this part of the window is gone already.
+    TxtWarn->disconnect(this);
+}
+
+QString FrmStatistics::caption(const char *name) const
+{
+    for (const Caption &row : Captions) {
+        if (qstrcmp(row.name, name) == 0)
+            return QString::fromUtf8(m_russian ? row.ru : row.en);
+    }
+    return QString();
+}
+
+void FrmStatistics::setLanguage(bool russian)
+{
+    m_russian = russian;
+    for (const Caption &row : Captions) {
+        const QString text = QString::fromUtf8(russian ? row.ru : row.en);
+        if (!*row.name) {
+            setWindowTitle(text);
+            continue;
+        }
+        QObject *widget = findChild<QObject *>(QLatin1String(row.name));
+        if (auto *l = qobject_cast<QLabel *>(widget))
+            l->setText(text);
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            button->setText(text);
+        else if (auto *box = qobject_cast<QGroupBox *>(widget))
+            box->setTitle(text);
+        else if (auto *field = qobject_cast<QLineEdit *>(widget))
+            field->setPlaceholderText(text);
+        else if (auto *tree = qobject_cast<QTreeWidget *>(widget))
+            tree->setHeaderLabels(text.split(u'|'));
+        else if (auto *chart = qobject_cast<BarChart *>(widget))
+            chart->setEmptyText(text);
+    }
+    // Wide enough for the placeholder and for any threshold, and no wider.
+    const QFontMetrics metrics = TxtWarn->fontMetrics();
+    TxtWarn->setFixedWidth(std::max(metrics.horizontalAdvance(TxtWarn->placeholderText()),
+                                    metrics.horizontalAdvance(QStringLiteral("999999999,99")))
+                           + 3 * metrics.averageCharWidth());
+    // The month names and the tool tips' words follow the language.
+    refreshChart();
+}
+
+void FrmStatistics::setConnections(const QList<ConnectionRecord> &records, const QDateTime &now)
+{
+    m_records = records;
+    std::stable_sort(m_records.begin(), m_records.end(),
+                     [](const ConnectionRecord &a, const ConnectionRecord &b) {
+                         if (a.started != b.started)
+                             return a.started > b.started;
+                         return a.id > b.id;
+                     });
+    m_now = now;
+    refreshTotals();
+    refreshChart();
+    refreshList();
+}
+
+void FrmStatistics::refreshTotals()
+{
+    const HistorySums::Sum month = HistorySums::monthTotal(m_records, m_now.date());
+    const HistorySums::Sum today = HistorySums::dayTotal(m_records, m_now.date());
+    LblMonthTime->setText(timeText(month.seconds));
+    LblMonthMoney->setText(moneyText(month.money));
+    LblTodayTime->setText(timeText(today.seconds));
+    LblTodayMoney->setText(moneyText(today.money));
+}
+
+// A bar per day, labelled with the day of the month, or per month, labelled
+// with the month's short name; the tool tip names the period in full.
+void FrmStatistics::refreshChart()
+{
+    const bool days = OptDays->isChecked();
+    const QLocale locale;
+    const QLocale words = languageLocale(m_russian);
+    const QList<HistorySums::Sum> sums =
+        days ? HistorySums::perDay(m_records, m_now.date(), kDays)
+             : HistorySums::perMonth(m_records, m_now.date(), kMonths);
+    QList<BarChart::Bar> bars;
+    bars.reserve(sums.size());
+    for (const HistorySums::Sum &sum : sums) {
+        const int month = sum.first.month();
+        const QString period =
+            days ? locale.toString(sum.first, QLocale::ShortFormat)
+                 : words.standaloneMonthName(month) + u' ' + QString::number(sum.first.year());
+        const QString money = moneyText(sum.money);
+        bars.append({days ? QString::number(sum.first.day())
+                          : words.standaloneMonthName(month, QLocale::ShortFormat),
+                     sum.money, money,
+                     period + u'\n' + caption("LblMoneyHead") + QStringLiteral(": ") + money
+                         + u'\n' + caption("LblTimeHead") + QStringLiteral(": ")
+                         + timeText(sum.seconds)});
+    }
+    Chart->setBars(bars);
+}
+
+void FrmStatistics::refreshList()
+{
+    LstConnections->clear();
+    QList<QTreeWidgetItem *> items;
+    items.reserve(m_records.size());
+    const QLocale locale;
+    for (const ConnectionRecord &record : m_records) {
+        auto *item = new QTreeWidgetItem;
+        // The start as the user's clock showed it, in the offset it carries,
+        // the same day the sums count it in.
+        item->setText(StartColumn, locale.toString(record.started, QLocale::ShortFormat));
+        item->setText(LengthColumn, timeText(record.seconds));
+        item->setText(MoneyColumn, moneyText(record.money));
+        item->setText(BalanceColumn, moneyText(record.balance));
+        for (int column : {LengthColumn, MoneyColumn, BalanceColumn})
+            item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+        items.append(item);
+    }
+    LstConnections->addTopLevelItems(items);
+}
+
+void FrmStatistics::setLimits(std::optional<qint64> warnBelow, bool hangUpAtZero)
+{
+    m_warnBelow = warnBelow;
+    showWarnBelow();
+    ChkHangUp->setChecked(hangUpAtZero);
+}
+
+bool FrmStatistics::hangUpAtZero() const
+{
+    return ChkHangUp->isChecked();
+}
+
+void FrmStatistics::showWarnBelow()
+{
+    TxtWarn->setText(m_warnBelow ? amountText(*m_warnBelow) : QString());
+}
+
+// An empty field turns the warning off; a text that is no amount (a lone
+// separator) gives the last value back.
+void FrmStatistics::warnEdited()
+{
+    std::optional<qint64> edited;
+    if (!TxtWarn->text().trimmed().isEmpty()) {
+        edited = Digits::amount(TxtWarn->text());
+        if (!edited) {
+            showWarnBelow();
+            return;
+        }
+    }
+    const bool changed = edited != m_warnBelow;
+    m_warnBelow = edited;
+    showWarnBelow();
+    if (changed)
+        emit limitsChanged(m_warnBelow, ChkHangUp->isChecked());
+}
+
+bool FrmStatistics::exportCsv()
+{
+    const QString path = FileDialog::getSaveFileName(
+        this, caption("ExportFilter"), QDir(m_exportFolder).filePath(kSuggestedName));
+    if (path.isEmpty())
+        return false;
+    m_exportFolder = QFileInfo(path).absolutePath();
+    QSaveFile file(path);
+    const QByteArray csv = historyCsv(m_records);
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
+        MessageBox::warning(this, windowTitle(),
+                            caption("ExportFailed").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "history/ConnectionRecord.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+class BarChart;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+
+// The statistics window: what this month and today cost, a bar chart of the
+// money per day of the last 31 days or per month of the last 12, every
+// connection newest first, the export of the history as CSV, and the balance
+// limits. It shows what it is given and reports the user's edits of the
+// limits by a signal; it reads no file itself. Closing it only hides it.
+// Widgets are public for the tests.
+class FrmStatistics : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // A caption in both languages: the widget of that object name below the
+    // window (the window itself for an empty name), or a text the window
+    // uses elsewhere. The connection list's row holds its column headings
+    // separated by '|'.
+    struct Caption
+    {
+        const char *name;
+        const char *ru; // UTF-8
+        const char *en;
+    };
+    static const std::array<Caption, 20> Captions;
+
+    static constexpr int kDays = 31;
+    static constexpr int kMonths = 12;
+
+    explicit FrmStatistics(QWidget *parent = nullptr);
+    ~FrmStatistics() override;
+
+    // Shows these connections, in any order, as of `now`: its local day is
+    // today.
+    void setConnections(const QList<ConnectionRecord> &records, const QDateTime &now);
+    const QList<ConnectionRecord> &connections() const { return m_records; }
+
+    // Writes every caption in one language. The numbers, dates and times
+    // keep the locale's format whatever the language.
+    void setLanguage(bool russian);
+    bool isRussian() const { return m_russian; }
+
+    // The limits shown; raises no limitsChanged.
+    void setLimits(std::optional<qint64> warnBelow, bool hangUpAtZero);
+    std::optional<qint64> warnBelow() const { return m_warnBelow; }
+    bool hangUpAtZero() const;
+
+    // Asks where to save and writes the CSV there; false when it was
+    // cancelled or could not be written, which a message box then says.
+    bool exportCsv();
+
+    // Totals.
+    QGroupBox *GrpTotals;
+    QLabel *LblTimeHead;
+    QLabel *LblMoneyHead;
+    QLabel *LblMonth;
+    QLabel *LblMonthTime;
+    QLabel *LblMonthMoney;
+    QLabel *LblToday;
+    QLabel *LblTodayTime;
+    QLabel *LblTodayMoney;
+
+    // The chart of the money spent.
+    QGroupBox *GrpChart;
+    QRadioButton *OptDays;
+    QRadioButton *OptMonths;
+    BarChart *Chart;
+
+    // The connections, newest first: start, length, money, balance after.
+    QGroupBox *GrpConnections;
+    QTreeWidget *LstConnections;
+
+    // Limits.
+    QGroupBox *GrpLimits;
+    QLabel *LblWarn;
+    QLineEdit *TxtWarn;
+    QCheckBox *ChkHangUp;
+
+    QPushButton *CmdExport;
+    QPushButton *CmdClose;
+
+signals:
+    // The user changed a limit: warnBelow in kopecks, nothing when the
+    // warning is off.
+    void limitsChanged(std::optional<qint64> warnBelow, bool hangUpAtZero);
+
+private:
+    QString caption(const char *name) const;
+    void refreshTotals();
+    void refreshChart();
+    void refreshList();
+    void warnEdited();
+    void showWarnBelow();
+
+    QList<ConnectionRecord> m_records;
+    QDateTime m_now;
+    bool m_russian = true;
+    std::optional<qint64> m_warnBelow;
+    QString m_exportFolder;
+};

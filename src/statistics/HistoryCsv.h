@@ -1,0 +1,14 @@
+#pragma once
+
+#include "history/ConnectionRecord.h"
+
+#include <QByteArray>
+#include <QList>
+
+// The connection history as a CSV file for spreadsheet programs: UTF-8, a
+// header line, then one line per connection in the list's order, fields
+// separated by commas and quoted as RFC 4180 says, every line ended by CR LF.
+// Times are ISO 8601 with their UTC offset, the time counted is whole
+// seconds, and money and balance are amounts with a decimal point ("12.34",
+// "-0.30"), so that every locale reads them as numbers.
+QByteArray historyCsv(const QList<ConnectionRecord> &records);

@@ -1,0 +1,721 @@
+// The statistics window with a fixed history and a fixed "now": the totals of
+// this month and today, the list of connections, the chart's bars for days
+// and months as values and as pixels, its tool tips, both languages, the CSV
+// export through the file dialog, and the limits the user edits.
+#include "statistics/BarChart.h"
+#include "statistics/FrmStatistics.h"
+#include "statistics/HistoryCsv.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolTip>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <optional>
+
+namespace {
+
+// Moscow's offset, which the history's starts carry.
+QDateTime at(int year, int month, int day, int hour, int minute)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::OffsetFromUTC, 3 * 3600);
+}
+
+ConnectionRecord record(qint64 id, const QDateTime &started, qint64 seconds, qint64 money,
+                        qint64 balance)
+{
+    ConnectionRecord r;
+    r.id = id;
+    r.started = started;
+    r.ended = started.addSecs(seconds);
+    r.seconds = seconds;
+    r.money = money;
+    r.balance = balance;
+    r.tariff = QStringLiteral("08:00 - 20:00   016,70");
+    r.link = QStringLiteral("ppp0");
+    r.endedBy = QStringLiteral("disconnect");
+    return r;
+}
+
+const QDateTime kNow = at(2026, 12, 13, 15, 0);
+
+// Newest first. Two today; one yesterday that ran past midnight; the first
+// and the day before the first of the 31 days; this year's January; and last
+// December, just before the 12 months.
+QList<ConnectionRecord> history()
+{
+    return {
+        record(7, at(2026, 12, 13, 14, 0), 30, 429, -30),
+        record(6, at(2026, 12, 13, 9, 15), 5400, 2505, 399),
+        record(5, at(2026, 12, 12, 23, 50), 1200, 557, 2904),
+        record(4, at(2026, 11, 13, 8, 0), 60, 28, 3461),
+        record(3, at(2026, 11, 12, 10, 0), 7200, 4006, 3489),
+        record(2, at(2026, 1, 31, 23, 30), 1800, 835, 7495),
+        record(1, at(2025, 12, 20, 20, 0), 3600, 1670, 8330),
+    };
+}
+
+// The same history as a caller might hand it, in no order.
+QList<ConnectionRecord> shuffled()
+{
+    const QList<ConnectionRecord> h = history();
+    return {h[3], h[0], h[6], h[2], h[5], h[1], h[4]};
+}
+
+const QString kNbsp(QChar(0x00a0));
+
+bool hasCyrillic(const QString &text)
+{
+    static const QRegularExpression cyrillic(QStringLiteral("\\p{Cyrillic}"));
+    return text.contains(cyrillic);
+}
+
+// The height of the highlight-coloured run at the foot of a column.
+int barHeight(const QImage &image, const QRect &column, const QColor &highlight)
+{
+    int height = 0;
+    for (int y = column.bottom(); y >= column.top(); --y) {
+        if (QColor(image.pixel(column.center().x(), y)) != highlight)
+            break;
+        ++height;
+    }
+    return height;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<ConnectionRecord>)
+
+class TestFrmStatistics : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void window();
+    void totals_data();
+    void totals();
+    void listNewestFirst();
+    void chartByDay();
+    void chartByMonth();
+    void chartDrawsBarsToScale_data();
+    void chartDrawsBarsToScale();
+    void chartWithoutConnections();
+    void chartLabelsDoNotCrowd_data();
+    void chartLabelsDoNotCrowd();
+    void chartToolTip();
+    void languages();
+    void exportCsv_data();
+    void exportCsv();
+    void exportOffersTheSaveDialog();
+    void warnBelow_data();
+    void warnBelow();
+    void warnBelowWhenLeavingTheField();
+    void hangUpAtZero();
+    void setLimitsRaisesNoSignal();
+    void screenshots();
+
+private:
+    // Every text the window shows to the user, numbers included.
+    QStringList shownTexts() const;
+
+    FrmStatistics *m_window = nullptr;
+};
+
+void TestFrmStatistics::init()
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    FileDialog::clearAsked();
+    MessageBox::clearShown();
+    // No box ever waits for a user; a test reads what was shown.
+    MessageBox::setStandingAnswer(QMessageBox::Ok);
+    m_window = new FrmStatistics;
+    m_window->setConnections(shuffled(), kNow);
+}
+
+void TestFrmStatistics::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    MessageBox::setStandingAnswer(std::nullopt);
+}
+
+void TestFrmStatistics::window()
+{
+    QVERIFY(m_window->isWindow());
+    QCOMPARE(m_window->windowFlags() & Qt::WindowType_Mask, Qt::Window);
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Статистика"));
+    QVERIFY(!m_window->testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(m_window->OptDays->isChecked());
+    QVERIFY(!m_window->OptMonths->isChecked());
+
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTest::mouseClick(m_window->CmdClose, Qt::LeftButton);
+    QVERIFY(!m_window->isVisible());
+    m_window->show();
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_window->LstConnections->topLevelItemCount(), history().size());
+}
+
+void TestFrmStatistics::totals_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QList<ConnectionRecord>>("records");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("monthTime");
+    QTest::addColumn<QString>("monthMoney");
+    QTest::addColumn<QString>("todayTime");
+    QTest::addColumn<QString>("todayMoney");
+
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const QLocale american(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+
+    // December: yesterday's and today's; today: the two of today.
+    QTest::newRow("the history, Russian")
+        << russian << shuffled() << kNow << "1:50:30" << "34,91" << "1:30:30" << "29,34";
+    QTest::newRow("the history, American")
+        << american << shuffled() << kNow << "1:50:30" << "34.91" << "1:30:30" << "29.34";
+    // The connections after "now" are in a later month and day.
+    QTest::newRow("on the first of the 31 days")
+        << russian << shuffled() << at(2026, 11, 13, 12, 0) << "2:01:00" << "40,34" << "0:01:00"
+        << "0,28";
+    QTest::newRow("a month without connections")
+        << russian << shuffled() << at(2027, 2, 1, 0, 0) << "0:00:00" << "0,00" << "0:00:00"
+        << "0,00";
+    QTest::newRow("nothing at all")
+        << american << QList<ConnectionRecord>() << kNow << "0:00:00" << "0.00" << "0:00:00"
+        << "0.00";
+
+    const QList<ConnectionRecord> large{record(1, at(2026, 12, 13, 0, 0), 125 * 3600, 123456789, 0)};
+    QTest::newRow("large, Russian") << russian << large << kNow << "125:00:00"
+                                    << "1" + kNbsp + "234" + kNbsp + "567,89" << "125:00:00"
+                                    << "1" + kNbsp + "234" + kNbsp + "567,89";
+    QTest::newRow("large, German") << german << large << kNow << "125:00:00" << "1.234.567,89"
+                                   << "125:00:00" << "1.234.567,89";
+    QTest::newRow("large, American") << american << large << kNow << "125:00:00"
+                                     << "1,234,567.89" << "125:00:00" << "1,234,567.89";
+    QTest::newRow("C locale") << QLocale::c() << large << kNow << "125:00:00" << "1234567.89"
+                              << "125:00:00" << "1234567.89";
+}
+
+void TestFrmStatistics::totals()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QList<ConnectionRecord>, records);
+    QFETCH(QDateTime, now);
+    QFETCH(QString, monthTime);
+    QFETCH(QString, monthMoney);
+    QFETCH(QString, todayTime);
+    QFETCH(QString, todayMoney);
+    QLocale::setDefault(locale);
+    m_window->setConnections(records, now);
+    QCOMPARE(m_window->LblMonthTime->text(), monthTime);
+    QCOMPARE(m_window->LblMonthMoney->text(), monthMoney);
+    QCOMPARE(m_window->LblTodayTime->text(), todayTime);
+    QCOMPARE(m_window->LblTodayMoney->text(), todayMoney);
+}
+
+void TestFrmStatistics::listNewestFirst()
+{
+    const QList<QStringList> expected{
+        {"13.12.2026 14:00", "0:00:30", "4,29", "-0,30"},
+        {"13.12.2026 09:15", "1:30:00", "25,05", "3,99"},
+        {"12.12.2026 23:50", "0:20:00", "5,57", "29,04"},
+        {"13.11.2026 08:00", "0:01:00", "0,28", "34,61"},
+        {"12.11.2026 10:00", "2:00:00", "40,06", "34,89"},
+        {"31.01.2026 23:30", "0:30:00", "8,35", "74,95"},
+        {"20.12.2025 20:00", "1:00:00", "16,70", "83,30"},
+    };
+    QTreeWidget *list = m_window->LstConnections;
+    QCOMPARE(list->columnCount(), 4);
+    QCOMPARE(list->topLevelItemCount(), expected.size());
+    for (int row = 0; row < expected.size(); ++row) {
+        const QTreeWidgetItem *item = list->topLevelItem(row);
+        for (int column = 0; column < 4; ++column) {
+            QCOMPARE(item->text(column), expected[row][column]);
+            if (column > 0)
+                QVERIFY(item->textAlignment(column) & Qt::AlignRight);
+        }
+    }
+    QCOMPARE(m_window->connections(), history());
+
+    // A new list replaces the old one, in a started order broken by id.
+    ConnectionRecord twin = history()[1];
+    twin.id = 9;
+    twin.money = 1;
+    m_window->setConnections({history()[1], twin}, kNow);
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("0,01"));
+    QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("25,05"));
+}
+
+void TestFrmStatistics::chartByDay()
+{
+    const QList<BarChart::Bar> &bars = m_window->Chart->bars();
+    QCOMPARE(bars.size(), FrmStatistics::kDays);
+    // From November 13th to today, December 13th.
+    for (int i = 0; i < bars.size(); ++i) {
+        const QDate day = QDate(2026, 11, 13).addDays(i);
+        QCOMPARE(bars[i].label, QString::number(day.day()));
+    }
+    QCOMPARE(bars.first().label, QStringLiteral("13"));
+    QCOMPARE(bars[17].label, QStringLiteral("30"));
+    QCOMPARE(bars[18].label, QStringLiteral("1"));
+    for (int i = 0; i < bars.size(); ++i) {
+        const qint64 expected = i == 0 ? 28 : i == 29 ? 557 : i == 30 ? 2505 + 429 : 0;
+        QCOMPARE(bars[i].value, expected);
+    }
+    QCOMPARE(bars[30].valueText, QStringLiteral("29,34"));
+    QCOMPARE(bars[30].toolTip, QStringLiteral("13.12.2026\nДеньги: 29,34\nВремя: 1:30:30"));
+    QCOMPARE(bars[29].toolTip, QStringLiteral("12.12.2026\nДеньги: 5,57\nВремя: 0:20:00"));
+    QCOMPARE(bars[5].toolTip, QStringLiteral("18.11.2026\nДеньги: 0,00\nВремя: 0:00:00"));
+}
+
+void TestFrmStatistics::chartByMonth()
+{
+    QTest::mouseClick(m_window->OptMonths, Qt::LeftButton);
+    QVERIFY(m_window->OptMonths->isChecked());
+    QVERIFY(!m_window->OptDays->isChecked());
+    const QList<BarChart::Bar> bars = m_window->Chart->bars();
+    QCOMPARE(bars.size(), FrmStatistics::kMonths);
+    // January to December of this year; last December is outside.
+    const QList<qint64> values{835, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4006 + 28, 557 + 2505 + 429};
+    const QLocale russian(QLocale::Russian);
+    for (int i = 0; i < bars.size(); ++i) {
+        QCOMPARE(bars[i].value, values[i]);
+        QCOMPARE(bars[i].label, russian.standaloneMonthName(i + 1, QLocale::ShortFormat));
+    }
+    QCOMPARE(bars[11].valueText, QStringLiteral("34,91"));
+    QCOMPARE(bars[11].toolTip, QStringLiteral("декабрь 2026\nДеньги: 34,91\nВремя: 1:50:30"));
+
+    // In English the months are English, the numbers still the locale's.
+    m_window->setLanguage(false);
+    const QStringList english{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int i = 0; i < 12; ++i)
+        QCOMPARE(m_window->Chart->bars()[i].label, english[i]);
+    QCOMPARE(m_window->Chart->bars()[0].toolTip,
+             QStringLiteral("January 2026\nMoney: 8,35\nTime: 0:30:00"));
+
+    QTest::mouseClick(m_window->OptDays, Qt::LeftButton);
+    QCOMPARE(m_window->Chart->bars().size(), FrmStatistics::kDays);
+}
+
+void TestFrmStatistics::chartDrawsBarsToScale_data()
+{
+    QTest::addColumn<bool>("months");
+    QTest::newRow("days") << false;
+    QTest::newRow("months") << true;
+}
+
+// Every bar above zero is drawn in the highlight colour, the largest over
+// the whole height, the others in proportion; a zero draws nothing.
+void TestFrmStatistics::chartDrawsBarsToScale()
+{
+    QFETCH(bool, months);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    if (months)
+        QTest::mouseClick(m_window->OptMonths, Qt::LeftButton);
+    BarChart *chart = m_window->Chart;
+    const QImage image = chart->grab().toImage();
+    const QColor highlight = chart->palette().color(QPalette::Highlight);
+    qint64 most = 0;
+    for (const BarChart::Bar &bar : chart->bars())
+        most = std::max(most, bar.value);
+    QVERIFY(most > 0);
+    for (int i = 0; i < chart->bars().size(); ++i) {
+        const QRect column = chart->columnRect(i);
+        QVERIFY2(column.width() >= 4, qPrintable(QString::number(column.width())));
+        const int height = barHeight(image, column, highlight);
+        const double expected = column.height() * double(chart->bars()[i].value) / most;
+        QVERIFY2(qAbs(height - expected) <= 1.0,
+                 qPrintable(QStringLiteral("bar %1: %2 pixels, %3 expected")
+                                .arg(i)
+                                .arg(height)
+                                .arg(expected)));
+        if (chart->bars()[i].value > 0)
+            QVERIFY(height > 0);
+    }
+}
+
+// All zeros: no bar, and a text says there were no connections.
+void TestFrmStatistics::chartWithoutConnections()
+{
+    m_window->setConnections({}, kNow);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    BarChart *chart = m_window->Chart;
+    QCOMPARE(chart->bars().size(), FrmStatistics::kDays);
+    QCOMPARE(chart->emptyText(), QStringLiteral("Соединений не было"));
+    const QImage image = chart->grab().toImage();
+    const QColor highlight = chart->palette().color(QPalette::Highlight);
+    const QColor background = chart->palette().color(QPalette::Window);
+    // The text lies in the middle, between the first column's top and the axis.
+    const QRect middle(chart->columnRect(0).left(), chart->columnRect(0).top(),
+                       chart->columnRect(FrmStatistics::kDays - 1).right()
+                           - chart->columnRect(0).left(),
+                       chart->columnRect(0).height() - 2);
+    int drawn = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y) {
+        for (int x = middle.left(); x <= middle.right(); ++x) {
+            const QColor pixel(image.pixel(x, y));
+            QVERIFY(pixel != highlight);
+            if (pixel != background)
+                ++drawn;
+        }
+    }
+    QVERIFY2(drawn > 50, qPrintable(QString::number(drawn)));
+
+    m_window->setConnections(history(), kNow);
+    const QImage withBars = m_window->Chart->grab().toImage();
+    QVERIFY(barHeight(withBars, chart->columnRect(FrmStatistics::kDays - 1), highlight) > 0);
+}
+
+void TestFrmStatistics::chartLabelsDoNotCrowd_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("narrow") << 160;
+    QTest::newRow("medium") << 360;
+    QTest::newRow("wide") << 1200;
+}
+
+// Labels written every n-th bar stand apart, and n is the least that does.
+void TestFrmStatistics::chartLabelsDoNotCrowd()
+{
+    QFETCH(int, width);
+    BarChart chart;
+    QList<BarChart::Bar> bars;
+    for (int day = 1; day <= 31; ++day)
+        bars.append({QString::number(day), day, QString::number(day), QString()});
+    chart.setBars(bars);
+    chart.resize(width, 150);
+    int widest = 0;
+    for (const BarChart::Bar &bar : bars)
+        widest = std::max(widest, chart.fontMetrics().horizontalAdvance(bar.label));
+    const double column = double(chart.columnRect(1).left() - chart.columnRect(0).left());
+    const int step = chart.labelStep();
+    QVERIFY(step >= 1);
+    QVERIFY2(step * column >= widest, qPrintable(QString::number(step)));
+    if (step > 1)
+        QVERIFY2((step - 1) * column < widest + chart.fontMetrics().horizontalAdvance(u' ') * 2,
+                 qPrintable(QString::number(step)));
+    if (width >= 1200)
+        QCOMPARE(step, 1);
+}
+
+void TestFrmStatistics::chartToolTip()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    BarChart *chart = m_window->Chart;
+    for (int index : {30, 29, 0}) {
+        const QPoint point = chart->columnRect(index).center();
+        QHelpEvent help(QEvent::ToolTip, point, chart->mapToGlobal(point));
+        QApplication::sendEvent(chart, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), chart->bars()[index].toolTip);
+        QCOMPARE(chart->barAt(point), index);
+    }
+    // Left of the first bar there is none.
+    const QPoint outside(chart->columnRect(0).left() - 2, chart->columnRect(0).center().y());
+    QCOMPARE(chart->barAt(outside), -1);
+    QHelpEvent help(QEvent::ToolTip, outside, chart->mapToGlobal(outside));
+    QApplication::sendEvent(chart, &help);
+    QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+QStringList TestFrmStatistics::shownTexts() const
+{
+    QStringList texts{m_window->windowTitle()};
+    for (const QLabel *label : m_window->findChildren<QLabel *>())
+        texts << label->text();
+    for (const QAbstractButton *button : m_window->findChildren<QAbstractButton *>())
+        texts << button->text();
+    for (const QGroupBox *box : m_window->findChildren<QGroupBox *>())
+        texts << box->title();
+    for (const QLineEdit *field : m_window->findChildren<QLineEdit *>())
+        texts << field->text() << field->placeholderText();
+    const QTreeWidgetItem *header = m_window->LstConnections->headerItem();
+    for (int column = 0; column < header->columnCount(); ++column)
+        texts << header->text(column);
+    texts << m_window->Chart->emptyText();
+    for (const BarChart::Bar &bar : m_window->Chart->bars())
+        texts << bar.label << bar.toolTip;
+    return texts;
+}
+
+// Every caption of the table reaches its widget in both languages, back and
+// forth.
+void TestFrmStatistics::languages()
+{
+    for (bool russian : {false, true, false}) {
+        m_window->setLanguage(russian);
+        QCOMPARE(m_window->isRussian(), russian);
+        for (const FrmStatistics::Caption &row : FrmStatistics::Captions) {
+            const QString text = QString::fromUtf8(russian ? row.ru : row.en);
+            QVERIFY(hasCyrillic(QString::fromUtf8(row.ru)));
+            QVERIFY(!hasCyrillic(QString::fromUtf8(row.en)));
+            const QString name = QString::fromLatin1(row.name);
+            if (name.isEmpty()) {
+                QCOMPARE(m_window->windowTitle(), text);
+                continue;
+            }
+            QObject *widget = m_window->findChild<QObject *>(name);
+            if (auto *label = qobject_cast<QLabel *>(widget))
+                QCOMPARE(label->text(), text);
+            else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+                QCOMPARE(button->text(), text);
+            else if (auto *box = qobject_cast<QGroupBox *>(widget))
+                QCOMPARE(box->title(), text);
+            else if (auto *field = qobject_cast<QLineEdit *>(widget))
+                QCOMPARE(field->placeholderText(), text);
+            else if (auto *tree = qobject_cast<QTreeWidget *>(widget))
+                QCOMPARE(tree->headerItem()->text(0) + u'|' + tree->headerItem()->text(1) + u'|'
+                             + tree->headerItem()->text(2) + u'|' + tree->headerItem()->text(3),
+                         text);
+            else if (auto *chart = qobject_cast<BarChart *>(widget))
+                QCOMPARE(chart->emptyText(), text);
+            else
+                QVERIFY2(name.startsWith(QLatin1String("Export")), qPrintable(name));
+        }
+        // Each shown text is in the language alone: by day and by month, no
+        // Russian word in English and no Latin letter in Russian.
+        static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+        for (bool months : {false, true}) {
+            (months ? m_window->OptMonths : m_window->OptDays)->click();
+            for (const QString &text : shownTexts()) {
+                if (russian)
+                    QVERIFY2(!text.contains(latin), qPrintable(text));
+                else
+                    QVERIFY2(!hasCyrillic(text), qPrintable(text));
+            }
+        }
+    }
+}
+
+void TestFrmStatistics::exportCsv_data()
+{
+    QTest::addColumn<QString>("answer"); // relative to a temporary folder; empty: Cancel
+    QTest::addColumn<bool>("existing");  // a file of that name is there already
+    QTest::addColumn<bool>("written");
+    QTest::newRow("a new file") << "history.csv" << false << true;
+    QTest::newRow("a file replaced") << "history.csv" << true << true;
+    QTest::newRow("a name with blanks and Cyrillic") << "моя история.csv" << false << true;
+    QTest::newRow("cancelled") << "" << false << false;
+    QTest::newRow("a missing folder") << "missing/history.csv" << false << false;
+}
+
+void TestFrmStatistics::exportCsv()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, existing);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = answer.isEmpty() ? QString() : dir.filePath(answer);
+    if (existing) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(5000, 'x'));
+    }
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    FileDialog::setNextFileName(path);
+    QTest::mouseClick(m_window->CmdExport, Qt::LeftButton);
+
+    QCOMPARE(FileDialog::askedFilters(),
+             QStringList{QStringLiteral("Файлы CSV (*.csv);;Все файлы (*)")});
+    if (written) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        // The newest first, as the list shows them.
+        QCOMPARE(file.readAll(), historyCsv(history()));
+        QVERIFY(MessageBox::shown().isEmpty());
+    } else {
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        if (answer.isEmpty()) {
+            QVERIFY(MessageBox::shown().isEmpty());
+        } else {
+            QCOMPARE(MessageBox::shown().size(), 1);
+            QCOMPARE(MessageBox::shown()[0].icon, QMessageBox::Warning);
+            QCOMPARE(MessageBox::shown()[0].title, QStringLiteral("Статистика"));
+            QCOMPARE(MessageBox::shown()[0].text,
+                     QStringLiteral("Не удалось записать файл\n") + path);
+        }
+    }
+
+    // The English filter in English.
+    m_window->setLanguage(false);
+    FileDialog::setNextFileName(QString());
+    QTest::mouseClick(m_window->CmdExport, Qt::LeftButton);
+    QCOMPARE(FileDialog::askedFilters().last(), QStringLiteral("CSV files (*.csv);;All files (*)"));
+}
+
+// The real dialog: a save dialog over the window, the CSV filter first,
+// kalvine-history.csv suggested in the folder of the last export.
+void TestFrmStatistics::exportOffersTheSaveDialog()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    FileDialog::setNextFileName(dir.filePath(QStringLiteral("first.csv")));
+    QTest::mouseClick(m_window->CmdExport, Qt::LeftButton);
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("first.csv"))));
+
+    QFileDialog *seen = nullptr;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    QStringList filters;
+    QStringList selected;
+    QWidget *parent = nullptr;
+    QTimer::singleShot(0, this, [&] {
+        seen = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!seen)
+            return;
+        mode = seen->acceptMode();
+        filters = seen->nameFilters();
+        selected = seen->selectedFiles();
+        parent = seen->parentWidget();
+        seen->reject();
+    });
+    QTest::mouseClick(m_window->CmdExport, Qt::LeftButton);
+    QVERIFY(seen);
+    QCOMPARE(parent, m_window);
+    QCOMPARE(mode, QFileDialog::AcceptSave);
+    QCOMPARE(filters, (QStringList{QStringLiteral("Файлы CSV (*.csv)"),
+                                   QStringLiteral("Все файлы (*)")}));
+    QCOMPARE(selected, QStringList{dir.filePath(QStringLiteral("kalvine-history.csv"))});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("first.csv")});
+}
+
+void TestFrmStatistics::warnBelow_data()
+{
+    QTest::addColumn<std::optional<qint64>>("before");
+    QTest::addColumn<QString>("typed"); // over the whole field
+    QTest::addColumn<bool>("reported");
+    QTest::addColumn<std::optional<qint64>>("after");
+    QTest::addColumn<QString>("shown");
+    const std::optional<qint64> off;
+    QTest::newRow("comma") << off << "12,5" << true << std::optional<qint64>(1250) << "12,50";
+    QTest::newRow("point") << off << "7.05" << true << std::optional<qint64>(705) << "7,05";
+    QTest::newRow("whole roubles") << off << "10" << true << std::optional<qint64>(1000) << "10,00";
+    QTest::newRow("kopecks alone") << off << ",5" << true << std::optional<qint64>(50) << "0,50";
+    QTest::newRow("zero") << off << "0" << true << std::optional<qint64>(0) << "0,00";
+    QTest::newRow("letters and signs refused")
+        << off << "-a3b,+7x5" << true << std::optional<qint64>(375) << "3,75";
+    QTest::newRow("a third decimal refused")
+        << off << "1,239" << true << std::optional<qint64>(123) << "1,23";
+    QTest::newRow("cleared: off") << std::optional<qint64>(1000) << "" << true << off << "";
+    QTest::newRow("the same amount") << std::optional<qint64>(1000) << "10,0" << false
+                                     << std::optional<qint64>(1000) << "10,00";
+    QTest::newRow("a lone comma gives the last back")
+        << std::optional<qint64>(1000) << "," << false << std::optional<qint64>(1000) << "10,00";
+    QTest::newRow("off stays off") << off << "" << false << off << "";
+}
+
+// Typed over the whole field and ended by Enter.
+void TestFrmStatistics::warnBelow()
+{
+    QFETCH(std::optional<qint64>, before);
+    QFETCH(QString, typed);
+    QFETCH(bool, reported);
+    QFETCH(std::optional<qint64>, after);
+    QFETCH(QString, shown);
+    m_window->setLimits(before, true);
+    QSignalSpy spy(m_window, &FrmStatistics::limitsChanged);
+    QLineEdit *field = m_window->TxtWarn;
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(spy.count(), reported ? 1 : 0);
+    if (reported) {
+        QCOMPARE(spy[0][0].value<std::optional<qint64>>(), after);
+        QCOMPARE(spy[0][1].toBool(), true);
+    }
+    QCOMPARE(m_window->warnBelow(), after);
+    QCOMPARE(field->text(), shown);
+}
+
+// Clicking elsewhere ends the edit as Enter does.
+void TestFrmStatistics::warnBelowWhenLeavingTheField()
+{
+    m_window->setLimits(std::nullopt, false);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QSignalSpy spy(m_window, &FrmStatistics::limitsChanged);
+    m_window->TxtWarn->setFocus();
+    QTRY_VERIFY(m_window->TxtWarn->hasFocus());
+    QTest::keyClicks(m_window->TxtWarn, QStringLiteral("25"));
+    m_window->LstConnections->setFocus();
+    QTRY_COMPARE(spy.count(), 1);
+    QCOMPARE(spy[0][0].value<std::optional<qint64>>(), std::optional<qint64>(2500));
+    QCOMPARE(spy[0][1].toBool(), false);
+    QCOMPARE(m_window->TxtWarn->text(), QStringLiteral("25,00"));
+}
+
+void TestFrmStatistics::hangUpAtZero()
+{
+    m_window->setLimits(750, false);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QSignalSpy spy(m_window, &FrmStatistics::limitsChanged);
+    QCheckBox *box = m_window->ChkHangUp;
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy[0][0].value<std::optional<qint64>>(), std::optional<qint64>(750));
+    QCOMPARE(spy[0][1].toBool(), true);
+    QCOMPARE(spy[1][0].value<std::optional<qint64>>(), std::optional<qint64>(750));
+    QCOMPARE(spy[1][1].toBool(), false);
+    QVERIFY(!m_window->hangUpAtZero());
+}
+
+void TestFrmStatistics::setLimitsRaisesNoSignal()
+{
+    QSignalSpy spy(m_window, &FrmStatistics::limitsChanged);
+    m_window->setLimits(123456, true);
+    QCOMPARE(m_window->TxtWarn->text(), QStringLiteral("1234,56"));
+    QVERIFY(m_window->ChkHangUp->isChecked());
+    QCOMPARE(m_window->warnBelow(), std::optional<qint64>(123456));
+    QVERIFY(m_window->hangUpAtZero());
+    m_window->setLimits(std::nullopt, false);
+    QCOMPARE(m_window->TxtWarn->text(), QString());
+    QVERIFY(!m_window->ChkHangUp->isChecked());
+    QCOMPARE(m_window->warnBelow(), std::nullopt);
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestFrmStatistics::screenshots()
+{
+    m_window->setLimits(1000, true);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    for (bool russian : {true, false}) {
+        m_window->setLanguage(russian);
+        const QString suffix = russian ? QStringLiteral("ru") : QStringLiteral("en");
+        QVERIFY(m_window->grab().save(QStringLiteral(KALVINE_BUILD_DIR "/statistics-") + suffix
+                                      + QStringLiteral(".png")));
+    }
+}
+
+QTEST_MAIN(TestFrmStatistics)
+#include "TestFrmStatistics.moc"

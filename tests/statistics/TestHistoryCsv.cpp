@@ -1,0 +1,181 @@
+// The history as CSV: exact bytes for every kind of field, RFC 4180 quoting,
+// decimal-point amounts, times with their offsets, UTF-8 text and the
+// apostrophe that keeps spreadsheet programs from running a text as a formula.
+#include "statistics/HistoryCsv.h"
+
+#include <QtTest>
+
+namespace {
+
+const QByteArray kHeader = "start,end,seconds,money,balance,tariff,link,ended by\r\n";
+
+QDateTime at(int day, int hour, int minute, int second, int offsetMinutes = 180)
+{
+    return QDateTime(QDate(2026, 12, day), QTime(hour, minute, second), Qt::OffsetFromUTC,
+                     offsetMinutes * 60);
+}
+
+// An hour and a half at Moscow's offset, over a plain link, hung up.
+ConnectionRecord plain()
+{
+    ConnectionRecord r;
+    r.id = 7;
+    r.started = at(13, 9, 15, 0);
+    r.ended = at(13, 10, 45, 0);
+    r.seconds = 5400;
+    r.money = 2505;
+    r.balance = 7495;
+    r.tariff = QStringLiteral("08:00 - 20:00   016.70");
+    r.link = QStringLiteral("ppp0");
+    r.endedBy = QStringLiteral("disconnect");
+    return r;
+}
+
+const QByteArray kPlainLine =
+    "2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
+    "08:00 - 20:00   016.70,ppp0,disconnect\r\n";
+
+} // namespace
+
+Q_DECLARE_METATYPE(ConnectionRecord)
+
+class TestHistoryCsv : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyHistoryIsTheHeaderAlone();
+    void line_data();
+    void line();
+    void linesKeepTheListsOrder();
+};
+
+void TestHistoryCsv::emptyHistoryIsTheHeaderAlone()
+{
+    QCOMPARE(historyCsv({}), kHeader);
+}
+
+void TestHistoryCsv::line_data()
+{
+    QTest::addColumn<ConnectionRecord>("record");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("plain") << plain() << kPlainLine;
+
+    ConnectionRecord r = plain();
+    r.money = 0;
+    r.balance = -30;
+    QTest::newRow("nothing spent, balance below zero")
+        << r
+        << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,0.00,-0.30,"
+                      "08:00 - 20:00   016.70,ppp0,disconnect\r\n");
+
+    r = plain();
+    r.money = 123456789;
+    r.balance = -1234;
+    r.seconds = 1;
+    QTest::newRow("large money, roubles below zero")
+        << r
+        << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,1,1234567.89,-12.34,"
+                      "08:00 - 20:00   016.70,ppp0,disconnect\r\n");
+
+    r = plain();
+    r.started = at(13, 23, 59, 59, -5 * 60);
+    r.ended = QDateTime(QDate(2026, 12, 14), QTime(4, 59, 59), Qt::UTC);
+    QTest::newRow("offsets west and UTC")
+        << r
+        << QByteArray("2026-12-13T23:59:59-05:00,2026-12-14T04:59:59+00:00,5400,25.05,74.95,"
+                      "08:00 - 20:00   016.70,ppp0,disconnect\r\n");
+
+    r = plain();
+    r.started = at(1, 0, 0, 0, 5 * 60 + 30);
+    r.ended = QDateTime();
+    r.endedBy.clear();
+    r.link.clear();
+    QTest::newRow("still counted, half-hour offset, no link")
+        << r
+        << QByteArray("2026-12-01T00:00:00+05:30,,5400,25.05,74.95,08:00 - 20:00   016.70,,\r\n");
+
+    r = plain();
+    r.tariff = QStringLiteral("20:00 - 08:00   016,70");
+    QTest::newRow("comma quoted")
+        << r
+        << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
+                      "\"20:00 - 08:00   016,70\",ppp0,disconnect\r\n");
+
+    r = plain();
+    r.tariff = QStringLiteral("the \"night\" tariff");
+    QTest::newRow("quotes doubled")
+        << r
+        << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
+                      "\"the \"\"night\"\" tariff\",ppp0,disconnect\r\n");
+
+    r = plain();
+    r.link = QStringLiteral("ppp\n0");
+    r.tariff = QStringLiteral("day\rnight");
+    QTest::newRow("LF and CR quoted")
+        << r
+        << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
+                      "\"day\rnight\",\"ppp\n0\",disconnect\r\n");
+
+    r = plain();
+    r.tariff = QStringLiteral("Ночной 016.70");
+    r.link = QStringLiteral("модем");
+    QTest::newRow("Cyrillic in UTF-8")
+        << r
+        << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
+                      "\xd0\x9d\xd0\xbe\xd1\x87\xd0\xbd\xd0\xbe\xd0\xb9 016.70,"
+                      "\xd0\xbc\xd0\xbe\xd0\xb4\xd0\xb5\xd0\xbc,disconnect\r\n");
+
+    r = plain();
+    r.tariff = QStringLiteral("=HYPERLINK(\"http://x\",\"y\")");
+    r.link = QStringLiteral("+1");
+    r.endedBy = QStringLiteral("-2");
+    QTest::newRow("formula, plus and minus")
+        << r
+        << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
+                      "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",'+1,'-2\r\n");
+
+    r = plain();
+    r.tariff = QStringLiteral("@SUM(A1:A2)");
+    r.link = QStringLiteral("\tcmd");
+    r.endedBy = QStringLiteral("\r=1");
+    QTest::newRow("at, tab and CR first")
+        << r
+        << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
+                      "'@SUM(A1:A2),'\tcmd,\"'\r=1\"\r\n");
+
+    r = plain();
+    r.tariff = QStringLiteral("a=b-c");
+    r.link = QStringLiteral("'quoted");
+    QTest::newRow("formula signs inside are left")
+        << r
+        << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
+                      "a=b-c,'quoted,disconnect\r\n");
+}
+
+void TestHistoryCsv::line()
+{
+    QFETCH(ConnectionRecord, record);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(historyCsv({record}), kHeader + expected);
+}
+
+void TestHistoryCsv::linesKeepTheListsOrder()
+{
+    ConnectionRecord older = plain();
+    older.id = 3;
+    older.started = at(2, 21, 0, 0);
+    older.ended = at(2, 21, 0, 30);
+    older.seconds = 30;
+    older.money = 14;
+    older.balance = 10000;
+    older.endedBy = QStringLiteral("crash");
+    const QByteArray olderLine = "2026-12-02T21:00:00+03:00,2026-12-02T21:00:30+03:00,30,0.14,100.00,"
+                                 "08:00 - 20:00   016.70,ppp0,crash\r\n";
+    QCOMPARE(historyCsv({plain(), older}), kHeader + kPlainLine + olderLine);
+    QCOMPARE(historyCsv({older, plain()}), kHeader + olderLine + kPlainLine);
+}
+
+QTEST_GUILESS_MAIN(TestHistoryCsv)
+#include "TestHistoryCsv.moc"
