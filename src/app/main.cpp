@@ -1,4 +1,5 @@
 #include "app/QuitOnSignal.h"
+#include "app/StatisticsAlone.h"
 #include "counter/FrmAbout.h"
 #include "counter/FrmKalvine.h"
 #include "platform/InstanceLock.h"
@@ -7,6 +8,8 @@
 
 #include <QApplication>
 #include <QProcessEnvironment>
+
+#include <optional>
 
 int main(int argc, char *argv[])
 {
@@ -25,12 +28,22 @@ int main(int argc, char *argv[])
 
     const QString appDir = Settings::appDir(QCoreApplication::applicationDirPath(),
                                             QProcessEnvironment::systemEnvironment());
+    // `kalvine --statistics` shows the running meter's statistics window, or
+    // the window alone when no meter runs.
+    const bool statistics = app.arguments().contains(QStringLiteral("--statistics"));
+
     // One meter per settings folder, or every second is charged twice; a
     // second start only brings the running strip to the front.
-    InstanceLock lock;
-    if (!lock.acquire(appDir)) {
-        InstanceLock::askRunningToActivate(appDir);
+    std::optional<InstanceLock> lock(std::in_place);
+    if (!lock->acquire(appDir)) {
+        InstanceLock::askRunning(appDir, statistics ? InstanceLock::Request::Statistics
+                                                    : InstanceLock::Request::Activate);
         return 0;
+    }
+    if (statistics) {
+        // The window alone holds no lock: a meter may start meanwhile.
+        lock.reset();
+        return showStatisticsAlone(appDir);
     }
 
     // Ctrl+Shift+O, D and H from any program; without X11 they are off.
@@ -43,11 +56,13 @@ int main(int argc, char *argv[])
     strip.Form_Load(appDir);
     strip.show();
     strip.activateWindow();
-    QObject::connect(&lock, &InstanceLock::activationRequested, &strip, [&strip] {
+    QObject::connect(&*lock, &InstanceLock::activationRequested, &strip, [&strip] {
         strip.show();
         strip.raise();
         strip.activateWindow();
     });
+    QObject::connect(&*lock, &InstanceLock::statisticsRequested, &strip,
+                     &FrmKalvine::mnuStat_Click);
 
     QuitOnSignal quit([&strip] { strip.closeQuietly(); });
     return app.exec();

@@ -2,6 +2,8 @@
 
 #include "counter/ActivityLog.h"
 #include "dialup/HangUpAll.h"
+#include "history/History.h"
+#include "statistics/FrmStatistics.h"
 #include "dialup/PppDialUp.h"
 #include "counter/Layouts.h"
 #include "counter/Money.h"
@@ -28,6 +30,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -79,6 +82,14 @@ Notifier *systemNotifier()
 // fill the two places.
 const char *const kLowBalanceRu = "Остаток на счете %1: не больше порога %2.";
 const char *const kLowBalanceEn = "The balance of the account is %1, at or below %2.";
+
+// The history could not be written: the counting and the settings go on.
+const char *const kHistoryRu =
+    "История соединений не записывается.\rСчет времени и остаток от этого не зависят; "
+    "проверьте файл %1.";
+const char *const kHistoryEn =
+    "The connection history is not being written.\rThe counting and the balance do not "
+    "depend on it; check the file %1.";
 
 Shell *systemShell()
 {
@@ -153,6 +164,7 @@ FrmKalvine::FrmKalvine(Platform platform, QWidget *parent)
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     mnuIndex = menuEntry(help, "mnuIndex");
     mnuAbout = menuEntry(help, "mnuAbout");
+    mnuStat = menuEntry(mnuMenu, "mnuStat");
     mnuSep1 = mnuMenu->addSeparator();
     mnuSep1->setObjectName(QStringLiteral("mnuSep1"));
     mnuExit = menuEntry(mnuMenu, "mnuExit");
@@ -182,6 +194,7 @@ FrmKalvine::FrmKalvine(Platform platform, QWidget *parent)
     connect(mnuOtkl, &QAction::triggered, this, &FrmKalvine::mnuOtkl_Click);
     connect(mnuIndex, &QAction::triggered, this, &FrmKalvine::mnuIndex_Click);
     connect(mnuAbout, &QAction::triggered, this, &FrmKalvine::mnuAbout_Click);
+    connect(mnuStat, &QAction::triggered, this, &FrmKalvine::mnuStat_Click);
     connect(mnuExit, &QAction::triggered, this, &FrmKalvine::mnuExit_Click);
     connect(Timer1, &QTimer::timeout, this, &FrmKalvine::Timer1_Timer);
 
@@ -192,6 +205,7 @@ FrmKalvine::FrmKalvine(Platform platform, QWidget *parent)
 FrmKalvine::~FrmKalvine()
 {
     delete About;
+    delete Statistics;
 }
 
 void FrmKalvine::connectOptions()
@@ -203,6 +217,8 @@ void FrmKalvine::connectOptions()
     connect(Options, &FrmOptions::closed, this, &FrmKalvine::optionsClosed);
     connect(Options, &FrmOptions::languageApplied, this, [this](bool russian) {
         LanguageTable::apply(this, LanguageTable::Window::Strip, russian);
+        if (Statistics)
+            Statistics->setLanguage(russian);
     });
 }
 
@@ -215,6 +231,11 @@ void FrmKalvine::Form_Load(const QString &appDir)
     m_time.reset();
     // Topmost comes with the window's flags.
     m_file = std::make_unique<Settings::SettingsFile>(Settings::settingsPath(AppDir));
+    // A history that cannot be kept is told at the first connection; the
+    // counting goes on without it.
+    m_history = std::make_unique<History>(QDir(AppDir).filePath(QStringLiteral("kalvine-history.sqlite")));
+    if (m_history->open())
+        m_history->recoverCrashed();
     LoadSettings(m_settings);
     // A slot that fails shows its message before the next one starts.
     for (const ProgramSlot &slot : m_settings.programs) {
@@ -237,6 +258,8 @@ void FrmKalvine::Form_Unload(bool warnOnFailure)
     m_unloaded = true;
     Timer1->stop();
     if (m_loaded) {
+        if (OnLine == 1)
+            recordConnection(QStringLiteral("exit"));
         StoreBalance();
         if (m_file->SaveOnExit(m_running, Twips::fromPixels(x()), Twips::fromPixels(y())))
             m_storedBalance = m_running;
@@ -249,6 +272,8 @@ void FrmKalvine::Form_Unload(bool warnOnFailure)
         m_log->unload();
     }
     Options->hide();
+    if (Statistics)
+        Statistics->hide();
     quitWhenNothingIsOpen();
 }
 
@@ -301,11 +326,21 @@ void FrmKalvine::PollConnection()
             m_lowBalanceTold = false;
             m_hungUpAtZero = false;
             LogY();
+            m_record = ConnectionRecord();
+            m_recordTried = false;
+            m_record.started = m_clock->localNow();
+            m_record.tariff = m_tariffLine;
+            m_record.link = m_settings.link;
         }
         mnuOptions->setEnabled(false);
         Elapsed = m_time.elapsed(m_settings.correction);
         Money();
         LblTime->setText(Counter::timeText(Elapsed));
+        // The row of a new connection is written at its first tick.
+        if (m_record.id == 0 && !m_recordTried) {
+            m_recordTried = true;
+            recordConnection();
+        }
         checkpoint();
         watchLimits();
         return;
@@ -314,6 +349,7 @@ void FrmKalvine::PollConnection()
         OnLine = 0;
         LogN();
         SaveSettings();
+        recordConnection(QStringLiteral("disconnect"));
     }
     m_time.reset();
     mnuOptions->setEnabled(true);
@@ -354,6 +390,36 @@ void FrmKalvine::watchLimits()
         m_hungUpAtZero = true;
         mnuOtkl_Click();
     }
+}
+
+// The connection's row: written at its first tick, then brought up to date
+// at every checkpoint and at its end, so a crash leaves the last checkpoint
+// in it.
+void FrmKalvine::recordConnection(const QString &endedBy)
+{
+    if (!m_history)
+        return;
+    m_record.ended = m_clock->localNow();
+    m_record.seconds = Elapsed;
+    m_record.money = Counter::costKopecks(m_tariff, Elapsed);
+    m_record.balance = m_running;
+    m_record.endedBy = endedBy;
+    bool written = false;
+    if (m_record.id == 0) {
+        m_record.id = m_history->begin(m_record);
+        written = m_record.id != 0 && (endedBy.isEmpty() || m_history->update(m_record));
+    } else {
+        written = m_history->update(m_record);
+    }
+    if (written && Statistics && Statistics->isVisible())
+        Statistics->setConnections(m_history->connections(), m_clock->localNow());
+    if (written || m_historyFailureTold)
+        return;
+    m_historyFailureTold = true;
+    const bool russian = Options->Language == 1;
+    MessageBox::warning(this, QStringLiteral("Kalvine"),
+                        QString::fromUtf8(russian ? kHistoryRu : kHistoryEn)
+                            .arg(m_history->path()));
 }
 
 void FrmKalvine::setLimits(std::optional<qint64> warnBelow, bool hangUpAtZero)
@@ -459,6 +525,7 @@ void FrmKalvine::checkpoint()
     if (!m_file || now - m_lastCheckpoint < kCheckpointSeconds)
         return;
     m_lastCheckpoint = now;
+    recordConnection();
     if (m_running == m_storedBalance)
         return;
     if (m_file->SaveBalance(m_running))
@@ -485,6 +552,7 @@ void FrmKalvine::takeTariff()
     for (auto t = m_settings.tariffs.crbegin(); t != m_settings.tariffs.crend(); ++t) {
         if (t->ticked) {
             m_tariff = TariffLine::priceKopecks(t->line);
+            m_tariffLine = t->line;
             return;
         }
     }
@@ -560,6 +628,22 @@ void FrmKalvine::mnuAbout_Click()
     About->show();
     About->raise();
     About->activateWindow();
+}
+
+void FrmKalvine::mnuStat_Click()
+{
+    if (!Statistics) {
+        Statistics = new FrmStatistics;
+        Statistics->setWindowIcon(FrmAbout::programIcon());
+        connect(Statistics, &FrmStatistics::limitsChanged, this, &FrmKalvine::setLimits);
+    }
+    Statistics->setLanguage(Options->Language == 1);
+    Statistics->setLimits(m_settings.warnBelow, m_settings.hangUpAtZero);
+    Statistics->setConnections(m_history ? m_history->connections() : QList<ConnectionRecord>(),
+                               m_clock->localNow());
+    Statistics->show();
+    Statistics->raise();
+    Statistics->activateWindow();
 }
 
 void FrmKalvine::mnuExit_Click()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "counter/ConnectionTime.h"
+#include "history/ConnectionRecord.h"
 #include "platform/HotKeys.h"
 #include "settings/StoredSettings.h"
 
@@ -17,6 +18,8 @@ class Clock;
 class ConnectionProbe;
 class DialUp;
 class FrmAbout;
+class FrmStatistics;
+class History;
 class Notifier;
 class Shell;
 class FrmOptions;
@@ -95,6 +98,8 @@ public:
     void mnuOtkl_Click();
     void mnuIndex_Click();
     void mnuAbout_Click();
+    // The statistics window with the history, opened or brought up to date.
+    void mnuStat_Click();
     void mnuExit_Click();
 
     // A double-click on a counter, by the alternative controls in force.
@@ -105,11 +110,16 @@ public:
     // A system-wide key combination, by the alternative controls in force.
     void HotKey_Pressed(HotKeys::Combination combination);
 
+    // The connection history beside the settings file; null before start-up.
+    History *history() const { return m_history.get(); }
+
     // New limits from the statistics window: in force at once and stored.
     void setLimits(std::optional<qint64> warnBelow, bool hangUpAtZero);
 
     // The About window, once shown; it outlives the strip until closed.
     FrmAbout *About = nullptr;
+    // The statistics window, once shown.
+    FrmStatistics *Statistics = nullptr;
 
     // The light blue behind the counters.
     static QColor CounterBackColor();
@@ -130,6 +140,7 @@ public:
     QAction *mnuHelp; // opens the submenu holding mnuIndex and mnuAbout
     QAction *mnuIndex;
     QAction *mnuAbout;
+    QAction *mnuStat;
     QAction *mnuSep1;
     QAction *mnuExit;
 
@@ -179,6 +190,7 @@ private:
     bool counterMouse(QLabel *counter, QEvent *event);
     bool doubleClicksOn() const;
     void watchLimits();
+    void recordConnection(const QString &endedBy = QString());
     void showBalance();
     bool hotKeysOn() const;
     void quitWhenNothingIsOpen();
@@ -202,6 +214,12 @@ private:
     bool m_hungUpAtZero = false;
     std::unique_ptr<ActivityLog> m_log;
     std::unique_ptr<Settings::SettingsFile> m_file;
+    std::unique_ptr<History> m_history;
+    // The connection being counted as the history keeps it.
+    ConnectionRecord m_record;
+    bool m_historyFailureTold = false;
+    bool m_recordTried = false;
+    QString m_tariffLine; // the ticked line the tariff in force comes from
     StoredSettings m_settings;
     qint64 m_running = 0;
     qint64 m_tariff = 1670;

@@ -12,7 +12,7 @@ namespace LanguageTable {
 
 // Runs of blanks are part of the texts: the menu lines them up with the key
 // names, and the two wrapped labels break at them, one entry to a line.
-const std::array<Row, 35> Rows = {{
+const std::array<Row, 36> Rows = {{
     // 1: correction frame
     {"Frame1", Window::Options, Property::Caption, nullptr,
      "Коррекция",
@@ -163,6 +163,11 @@ const std::array<Row, 35> Rows = {{
      "О программе",
      "&О программе",
      "&About"},
+    // 36: Statistics entry
+    {"mnuStat", Window::Strip, Property::Caption,
+     "Статистика",
+     "&Статистика",
+     "&Statistics"},
 }};
 
 const std::array<Row, 2> MinuteLabels = {{

@@ -25,7 +25,7 @@ struct Row
     const char *en;
 };
 
-extern const std::array<Row, 35> Rows;
+extern const std::array<Row, 36> Rows;
 
 // The minute labels beside the hour labels, which the language rows leave alone.
 extern const std::array<Row, 2> MinuteLabels;

@@ -3,9 +3,12 @@
 // carries over, midnight and clock changes, and an exit while on line.
 #include "../support/TestFiles.h"
 #include "counter/FrmKalvine.h"
+#include "counter/Money.h"
 #include "options/FrmOptions.h"
 #include "platform/MessageBox.h"
+#include "history/History.h"
 #include "settings/AppDir.h"
+#include "statistics/FrmStatistics.h"
 #include "../support/FakeClock.h"
 #include "../support/FakeConnectionProbe.h"
 #include "../support/FakeDialUp.h"
@@ -15,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDir>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -101,6 +105,10 @@ private slots:
     void hangsUpOnceWhenTheBalanceReachesZero_data();
     void hangsUpOnceWhenTheBalanceReachesZero();
     void newLimitsHoldAtOnceAndAreStored();
+    void historyKeepsEachConnection();
+    void historyOfAMeterThatDiedIsEndedAsCrash();
+    void historyThatCannotBeWrittenIsToldOnce();
+    void statisticsShowTheHistoryAndSetTheLimits();
 
 private:
     void tick(int seconds = 1)
@@ -496,6 +504,122 @@ void TestConnectionRoad::newLimitsHoldAtOnceAndAreStored()
     m_strip->setLimits(std::nullopt, false);
     QVERIFY(!shownRed(m_strip->LblOstat));
     QVERIFY(readBytes(Settings::settingsPath(dir)).contains("[limits]\r\nWarn=\r\nHangUp=0\r\n"));
+}
+
+namespace {
+
+QList<ConnectionRecord> historyIn(const QString &dir)
+{
+    History history(QDir(dir).filePath(QStringLiteral("kalvine-history.sqlite")));
+    return history.open() ? history.connections() : QList<ConnectionRecord>();
+}
+
+} // namespace
+
+// A row from the connection's first tick, brought up to date at each
+// checkpoint and ended with what the log and the settings file hold.
+void TestConnectionRoad::historyKeepsEachConnection()
+{
+    const QString dir = m_dir->path();
+    QVERIFY(writeBytes(Settings::settingsPath(dir),
+                       fileWithTariff("00:00 - 24:00   360,00")
+                           .replace("Kor=0\r\n", "Kor=0\r\nLink=ppp0\r\n")));
+    m_strip->Form_Load(dir);
+    m_probe.onLine = true;
+    tick();
+    QList<ConnectionRecord> rows = historyIn(dir);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).started, m_clock.localNow());
+    QCOMPARE(rows.at(0).endedBy, QString());
+    QCOMPARE(rows.at(0).tariff, QStringLiteral("00:00 - 24:00   360,00"));
+    QCOMPARE(rows.at(0).link, QStringLiteral("ppp0"));
+
+    tick(FrmKalvine::kCheckpointSeconds);
+    rows = historyIn(dir);
+    QCOMPARE(rows.at(0).seconds, FrmKalvine::kCheckpointSeconds);
+    QCOMPARE(rows.at(0).balance, 10000 - 600);
+
+    tick(5);
+    m_probe.onLine = false;
+    tick();
+    rows = historyIn(dir);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).endedBy, QStringLiteral("disconnect"));
+    QCOMPARE(rows.at(0).seconds, 65);
+    QCOMPARE(rows.at(0).money, 650);
+    QCOMPARE(rows.at(0).balance, storedBalance(dir));
+    QCOMPARE(logLines(dir).last(), QStringLiteral(" Account = ") + Counter::balanceText(rows.at(0).balance));
+
+    // The next connection, cut short by the exit.
+    m_probe.onLine = true;
+    tick();
+    tick(3);
+    m_strip->Form_Unload();
+    rows = historyIn(dir);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).endedBy, QStringLiteral("exit"));
+    QCOMPARE(rows.at(0).balance, storedBalance(dir));
+}
+
+void TestConnectionRoad::historyOfAMeterThatDiedIsEndedAsCrash()
+{
+    const QString dir = m_dir->path();
+    {
+        History history(QDir(dir).filePath(QStringLiteral("kalvine-history.sqlite")));
+        QVERIFY(history.open());
+        ConnectionRecord left;
+        left.started = m_clock.localNow().addSecs(-600);
+        left.ended = m_clock.localNow().addSecs(-300);
+        left.seconds = 300;
+        left.money = 139;
+        left.balance = 9861;
+        QVERIFY(history.begin(left) != 0);
+    }
+    m_strip->Form_Load(dir);
+    const QList<ConnectionRecord> rows = historyIn(dir);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).endedBy, QStringLiteral("crash"));
+    QCOMPARE(rows.at(0).balance, 9861);
+}
+
+// A folder the history cannot be written in: one warning, and the counting,
+// the log and the settings file go on as ever.
+void TestConnectionRoad::historyThatCannotBeWrittenIsToldOnce()
+{
+    const QString dir = m_dir->path();
+    QVERIFY(QDir(dir).mkdir(QStringLiteral("kalvine-history.sqlite")));
+    m_strip->Form_Load(dir);
+    m_probe.onLine = true;
+    tick();
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QVERIFY(MessageBox::shown().at(0).text.contains(QStringLiteral("kalvine-history.sqlite")));
+    tick(FrmKalvine::kCheckpointSeconds);
+    m_probe.onLine = false;
+    tick();
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QVERIFY(storedBalance(dir) < 10000);
+    QCOMPARE(logLines(dir).size(), 7);
+}
+
+void TestConnectionRoad::statisticsShowTheHistoryAndSetTheLimits()
+{
+    const QString dir = m_dir->path();
+    m_strip->Form_Load(dir);
+    m_probe.onLine = true;
+    tick();
+    tick(9);
+    m_probe.onLine = false;
+    tick();
+
+    m_strip->mnuStat->trigger();
+    QVERIFY(m_strip->Statistics);
+    QVERIFY(m_strip->Statistics->isVisible());
+    QCOMPARE(m_strip->Statistics->windowTitle(), QStringLiteral("Статистика"));
+
+    emit m_strip->Statistics->limitsChanged(500, false);
+    QVERIFY(readBytes(Settings::settingsPath(dir)).contains("[limits]\r\nWarn=5,00\r\nHangUp=0\r\n"));
+    QCOMPARE(m_strip->settings().warnBelow, std::optional<qint64>(500));
+    m_strip->Statistics->hide();
 }
 
 QTEST_MAIN(TestConnectionRoad)

@@ -89,8 +89,9 @@ void TestFrmKalvine::counters()
 void TestFrmKalvine::popUpMenuAtCreation()
 {
     const QList<QAction *> entries = m_strip->mnuMenu->actions();
+    // The statistics stand above the separator, before Exit.
     QCOMPARE(entries, (QList<QAction *>{m_strip->mnuOptions, m_strip->mnuOtkl, m_strip->mnuHelp,
-                                        m_strip->mnuSep1, m_strip->mnuExit}));
+                                        m_strip->mnuStat, m_strip->mnuSep1, m_strip->mnuExit}));
     QVERIFY(m_strip->mnuSep1->isSeparator());
     QVERIFY(m_strip->mnuHelp->menu());
     QCOMPARE(m_strip->mnuHelp->menu()->actions(),
@@ -101,6 +102,7 @@ void TestFrmKalvine::popUpMenuAtCreation()
     QCOMPARE(m_strip->mnuIndex->text(), QStringLiteral("Справка"));
     QCOMPARE(m_strip->mnuAbout->text(), QStringLiteral("О программе"));
     QCOMPARE(m_strip->mnuExit->text(), QStringLiteral("&Выход         Esc"));
+    QCOMPARE(m_strip->mnuStat->text(), QStringLiteral("Статистика"));
     QVERIFY(m_strip->mnuOptions->isEnabled());
 }
 

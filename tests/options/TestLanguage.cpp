@@ -157,7 +157,7 @@ void TestLanguage::everyRowLandsOnItsWidget()
             ++written;
         }
     }
-    QCOMPARE(written, 39);
+    QCOMPARE(written, 40);
 }
 
 void TestLanguage::longTextsKeepTheirLength_data()

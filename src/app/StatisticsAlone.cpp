@@ -1,0 +1,35 @@
+#include "app/StatisticsAlone.h"
+
+#include "counter/FrmAbout.h"
+#include "history/History.h"
+#include "settings/AppDir.h"
+#include "settings/SettingsFile.h"
+#include "statistics/FrmStatistics.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+
+int showStatisticsAlone(const QString &appDir)
+{
+    // The settings load as the meter loads them, so a first run leaves the
+    // same default file the meter would.
+    Settings::SettingsFile file(Settings::settingsPath(appDir));
+    StoredSettings settings;
+    file.LoadSettings(settings);
+    History history(QDir(appDir).filePath(QStringLiteral("kalvine-history.sqlite")));
+    history.open();
+
+    FrmStatistics window;
+    window.setWindowIcon(FrmAbout::programIcon());
+    window.setLanguage(settings.language == 1);
+    window.setLimits(settings.warnBelow, settings.hangUpAtZero);
+    window.setConnections(history.connections(), QDateTime::currentDateTime());
+    QObject::connect(&window, &FrmStatistics::limitsChanged,
+                     [&file](std::optional<qint64> warnBelow, bool hangUpAtZero) {
+                         file.SaveLimits(warnBelow, hangUpAtZero);
+                     });
+    QApplication::setQuitOnLastWindowClosed(true);
+    window.show();
+    return QApplication::exec();
+}
