@@ -18,6 +18,7 @@
 #include "platform/DesktopNotifier.h"
 #include "platform/DesktopShell.h"
 #include "platform/Fonts.h"
+#include "platform/SystemProcessStarter.h"
 #include "platform/LinuxConnectionProbe.h"
 #include "platform/MessageBox.h"
 #include "platform/SystemClock.h"
@@ -70,6 +71,12 @@ DialUp *systemDialUp()
 {
     static PppDialUp dialUp;
     return &dialUp;
+}
+
+ProcessStarter *systemStarter()
+{
+    static SystemProcessStarter starter;
+    return &starter;
 }
 
 Notifier *systemNotifier()
@@ -136,6 +143,7 @@ FrmKalvine::FrmKalvine(Platform platform, QWidget *parent)
     , m_shell(platform.shell ? platform.shell : systemShell())
     , m_hotKeys(platform.hotKeys)
     , m_notifier(platform.notifier ? platform.notifier : systemNotifier())
+    , m_starter(platform.starter ? platform.starter : systemStarter())
 {
     setObjectName(QStringLiteral("FrmKalvine"));
     setFont(Fonts::sans(8.25));
@@ -198,8 +206,24 @@ FrmKalvine::FrmKalvine(Platform platform, QWidget *parent)
     connect(mnuExit, &QAction::triggered, this, &FrmKalvine::mnuExit_Click);
     connect(Timer1, &QTimer::timeout, this, &FrmKalvine::Timer1_Timer);
 
+}
+
+FrmOptions *FrmKalvine::options()
+{
+    if (Options)
+        return Options;
     Options = new FrmOptions(this);
+    Options->setProcessStarter(m_starter);
     connectOptions();
+    // Made after start-up, it shows the settings in force in their language.
+    if (m_loaded) {
+        Options->showSettings(m_settings);
+        if (m_settings.language == 1)
+            Options->Ru();
+        else
+            Options->En();
+    }
+    return Options;
 }
 
 FrmKalvine::~FrmKalvine()
@@ -240,12 +264,11 @@ void FrmKalvine::Form_Load(const QString &appDir)
     // A slot that fails shows its message before the next one starts.
     for (const ProgramSlot &slot : m_settings.programs) {
         if (slot.autoStart)
-            RunProgram(slot.path, Options->processStarter(), this);
+            RunProgram(slot.path, *m_starter, this);
     }
-    if (Options->Language == 1)
-        Options->Ru();
-    else
-        Options->En();
+    LanguageTable::apply(this, LanguageTable::Window::Strip, m_settings.language == 1);
+    if (Options)
+        m_settings.language == 1 ? Options->Ru() : Options->En();
     RE();
     m_loaded = true;
     Timer1->start();
@@ -267,11 +290,13 @@ void FrmKalvine::Form_Unload(bool warnOnFailure)
             warnIfNotSaved();
         // The dialog's close step runs its Cancel once more; the timer it
         // starts again is stopped for good below.
-        Options->CmdCancel_Click();
+        if (Options)
+            Options->CmdCancel_Click();
         Timer1->stop();
         m_log->unload();
     }
-    Options->hide();
+    if (Options)
+        Options->hide();
     if (Statistics)
         Statistics->hide();
     quitWhenNothingIsOpen();
@@ -304,8 +329,9 @@ void FrmKalvine::changeEvent(QEvent *event)
     // Each activation brings back the stored tariffs and program slots, but
     // not over edits in the open dialog: they wait for OK or Cancel.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_loaded && !m_unloaded
-        && !Options->isVisible() && m_file->ReadTariffsAndSlots(m_settings)) {
-        Options->showTariffsAndSlots(m_settings);
+        && !(Options && Options->isVisible()) && m_file->ReadTariffsAndSlots(m_settings)) {
+        if (Options)
+            Options->showTariffsAndSlots(m_settings);
         takeTariff();
     }
     QWidget::changeEvent(event);
@@ -380,7 +406,7 @@ void FrmKalvine::watchLimits()
 {
     if (m_settings.warnBelow && m_running <= *m_settings.warnBelow && !m_lowBalanceTold) {
         m_lowBalanceTold = true;
-        const bool russian = Options->Language == 1;
+        const bool russian = m_settings.language == 1;
         m_notifier->notify(QStringLiteral("Kalvine"),
                            QString::fromUtf8(russian ? kLowBalanceRu : kLowBalanceEn)
                                .arg(Counter::balanceText(m_running),
@@ -416,7 +442,7 @@ void FrmKalvine::recordConnection(const QString &endedBy)
     if (written || m_historyFailureTold)
         return;
     m_historyFailureTold = true;
-    const bool russian = Options->Language == 1;
+    const bool russian = m_settings.language == 1;
     MessageBox::warning(this, QStringLiteral("Kalvine"),
                         QString::fromUtf8(russian ? kHistoryRu : kHistoryEn)
                             .arg(m_history->path()));
@@ -458,7 +484,8 @@ void FrmKalvine::LoadSettings(const StoredSettings &base)
         loaded = m_settings;
     }
     m_settings = loaded;
-    Options->showSettings(m_settings);
+    if (Options)
+        Options->showSettings(m_settings);
     place(m_settings.left, m_settings.top);
     Pokaz(m_settings);
     takeTariff();
@@ -475,6 +502,10 @@ void FrmKalvine::SaveSettings()
 
 void FrmKalvine::saveEdited(const StoredSettings &edited)
 {
+    // OK has committed the language and the alternative controls already;
+    // they hold even when the list is refused below.
+    m_settings.language = edited.language;
+    m_settings.altMode = edited.altMode;
     StoredSettings settings = edited;
     // What the dialog does not edit stays as it is in force.
     settings.link = m_settings.link;
@@ -512,10 +543,11 @@ bool FrmKalvine::saveAndTell(StoredSettings settings)
         break;
     }
     const Settings::SaveWarning warning =
-        Settings::saveWarning(outcome, Options->Language == 1, m_file->path());
-    MessageBox::warning(Options->isVisible() ? static_cast<QWidget *>(Options) : this,
+        Settings::saveWarning(outcome, m_settings.language == 1, m_file->path());
+    MessageBox::warning(Options && Options->isVisible() ? static_cast<QWidget *>(Options) : this,
                         warning.title, warning.text);
-    Options->SaveStatus = 6;
+    if (Options)
+        Options->SaveStatus = 6;
     return true;
 }
 
@@ -540,8 +572,8 @@ void FrmKalvine::warnIfNotSaved()
     if (!m_file->takeWarning())
         return;
     const Settings::SaveWarning warning = Settings::saveWarning(
-        Settings::SaveOutcome::NotWritten, Options->Language == 1, m_file->path());
-    MessageBox::warning(Options->isVisible() ? static_cast<QWidget *>(Options) : this,
+        Settings::SaveOutcome::NotWritten, m_settings.language == 1, m_file->path());
+    MessageBox::warning(Options && Options->isVisible() ? static_cast<QWidget *>(Options) : this,
                         warning.title, warning.text);
 }
 
@@ -599,7 +631,7 @@ void FrmKalvine::mnuOptions_Click()
     // The counting stands still from here, even before the window manager
     // gives the dialog the focus, or if it never does.
     Timer1->stop();
-    Options->show();
+    options()->show();
     Options->raise();
     Options->activateWindow();
     mnuOptions->setEnabled(false);
@@ -616,7 +648,7 @@ void FrmKalvine::mnuOtkl_Click()
 void FrmKalvine::mnuIndex_Click()
 {
     // A page that is missing or cannot be opened is not reported.
-    m_shell->open(Counter::helpPage(Options->Language,
+    m_shell->open(Counter::helpPage(m_settings.language,
                                     Counter::helpFolders(QStringLiteral(KALVINE_DATA_DIR))));
 }
 
@@ -637,7 +669,7 @@ void FrmKalvine::mnuStat_Click()
         Statistics->setWindowIcon(FrmAbout::programIcon());
         connect(Statistics, &FrmStatistics::limitsChanged, this, &FrmKalvine::setLimits);
     }
-    Statistics->setLanguage(Options->Language == 1);
+    Statistics->setLanguage(m_settings.language == 1);
     Statistics->setLimits(m_settings.warnBelow, m_settings.hangUpAtZero);
     Statistics->setConnections(m_history ? m_history->connections() : QList<ConnectionRecord>(),
                                m_clock->localNow());
@@ -653,12 +685,12 @@ void FrmKalvine::mnuExit_Click()
 
 bool FrmKalvine::doubleClicksOn() const
 {
-    return Options->AltMode == 1 || Options->AltMode == 3;
+    return m_settings.altMode == 1 || m_settings.altMode == 3;
 }
 
 bool FrmKalvine::hotKeysOn() const
 {
-    return Options->AltMode == 2 || Options->AltMode == 3;
+    return m_settings.altMode == 2 || m_settings.altMode == 3;
 }
 
 void FrmKalvine::LblTime_DblClick()
@@ -790,12 +822,12 @@ void FrmKalvine::SetBackColor(QLabel *label, const QColor &color)
 
 void FrmKalvine::RE()
 {
-    LblTime->setText(Options->Language == 1 ? QStringLiteral("Ожидание...")
+    LblTime->setText(m_settings.language == 1 ? QStringLiteral("Ожидание...")
                                             : QStringLiteral("Wait..."));
 }
 
 void FrmKalvine::RE1()
 {
-    LblTime->setText(Options->Language == 1 ? QStringLiteral("Настройка")
+    LblTime->setText(m_settings.language == 1 ? QStringLiteral("Настройка")
                                             : QStringLiteral("Adjustment"));
 }

@@ -21,6 +21,7 @@ class FrmAbout;
 class FrmStatistics;
 class History;
 class Notifier;
+class ProcessStarter;
 class Shell;
 class FrmOptions;
 class QAction;
@@ -55,6 +56,8 @@ public:
         // Null: no system-wide keys (the strip's own keys and mouse still work).
         HotKeys *hotKeys = nullptr;
         Notifier *notifier = nullptr;
+        // Starts the programs of the slots.
+        ProcessStarter *starter = nullptr;
     };
 
     explicit FrmKalvine(QWidget *parent = nullptr);
@@ -146,8 +149,11 @@ public:
 
     QTimer *Timer1; // connection poll and counters, 1000 ms
 
-    // The options dialog, created hidden with the strip and living as long.
-    FrmOptions *Options;
+    // The options dialog, made when it is first needed (it is the largest
+    // part of the program and most runs never open it), then living as long
+    // as the strip. Null until then.
+    FrmOptions *Options = nullptr;
+    FrmOptions *options();
 
     QPushButton *CmdEnter; // Enter while the strip has the focus: Options
     QPushButton *CmdExit;  // Esc while the strip has the focus: Exit
@@ -209,6 +215,7 @@ private:
     Shell *m_shell;
     HotKeys *m_hotKeys;
     Notifier *m_notifier;
+    ProcessStarter *m_starter;
     // What the limits did in the connection being counted: each once.
     bool m_lowBalanceTold = false;
     bool m_hungUpAtZero = false;

@@ -499,7 +499,7 @@ void TestConnectionRoad::newLimitsHoldAtOnceAndAreStored()
     QVERIFY(readBytes(Settings::settingsPath(dir)).endsWith("[limits]\r\nWarn=150,00\r\nHangUp=1\r\n\r\n"));
     // OK in the options keeps them.
     m_strip->mnuOptions_Click();
-    m_strip->Options->CmdOK_Click();
+    m_strip->options()->CmdOK_Click();
     QVERIFY(readBytes(Settings::settingsPath(dir)).contains("[limits]\r\nWarn=150,00\r\nHangUp=1\r\n"));
     m_strip->setLimits(std::nullopt, false);
     QVERIFY(!shownRed(m_strip->LblOstat));

@@ -1,7 +1,9 @@
 // The strip window as created: a borderless topmost tool window with the
 // four counters, their colours and tool tips, the pop-up menu, the two
 // timers, and the time counter's two texts in both languages.
+#include "../support/TestFiles.h"
 #include "counter/FrmKalvine.h"
+#include "settings/AppDir.h"
 #include "options/FrmOptions.h"
 #include "platform/Twips.h"
 
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestFrmKalvine : public QObject
@@ -44,9 +47,14 @@ void TestFrmKalvine::borderlessTopmostStripWithoutTaskbarButton()
     QCOMPARE(m_strip->minimumSize(), size);
     QCOMPARE(m_strip->maximumSize(), size);
     QCOMPARE(m_strip->pos(), QPoint(Twips::toPixels(5880), Twips::toPixels(15)));
-    QVERIFY(m_strip->Options);
-    QCOMPARE(m_strip->Options->parentWidget(), m_strip);
-    QVERIFY(!m_strip->Options->isVisible());
+    // The options dialog is made when first needed, then kept.
+    QVERIFY(!m_strip->Options);
+    FrmOptions *options = m_strip->options();
+    QVERIFY(options);
+    QCOMPARE(m_strip->Options, options);
+    QCOMPARE(m_strip->options(), options);
+    QCOMPARE(options->parentWidget(), m_strip);
+    QVERIFY(!options->isVisible());
 }
 
 void TestFrmKalvine::counters_data()
@@ -129,7 +137,12 @@ void TestFrmKalvine::waitingAndAdjustmentTexts()
     QFETCH(int, language);
     QFETCH(QString, waiting);
     QFETCH(QString, adjustment);
-    m_strip->Options->Language = qint16(language);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(Settings::settingsPath(dir.path()),
+                       QByteArray(kDefaultFile).replace("Language=1", "Language=" + QByteArray::number(language))));
+    m_strip->Form_Load(dir.path());
+    m_strip->Timer1->stop();
     const QColor before = m_strip->LblTime->palette().color(QPalette::Window);
     m_strip->RE1();
     QCOMPARE(m_strip->LblTime->text(), adjustment);

@@ -111,7 +111,7 @@ QString TestStripCommands::ranBy(const QString &trigger)
 {
     const qsizetype hangUps = m_dialUp.hungUp.size();
     const qsizetype pages = m_shell.opened.size();
-    const bool wasOpen = m_strip->Options->isVisible();
+    const bool wasOpen = m_strip->options()->isVisible();
 
     if (trigger == QLatin1String("Ctrl+Shift+O"))
         m_keys.press(Combination::Options);
@@ -126,7 +126,7 @@ QString TestStripCommands::ranBy(const QString &trigger)
         return QStringLiteral("disconnect");
     if (m_shell.opened.size() > pages)
         return QStringLiteral("help");
-    if (!wasOpen && m_strip->Options->isVisible())
+    if (!wasOpen && m_strip->options()->isVisible())
         return QStringLiteral("options");
     return QStringLiteral("nothing");
 }
@@ -183,7 +183,7 @@ void TestStripCommands::bindings()
     }
 
     QCOMPARE(ranBy(trigger), command);
-    m_strip->Options->hide();
+    m_strip->options()->hide();
 }
 
 // A new choice of alternative controls confirmed with OK holds for the very
@@ -195,10 +195,10 @@ void TestStripCommands::altModeChangeTakesEffectAtOnce()
     QVERIFY(m_shell.opened.isEmpty());
 
     m_strip->mnuOptions_Click();
-    m_strip->Options->ChkMnu->setChecked(false);
-    m_strip->Options->ChkKey->setChecked(true);
-    m_strip->Options->CmdOK_Click();
-    QCOMPARE(m_strip->Options->AltMode, qint16(2));
+    m_strip->options()->ChkMnu->setChecked(false);
+    m_strip->options()->ChkKey->setChecked(true);
+    m_strip->options()->CmdOK_Click();
+    QCOMPARE(m_strip->options()->AltMode, qint16(2));
 
     m_keys.press(Combination::Help);
     QCOMPARE(m_shell.opened.size(), 1);

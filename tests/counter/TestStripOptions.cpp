@@ -86,7 +86,7 @@ void TestStripOptions::init()
     QVERIFY(m_dir->isValid());
     m_probe = FakeConnectionProbe();
     m_strip = std::make_unique<FrmKalvine>(FrmKalvine::Platform{&m_probe, &m_clock});
-    m_options = m_strip->Options;
+    m_options = m_strip->options();
     // The tests tick by hand: a tick of the real timer between the opening of
     // the dialog and its activation would enable the Options command again.
     m_strip->Timer1->setInterval(std::chrono::hours(1));

@@ -123,14 +123,14 @@ void TestStripSettings::init()
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    // Ticked program slots start nothing real.
+    m_starter = FakeProcessStarter();
     FrmKalvine::Platform platform;
     platform.probe = &m_probe;
     platform.clock = &m_clock;
+    platform.starter = &m_starter;
     m_strip = std::make_unique<FrmKalvine>(platform);
-    o = m_strip->Options;
-    // Ticked program slots start nothing real.
-    m_starter = FakeProcessStarter();
-    o->setProcessStarter(&m_starter);
+    o = m_strip->options();
     MessageBox::clearShown();
     answerNextBox();
 }

@@ -56,7 +56,7 @@ private slots:
     void init()
     {
         m_strip = new FrmKalvine;
-        m_options = m_strip->Options;
+        m_options = m_strip->options();
     }
     void cleanup()
     {
