@@ -4,6 +4,7 @@
 #include "platform/Twips.h"
 
 #include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -51,7 +52,7 @@ FrmAbout::FrmAbout(QWidget *parent)
     Img1->setObjectName(QStringLiteral("Img1"));
     Img1->setGeometry(twips(120, 270, 480, 480));
     Img1->setAlignment(Qt::AlignCenter);
-    Img1->setPixmap(QPixmap(iconPath(32)));
+    Img1->setPixmap(iconPixmap(32));
 
     Lbl1 = new QLabel(QStringLiteral("Kalvine 1.01"), this);
     Lbl1->setObjectName(QStringLiteral("Lbl1"));
@@ -74,11 +75,21 @@ FrmAbout::FrmAbout(QWidget *parent)
     connect(this, &QDialog::finished, this, &FrmAbout::closed);
 }
 
+// Read as the PNG it is: an image reader left to guess the format would load
+// every image plugin of the system into the resident meter.
+QPixmap FrmAbout::iconPixmap(int size)
+{
+    initIconResources();
+    QImageReader reader(iconPath(size), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 QIcon FrmAbout::programIcon()
 {
     initIconResources();
     QIcon icon;
     for (int size : kIconSizes)
-        icon.addFile(iconPath(size), QSize(size, size));
+        icon.addPixmap(iconPixmap(size));
     return icon;
 }

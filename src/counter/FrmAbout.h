@@ -20,6 +20,8 @@ public:
     // The program's icon in every size it comes in, for the windows and the
     // desktop's task list.
     static QIcon programIcon();
+    // The icon at one of its sizes (32, 48, 64, 128, 256).
+    static QPixmap iconPixmap(int size);
 
     QLabel *Img1;  // the icon, 32 by 32 pixels
     QLabel *Lbl1;  // name and version
