@@ -31,19 +31,6 @@
 
 namespace {
 
-const QString kNight = QStringLiteral("20:00 - 08:00   016,70");
-const QString kDay = QStringLiteral("08:00 - 20:00   020,03");
-
-// The default file with one of its lines replaced (given without the line end).
-QByteArray defaultFileWith(const QByteArray &line, const QByteArray &replacement)
-{
-    QByteArray bytes = kDefaultFile;
-    const qsizetype at = bytes.indexOf("\r\n" + line + "\r\n");
-    Q_ASSERT(at >= 0);
-    bytes.replace(at + 2, line.size(), replacement);
-    return bytes;
-}
-
 // The ticks of the tariff list, one character a line: "1" ticked, "0" not.
 QString ticks(const QListWidget *list)
 {

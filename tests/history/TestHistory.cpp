@@ -26,7 +26,6 @@
 namespace {
 
 const QString kFileName = QStringLiteral("kalvine-history.sqlite");
-const QString kNight = QStringLiteral("20:00 - 08:00   016,70");
 // Set in the environment of a copy of this program that writes and dies:
 // what it writes, and the file.
 const char kChildTask[] = "KALVINE_TEST_HISTORY_CHILD";

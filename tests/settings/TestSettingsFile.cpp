@@ -25,19 +25,6 @@ Q_DECLARE_METATYPE(SaveOutcome)
 
 namespace {
 
-const QString kNight = QStringLiteral("20:00 - 08:00   016,70");
-const QString kDay = QStringLiteral("08:00 - 20:00   020,03");
-
-// The default file with one of its lines replaced (given without the line end).
-QByteArray defaultFileWith(const QByteArray &line, const QByteArray &replacement)
-{
-    QByteArray bytes = kDefaultFile;
-    const qsizetype at = bytes.indexOf("\r\n" + line + "\r\n");
-    Q_ASSERT(at >= 0);
-    bytes.replace(at + 2, line.size(), replacement);
-    return bytes;
-}
-
 QStringList lines(const StoredSettings &s)
 {
     QStringList out;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QtGlobal>
 
 inline QByteArray readBytes(const QString &path)
 {
@@ -43,3 +44,17 @@ inline const QByteArray kDefaultFile = "[ostatok]\r\n"
                                        "[files]\r\n"
                                        "/usr/bin/x-www-browser=0\r\n"
                                        "\r\n";
+
+// The two tariff lines of the default file, as the list shows them.
+inline const QString kNight = QStringLiteral("20:00 - 08:00   016,70");
+inline const QString kDay = QStringLiteral("08:00 - 20:00   020,03");
+
+// The default file with one of its lines replaced (given without the line end).
+inline QByteArray defaultFileWith(const QByteArray &line, const QByteArray &replacement)
+{
+    QByteArray bytes = kDefaultFile;
+    const qsizetype at = bytes.indexOf("\r\n" + line + "\r\n");
+    Q_ASSERT(at >= 0);
+    bytes.replace(at + 2, line.size(), replacement);
+    return bytes;
+}
