@@ -142,7 +142,7 @@ void TestNumericFields::act(QLineEdit *field, QScrollBar *bar, const QString &ac
         QTest::mouseClick(bar, Qt::LeftButton, {}, arrow.center());
     } else if (verb == QLatin1String("track")) {
         const QRect track = scrollPart(bar, QStyle::SC_ScrollBarAddPage);
-        // The design's smallest bars are all arrows and no track; a click on
+        // The smallest of these bars are all arrows and no track; a click on
         // the track is then the action the toolkit would run for it.
         if (track.width() > 2)
             QTest::mouseClick(bar, Qt::LeftButton, {}, track.center());
