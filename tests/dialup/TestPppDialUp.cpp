@@ -1,3 +1,4 @@
+#include "../support/NetNamespace.h"
 #include "dialup/HangUpAll.h"
 #include "dialup/PppDialUp.h"
 
@@ -14,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <net/if.h>
-#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -109,23 +109,14 @@ private:
     Owner startOwner(const QString &owner);
     QString runFile(const QString &name) const { return m_run->filePath(name); }
 
-    QString m_ip;
-    QString m_namespace;
-    int m_home = -1; // the namespace the test started in
-    bool m_inside = false;
+    std::unique_ptr<NetNamespace> m_netns;
     std::unique_ptr<QTemporaryDir> m_run; // stands for /run
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
 bool TestPppDialUp::ip(const QStringList &words)
 {
-    QProcess p;
-    p.start(m_ip, QStringList{QStringLiteral("-n"), m_namespace} + words);
-    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        qWarning("ip %s: %s", qPrintable(words.join(u' ')), p.readAllStandardError().constData());
-        return false;
-    }
-    return true;
+    return m_netns->ip(words);
 }
 
 QProcess *TestPppDialUp::startPppd(const QStringList &arguments)
@@ -177,37 +168,22 @@ void TestPppDialUp::initTestCase()
               "as CI does)");
     QVERIFY2(QFile::exists(QStringLiteral(KALVINE_BUILD_DIR "/pppd")),
              "build the test's pppd stand-in target first");
-    m_ip = QStandardPaths::findExecutable(QStringLiteral("ip"));
-    if (m_ip.isEmpty())
-        m_ip = QStandardPaths::findExecutable(
-            QStringLiteral("ip"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-    if (m_ip.isEmpty())
+    if (NetNamespace::ipCommand().isEmpty())
         QSKIP("the ip command is missing (Debian package iproute2)");
     if (QStandardPaths::findExecutable(QStringLiteral("sleep")).isEmpty())
         QSKIP("the sleep command is missing (Debian package coreutils)");
 
-    m_namespace = QStringLiteral("kalvine-dialup-%1").arg(QCoreApplication::applicationPid());
-    QProcess add;
-    add.start(m_ip, {QStringLiteral("netns"), QStringLiteral("add"), m_namespace});
-    if (!add.waitForFinished(10000) || add.exitCode() != 0) {
-        const QByteArray why = add.readAllStandardError().trimmed();
-        m_namespace.clear();
-        QSKIP(qPrintable(QStringLiteral("cannot make a network namespace here: ")
-                         + QString::fromLocal8Bit(why)));
+    m_netns = std::make_unique<NetNamespace>(QStringLiteral("kalvine-dialup"));
+    if (!m_netns->isValid()) {
+        const QString why = m_netns->error();
+        m_netns.reset();
+        QSKIP(qPrintable(QStringLiteral("cannot make a network namespace here: ") + why));
     }
 
     // Enter it on the main thread: PppDialUp lists the interfaces of the
     // namespace its caller runs in, and the stand-ins started from here make
     // their links in it too.
-    m_home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    QVERIFY(m_home >= 0);
-    const QByteArray path = "/run/netns/" + m_namespace.toLatin1();
-    const int target = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    QVERIFY2(target >= 0, path.constData());
-    const int rc = ::setns(target, CLONE_NEWNET);
-    ::close(target);
-    QVERIFY2(rc == 0, std::strerror(errno));
-    m_inside = true;
+    QVERIFY(m_netns->enter());
 }
 
 void TestPppDialUp::init()
@@ -226,7 +202,7 @@ void TestPppDialUp::cleanup()
     }
     m_processes.clear();
     m_run.reset();
-    if (!m_inside)
+    if (!m_netns || !m_netns->inside())
         return;
     // Whatever a test left behind; errors only mean it is gone already.
     for (const char *name : {"ppp0", "ppp1"})
@@ -237,14 +213,7 @@ void TestPppDialUp::cleanup()
 void TestPppDialUp::cleanupTestCase()
 {
     cleanup();
-    if (m_inside) {
-        ::setns(m_home, CLONE_NEWNET);
-        m_inside = false;
-    }
-    if (m_home >= 0)
-        ::close(m_home);
-    if (!m_namespace.isEmpty())
-        QProcess::execute(m_ip, {QStringLiteral("netns"), QStringLiteral("del"), m_namespace});
+    m_netns.reset(); // back to the test's own namespace, and the new one removed
 }
 
 void TestPppDialUp::hangUpEndsPppd()

@@ -2,6 +2,7 @@
 // what its settings file kept: the balance of the last checkpoint, at most a
 // minute behind, in a whole file. The connection is a veth link of a network
 // namespace of the test's own, named in the settings as the link to count.
+#include "../support/NetNamespace.h"
 #include "../support/TestFiles.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -123,16 +125,14 @@ private slots:
     void killBeforeTheFirstCheckpointKeepsTheFile();
 
 private:
-    bool ip(const QStringList &arguments);
     void makeLink();
     void startOnLine();
     void killMeter();
     void checkLogEndsAtConnection();
     QString iniPath() const { return m_dir->filePath(QStringLiteral("kalvine.ini")); }
 
-    QString m_ip;
     QString m_program;
-    QString m_namespace;
+    std::unique_ptr<NetNamespace> m_netns;
     QScopedPointer<QTemporaryDir> m_dir;
     QProcess m_process;
     QElapsedTimer m_sinceStart;      // from just before the meter starts
@@ -144,11 +144,7 @@ void TestCrashSafety::initTestCase()
 {
     if (::geteuid() != 0)
         QSKIP("needs root to make a network namespace (run the root tests as root, as CI does)");
-    m_ip = QStandardPaths::findExecutable(QStringLiteral("ip"));
-    if (m_ip.isEmpty())
-        m_ip = QStandardPaths::findExecutable(
-            QStringLiteral("ip"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-    if (m_ip.isEmpty())
+    if (NetNamespace::ipCommand().isEmpty())
         QSKIP("the ip command is missing (Debian package iproute2)");
     m_program = QStringLiteral(KALVINE_BUILD_DIR "/kalvine");
     QVERIFY2(QFile::exists(m_program), "build/kalvine is missing");
@@ -161,43 +157,25 @@ void TestCrashSafety::cleanup()
         m_process.kill();
         m_process.waitForFinished(10000);
     }
-    if (!m_namespace.isEmpty()) {
-        // Deleting the namespace takes the veth pair with it.
-        QProcess::execute(m_ip, {QStringLiteral("netns"), QStringLiteral("del"), m_namespace});
-        m_namespace.clear();
-    }
+    m_netns.reset(); // the veth pair goes with it
     m_dir.reset();
     m_onLine = false;
-}
-
-bool TestCrashSafety::ip(const QStringList &arguments)
-{
-    QProcess p;
-    p.start(m_ip, arguments);
-    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        qWarning("ip %s: %s", qPrintable(arguments.join(u' ')),
-                 p.readAllStandardError().constData());
-        return false;
-    }
-    return true;
 }
 
 // A veth pair with both ends up inside a new namespace: each end has its
 // carrier, so the meter sees a link that is up and running.
 void TestCrashSafety::makeLink()
 {
-    const QString name = QStringLiteral("kalvine-crash-%1").arg(QCoreApplication::applicationPid());
-    if (!ip({QStringLiteral("netns"), QStringLiteral("add"), name}))
+    m_netns = std::make_unique<NetNamespace>(QStringLiteral("kalvine-crash"));
+    if (!m_netns->isValid()) {
+        m_netns.reset();
         QSKIP("cannot make a network namespace here");
-    m_namespace = name;
+    }
     const QString link = QString::fromLatin1(kLink);
     const QString peer = QStringLiteral("kalv1");
-    const QStringList inside{QStringLiteral("-n"), m_namespace, QStringLiteral("link")};
-    QVERIFY(ip(inside + QStringList{QStringLiteral("add"), link, QStringLiteral("type"),
-                                    QStringLiteral("veth"), QStringLiteral("peer"),
-                                    QStringLiteral("name"), peer}));
-    QVERIFY(ip(inside + QStringList{QStringLiteral("set"), link, QStringLiteral("up")}));
-    QVERIFY(ip(inside + QStringList{QStringLiteral("set"), peer, QStringLiteral("up")}));
+    QVERIFY(m_netns->addVethPair(link, peer));
+    QVERIFY(m_netns->setLink(link, "up"));
+    QVERIFY(m_netns->setLink(peer, "up"));
 }
 
 // A copy of the meter in a temporary folder, started inside the namespace on
@@ -206,7 +184,7 @@ void TestCrashSafety::makeLink()
 void TestCrashSafety::startOnLine()
 {
     makeLink();
-    if (m_namespace.isEmpty() || QTest::currentTestFailed())
+    if (!m_netns || QTest::currentTestFailed())
         return;
     m_dir.reset(new QTemporaryDir);
     QVERIFY(m_dir->isValid());
@@ -220,7 +198,8 @@ void TestCrashSafety::startOnLine()
     m_process.setWorkingDirectory(m_dir->path());
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     m_sinceStart.start();
-    m_process.start(m_ip, {QStringLiteral("netns"), QStringLiteral("exec"), m_namespace, copy});
+    QStringList command = m_netns->execCommand({copy});
+    m_process.start(command.takeFirst(), command);
     QVERIFY(m_process.waitForStarted());
 
     // The kernel may take up to a second to mark the carrier; the meter

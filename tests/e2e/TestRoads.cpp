@@ -6,6 +6,7 @@
 // program into a temporary folder, so kalvine.ini, kalvine.log and
 // kalvine-history.sqlite land there, and counts connections in a network
 // namespace of its own.
+#include "../support/NetNamespace.h"
 #include "../support/TestFiles.h"
 #include "history/History.h"
 #include "settings/clsINI.h"
@@ -23,6 +24,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -276,7 +278,6 @@ private:
 
     QString iniPath() const { return m_dir->filePath(QStringLiteral("kalvine.ini")); }
     QString linkName(char road) const;
-    bool ip(const QStringList &arguments);
     void makeNamespace();
     void startStandIn(const QString &link);
     void setLink(const QString &link, const char *state);
@@ -293,7 +294,6 @@ private:
     qulonglong focusOtherWindow();
     void checkHistoryEndsWith(qint64 balance, const QString &link);
 
-    QString m_ip;
     QString m_program;
     QString m_standInProgram;
     QScopedPointer<QTemporaryDir> m_dir;
@@ -302,7 +302,7 @@ private:
     QProcess m_meter;
     QProcess m_standIn;
     QProcess m_other;
-    QString m_namespace;
+    std::unique_ptr<NetNamespace> m_netns;
     QString m_pidFile;
     qulonglong m_strip = 0;
     QByteArray m_meterErrors; // what the meter wrote on standard error
@@ -317,11 +317,7 @@ void TestRoads::initTestCase()
         QSKIP("no display: the test command runs these under Xvfb");
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         QSKIP("xdotool is not installed (package xdotool)");
-    m_ip = QStandardPaths::findExecutable(QStringLiteral("ip"));
-    if (m_ip.isEmpty())
-        m_ip = QStandardPaths::findExecutable(QStringLiteral("ip"),
-                                              {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-    if (m_ip.isEmpty())
+    if (NetNamespace::ipCommand().isEmpty())
         QSKIP("the ip command is missing (package iproute2)");
     m_program = QStringLiteral(KALVINE_BUILD_DIR "/kalvine");
     m_standInProgram = QStringLiteral(KALVINE_BUILD_DIR "/pppd");
@@ -376,11 +372,7 @@ void TestRoads::cleanup()
             process->waitForFinished(10000);
         }
     }
-    if (!m_namespace.isEmpty()) {
-        // Deleting the namespace takes its links with it.
-        ip({QStringLiteral("netns"), QStringLiteral("del"), m_namespace});
-        m_namespace.clear();
-    }
+    m_netns.reset(); // its links go with it
     if (!m_pidFile.isEmpty()) {
         QFile::remove(m_pidFile);
         m_pidFile.clear();
@@ -395,23 +387,13 @@ QString TestRoads::linkName(char road) const
     return QStringLiteral("kr%1%2").arg(QCoreApplication::applicationPid()).arg(QLatin1Char(road));
 }
 
-bool TestRoads::ip(const QStringList &arguments)
-{
-    QProcess p;
-    p.start(m_ip, arguments);
-    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        qWarning("ip %s: %s", qPrintable(arguments.join(u' ')), p.readAllStandardError().constData());
-        return false;
-    }
-    return true;
-}
-
 void TestRoads::makeNamespace()
 {
-    const QString name = QStringLiteral("kalvine-roads-%1").arg(QCoreApplication::applicationPid());
-    if (!ip({QStringLiteral("netns"), QStringLiteral("add"), name}))
+    m_netns = std::make_unique<NetNamespace>(QStringLiteral("kalvine-roads"));
+    if (!m_netns->isValid()) {
+        m_netns.reset();
         QSKIP("cannot make a network namespace here");
-    m_namespace = name;
+    }
 }
 
 // pppd's stand-in inside the namespace: it holds a point-to-point link of
@@ -423,9 +405,9 @@ void TestRoads::startStandIn(const QString &link)
     m_standIn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     endWithTheTest(m_standIn);
     // ip netns exec execs the stand-in: the process started is the stand-in.
-    m_standIn.start(m_ip, {QStringLiteral("netns"), QStringLiteral("exec"), m_namespace,
-                           m_standInProgram, QStringLiteral("--tun"), link,
-                           QStringLiteral("--pid-file"), m_pidFile});
+    QStringList command = m_netns->execCommand({m_standInProgram, QStringLiteral("--tun"), link,
+                                                QStringLiteral("--pid-file"), m_pidFile});
+    m_standIn.start(command.takeFirst(), command);
     QVERIFY(m_standIn.waitForStarted());
     QByteArray said;
     QElapsedTimer watch;
@@ -441,8 +423,7 @@ void TestRoads::startStandIn(const QString &link)
 
 void TestRoads::setLink(const QString &link, const char *state)
 {
-    QVERIFY(ip({QStringLiteral("-n"), m_namespace, QStringLiteral("link"), QStringLiteral("set"), link,
-                QString::fromLatin1(state)}));
+    QVERIFY(m_netns->setLink(link, state));
 }
 
 // The copy of the meter, started from its folder, in the namespace and as
@@ -453,7 +434,7 @@ void TestRoads::startMeter(const QStringList &arguments, bool inNamespace, User 
 {
     QStringList command;
     if (inNamespace)
-        command << m_ip << QStringLiteral("netns") << QStringLiteral("exec") << m_namespace;
+        command = m_netns->execCommand({});
     if (user == User::Nobody) {
         // The kernel forgets the parent-death signal when the user changes:
         // setpriv sets it again afterwards.
@@ -583,7 +564,7 @@ void TestRoads::hotKeyDisconnectEndsThePppLink()
         QSKIP("xmessage is not installed (package x11-utils)");
     const QString link = linkName('d');
     CHECKED(makeNamespace());
-    if (m_namespace.isEmpty())
+    if (!m_netns)
         return;
     CHECKED(startStandIn(link));
     // 100 seconds of correction: ten roubles are charged at the first tick.
@@ -632,7 +613,7 @@ void TestRoads::zeroBalanceHangsUp()
 {
     const QString link = linkName('z');
     CHECKED(makeNamespace());
-    if (m_namespace.isEmpty())
+    if (!m_netns)
         return;
     CHECKED(startStandIn(link));
     // Twenty kopecks at ten a second: zero after two counted seconds.
@@ -775,12 +756,9 @@ void TestRoads::readOnlySettingsAreWarnedAboutAndKept()
     QCOMPARE(writable.rc, 1);
 
     CHECKED(makeNamespace());
-    if (m_namespace.isEmpty())
+    if (!m_netns)
         return;
-    const QStringList inside{QStringLiteral("-n"), m_namespace, QStringLiteral("link")};
-    QVERIFY(ip(inside + QStringList{QStringLiteral("add"), link, QStringLiteral("type"),
-                                    QStringLiteral("veth"), QStringLiteral("peer"),
-                                    QStringLiteral("name"), peer}));
+    QVERIFY(m_netns->addVethPair(link, peer));
     CHECKED(startMeter({}, true, User::Nobody, environment));
     CHECKED(waitForStrip());
     QVERIFY(messageBoxes().isEmpty());

@@ -1,15 +1,13 @@
+#include "../support/NetNamespace.h"
 #include "platform/LinuxConnectionProbe.h"
 
-#include <QCoreApplication>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <cstring>
 #include <fcntl.h>
 #include <linux/if_tun.h>
+#include <memory>
 #include <net/if.h>
-#include <sched.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -38,23 +36,13 @@ private:
     bool ip(const char *command); // the words of an ip command, run in the namespace
     bool attach(const char *name);
 
-    QString m_ip;
-    QString m_namespace;
-    int m_home = -1;     // the namespace the test started in
-    bool m_inside = false;
+    std::unique_ptr<NetNamespace> m_netns;
     QList<int> m_tunFds; // holding a TUN device open gives it its carrier
 };
 
 bool TestConnectionProbeNetns::ip(const char *command)
 {
-    QProcess p;
-    p.start(m_ip, QStringList{QStringLiteral("-n"), m_namespace}
-                      + QString::fromLatin1(command).split(u' '));
-    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        qWarning("ip %s: %s", command, p.readAllStandardError().constData());
-        return false;
-    }
-    return true;
+    return m_netns->ip(QString::fromLatin1(command).split(u' '));
 }
 
 bool TestConnectionProbeNetns::attach(const char *name)
@@ -78,34 +66,19 @@ void TestConnectionProbeNetns::initTestCase()
 {
     if (::geteuid() != 0)
         QSKIP("needs root to make a network namespace (run the root tests as root, as CI does)");
-    m_ip = QStandardPaths::findExecutable(QStringLiteral("ip"));
-    if (m_ip.isEmpty())
-        m_ip = QStandardPaths::findExecutable(
-            QStringLiteral("ip"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-    if (m_ip.isEmpty())
+    if (NetNamespace::ipCommand().isEmpty())
         QSKIP("the ip command is missing (Debian package iproute2)");
 
-    m_namespace = QStringLiteral("kalvine-test-%1").arg(QCoreApplication::applicationPid());
-    QProcess add;
-    add.start(m_ip, {QStringLiteral("netns"), QStringLiteral("add"), m_namespace});
-    if (!add.waitForFinished(10000) || add.exitCode() != 0) {
-        const QByteArray why = add.readAllStandardError().trimmed();
-        m_namespace.clear();
-        QSKIP(qPrintable(QStringLiteral("cannot make a network namespace here: ")
-                         + QString::fromLocal8Bit(why)));
+    m_netns = std::make_unique<NetNamespace>(QStringLiteral("kalvine-test"));
+    if (!m_netns->isValid()) {
+        const QString why = m_netns->error();
+        m_netns.reset();
+        QSKIP(qPrintable(QStringLiteral("cannot make a network namespace here: ") + why));
     }
 
     // The probe reads /proc/net, which is this process's namespace: enter
     // the new one on the main thread, the one /proc/self stands for.
-    m_home = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    QVERIFY(m_home >= 0);
-    const QByteArray path = "/run/netns/" + m_namespace.toLatin1();
-    const int target = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    QVERIFY2(target >= 0, path.constData());
-    const int rc = ::setns(target, CLONE_NEWNET);
-    ::close(target);
-    QVERIFY2(rc == 0, std::strerror(errno));
-    m_inside = true;
+    QVERIFY(m_netns->enter());
 }
 
 void TestConnectionProbeNetns::cleanup()
@@ -113,13 +86,14 @@ void TestConnectionProbeNetns::cleanup()
     for (const int fd : std::as_const(m_tunFds))
         ::close(fd);
     m_tunFds.clear();
-    if (m_namespace.isEmpty())
+    if (!m_netns)
         return;
     // Whatever a test left behind; errors only mean it is gone already.
     for (const char *name : {"tun0", "tun1"}) {
         QProcess del;
-        del.start(m_ip, {QStringLiteral("-n"), m_namespace, QStringLiteral("link"),
-                         QStringLiteral("del"), QLatin1String(name)});
+        del.start(NetNamespace::ipCommand(), {QStringLiteral("-n"), m_netns->name(),
+                                              QStringLiteral("link"), QStringLiteral("del"),
+                                              QLatin1String(name)});
         del.waitForFinished(10000);
     }
 }
@@ -127,14 +101,7 @@ void TestConnectionProbeNetns::cleanup()
 void TestConnectionProbeNetns::cleanupTestCase()
 {
     cleanup();
-    if (m_inside) {
-        ::setns(m_home, CLONE_NEWNET);
-        m_inside = false;
-    }
-    if (m_home >= 0)
-        ::close(m_home);
-    if (!m_namespace.isEmpty())
-        QProcess::execute(m_ip, {QStringLiteral("netns"), QStringLiteral("del"), m_namespace});
+    m_netns.reset(); // back to the test's own namespace, and the new one removed
 }
 
 void TestConnectionProbeNetns::defaultRouteThroughTun()
