@@ -395,8 +395,12 @@ void FrmKalvine::showBalance()
 {
     LblOstat->setText(Counter::balanceText(m_running));
     const bool low = m_settings.warnBelow && m_running <= *m_settings.warnBelow;
+    const QColor colour = low ? QColor(Qt::red) : QPalette().color(QPalette::WindowText);
+    // Once a second while on line: the palette changes only when the colour does.
+    if (LblOstat->palette().color(QPalette::WindowText) == colour)
+        return;
     QPalette palette = LblOstat->palette();
-    palette.setColor(QPalette::WindowText, low ? QColor(Qt::red) : QPalette().color(QPalette::WindowText));
+    palette.setColor(QPalette::WindowText, colour);
     LblOstat->setPalette(palette);
 }
 
