@@ -3,6 +3,7 @@
 // minute behind, in a whole file. The connection is a veth link of a network
 // namespace of the test's own, named in the settings as the link to count.
 #include "../support/NetNamespace.h"
+#include "../support/RealProgram.h"
 #include "../support/TestFiles.h"
 
 #include <QCoreApplication>
@@ -95,20 +96,6 @@ std::optional<StoredBalance> storedBalance(const QByteArray &file)
     const qint64 magnitude = whole * 100 + part;
     balance.value = negative ? -magnitude : magnitude;
     return balance;
-}
-
-QList<QByteArray> logLines(const QString &dir)
-{
-    QList<QByteArray> lines = readBytes(dir + QLatin1String("/kalvine.log")).split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-bool logEndsWithConnection(const QString &dir)
-{
-    const QList<QByteArray> lines = logLines(dir);
-    return !lines.isEmpty() && lines.last().endsWith(" - Connection\r");
 }
 
 } // namespace
@@ -204,12 +191,12 @@ void TestCrashSafety::startOnLine()
 
     // The kernel may take up to a second to mark the carrier; the meter
     // then logs the connection at its next tick.
-    QTRY_VERIFY2_WITH_TIMEOUT(logEndsWithConnection(m_dir->path())
+    QTRY_VERIFY2_WITH_TIMEOUT(logEndsWith(m_dir->path(), "Connection")
                                   || m_process.state() == QProcess::NotRunning,
                               "no Connection line in kalvine.log", 10000);
     m_sinceConnection.start();
     QCOMPARE(m_process.state(), QProcess::Running);
-    QVERIFY(logEndsWithConnection(m_dir->path()));
+    QVERIFY(logEndsWith(m_dir->path(), "Connection"));
     m_onLine = true;
 }
 

@@ -2,7 +2,9 @@
 // drives it, on the test command's virtual screen (Xvfb, no window manager):
 // a drag of the strip, its pop-up menu, the hot keys from another program's
 // window and a double-click that opens the help page.
+#include "../support/RealProgram.h"
 #include "../support/TestFiles.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,7 +20,6 @@
 
 #include <csignal>
 #include <functional>
-#include <sys/prctl.h>
 
 namespace {
 
@@ -42,58 +43,6 @@ QByteArray settings(int alt)
            // the options may open.
            + "\r\nLink=kalvine-none0\r\n"
              "\r\n[tarif]\r\n08:00 - 20:00   360,00=1\r\n\r\n[files]\r\n=0\r\n\r\n";
-}
-
-struct Run
-{
-    int rc = -1;
-    QByteArray out;
-};
-
-Run xdotool(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    Run run;
-    if (!tool.waitForFinished(10000)) {
-        tool.kill();
-        tool.waitForFinished();
-        return run;
-    }
-    run.rc = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-    run.out = tool.readAllStandardOutput();
-    return run;
-}
-
-// The windows an xdotool search finds now; none when it finds nothing.
-QList<qulonglong> search(const QStringList &conditions)
-{
-    QList<qulonglong> windows;
-    const Run run = xdotool(QStringList{QStringLiteral("search")} + conditions);
-    if (run.rc != 0)
-        return windows;
-    for (const QByteArray &line : run.out.split('\n')) {
-        if (!line.trimmed().isEmpty())
-            windows.append(line.trimmed().toULongLong());
-    }
-    return windows;
-}
-
-// A window's place and size on the screen; an empty rectangle when it is gone.
-QRect geometry(qulonglong window)
-{
-    const Run run = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-                             QString::number(window)});
-    if (run.rc != 0)
-        return {};
-    QMap<QByteArray, int> values;
-    for (const QByteArray &line : run.out.split('\n')) {
-        const int equals = line.indexOf('=');
-        if (equals > 0)
-            values.insert(line.left(equals), line.mid(equals + 1).trimmed().toInt());
-    }
-    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"),
-                 values.value("HEIGHT"));
 }
 
 QPoint pointer()
@@ -135,23 +84,7 @@ bool staysFalse(const std::function<bool()> &shown, int ms)
     return !shown();
 }
 
-// A child of the test that the kernel ends when the test ends, however it
-// ends: nothing it starts may stay running on the display.
-void endWithTheTest(QProcess &process)
-{
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-}
-
 } // namespace
-
-// Runs a helper that checks with QVERIFY and the like, and ends the test
-// function when the helper failed.
-#define CHECKED(call)                                                                              \
-    do {                                                                                           \
-        call;                                                                                      \
-        if (QTest::currentTestFailed())                                                            \
-            return;                                                                                \
-    } while (false)
 
 class TestDesktop : public QObject
 {
@@ -199,22 +132,7 @@ void TestDesktop::initTestCase()
     m_program = QStringLiteral(KALVINE_BUILD_DIR "/kalvine");
     QVERIFY2(QFile::exists(m_program), "build/kalvine is missing");
 
-    // An X server started without -noreset resets itself whenever its last
-    // client leaves, and drops the connections that come during the reset:
-    // between two tests the meter or xdotool would find no display now and
-    // then. One client kept connected for the whole run stops the resets;
-    // this xdotool prints the pointer's place once connected, then waits.
-    endWithTheTest(m_keeper);
-    for (int attempt = 0; attempt < 5 && m_keeper.state() != QProcess::Running; ++attempt) {
-        m_keeper.start(QStringLiteral("xdotool"),
-                       {QStringLiteral("getmouselocation"), QStringLiteral("sleep"),
-                        QStringLiteral("3600")});
-        if (m_keeper.waitForStarted() && m_keeper.waitForReadyRead(10000))
-            break;
-        m_keeper.kill();
-        m_keeper.waitForFinished();
-    }
-    QVERIFY2(m_keeper.state() == QProcess::Running, "xdotool could not stay connected to the display");
+    QVERIFY2(keepDisplay(m_keeper), "xdotool could not stay connected to the display");
 }
 
 void TestDesktop::cleanupTestCase()
@@ -289,16 +207,12 @@ void TestDesktop::terminate()
 
 QList<qulonglong> TestDesktop::meterWindows()
 {
-    return search({QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                   QString::number(m_process.processId())});
+    return windowsOf(m_process.processId());
 }
 
 QList<qulonglong> TestDesktop::optionsWindows()
 {
-    // --all: xdotool otherwise takes a window that meets any one condition.
-    return search({QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                   QString::number(m_process.processId()), QStringLiteral("--name"),
-                   QStringLiteral("^Options$")});
+    return titled(m_process.processId(), QStringLiteral("Options"));
 }
 
 // The middle of a counter, 0 for the leftmost, as the strip shows at start.
@@ -319,30 +233,7 @@ void TestDesktop::click(QPoint at, const QString &button, int repeat)
 // Another program's window, given the keyboard focus; 0 when that fails.
 qulonglong TestDesktop::focusOtherWindow()
 {
-    endWithTheTest(m_other);
-    m_other.start(QStringLiteral("xmessage"),
-                  {QStringLiteral("-center"), QStringLiteral("-title"), QStringLiteral("kalvine-other"),
-                   QStringLiteral("hello")});
-    if (!m_other.waitForStarted())
-        return 0;
-    const QStringList byTitle{QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                              QStringLiteral("^kalvine-other$")};
-    QElapsedTimer watch;
-    watch.start();
-    QList<qulonglong> found;
-    while ((found = search(byTitle)).isEmpty() && watch.elapsed() < 20000)
-        QTest::qWait(50);
-    if (found.isEmpty())
-        return 0;
-    const qulonglong other = found.constFirst();
-    // No window manager: windowactivate has nobody to ask, so the focus is
-    // set directly.
-    const Run focus = xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                               QString::number(other)});
-    const Run focused = xdotool({QStringLiteral("getwindowfocus")});
-    if (focus.rc != 0 || focused.out.trimmed().toULongLong() != other)
-        return 0;
-    return other;
+    return ::focusOtherWindow(m_other);
 }
 
 void TestDesktop::dragMovesTheStripAndExitStoresItsPlace()

@@ -1,6 +1,7 @@
 // Drives the real kalvine binary on the test command's virtual screen: a
 // copy of the program in a temporary folder, so its settings file and log
 // land there, closed by Esc (through xdotool) or by SIGTERM.
+#include "../support/RealProgram.h"
 #include "../support/TestFiles.h"
 #include <QDir>
 #include <QFile>
@@ -14,14 +15,6 @@
 #include <csignal>
 
 namespace {
-
-QList<QByteArray> logLines(const QString &dir)
-{
-    QList<QByteArray> lines = readBytes(dir + QLatin1String("/kalvine.log")).split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 // Kalvine's settings with the given `other` extras; tariff 360,00 an hour is
 // ten kopecks a second, so every counted second shows in the balance.

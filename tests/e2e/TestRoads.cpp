@@ -7,6 +7,7 @@
 // kalvine-history.sqlite land there, and counts connections in a network
 // namespace of its own.
 #include "../support/NetNamespace.h"
+#include "../support/RealProgram.h"
 #include "../support/TestFiles.h"
 #include "history/History.h"
 #include "settings/clsINI.h"
@@ -26,7 +27,6 @@
 #include <csignal>
 #include <memory>
 #include <optional>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,93 +70,6 @@ QByteArray settingsFile(const StartFile &s)
            + "\r\nLeft=600\r\nTop=300\r\nLanguage=0\r\nAlt=" + QByteArray::number(s.alt)
            + "\r\nLink=" + s.link + "\r\n\r\n[tarif]\r\n" + s.tariffs
            + "\r\n[files]\r\n=0\r\n\r\n" + s.extra;
-}
-
-struct Run
-{
-    int rc = -1;
-    QByteArray out;
-};
-
-Run run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, arguments);
-    Run result;
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.rc = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    return result;
-}
-
-Run xdotool(const QStringList &arguments)
-{
-    return run(QStringLiteral("xdotool"), arguments);
-}
-
-// The windows an xdotool search finds now; none when it finds nothing.
-QList<qulonglong> search(const QStringList &conditions)
-{
-    QList<qulonglong> windows;
-    const Run found = xdotool(QStringList{QStringLiteral("search")} + conditions);
-    if (found.rc != 0)
-        return windows;
-    for (const QByteArray &line : found.out.split('\n')) {
-        if (!line.trimmed().isEmpty())
-            windows.append(line.trimmed().toULongLong());
-    }
-    return windows;
-}
-
-// The visible windows of a process with exactly this title.
-QList<qulonglong> titled(qint64 pid, const QString &title)
-{
-    // --all: xdotool otherwise takes a window that meets any one condition.
-    return search({QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                   QString::number(pid), QStringLiteral("--name"),
-                   QLatin1Char('^') + title + QLatin1Char('$')});
-}
-
-// A window's place and size on the screen; an empty rectangle when it is gone.
-QRect geometry(qulonglong window)
-{
-    const Run shown = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
-                               QString::number(window)});
-    if (shown.rc != 0)
-        return {};
-    QMap<QByteArray, int> values;
-    for (const QByteArray &line : shown.out.split('\n')) {
-        const int equals = line.indexOf('=');
-        if (equals > 0)
-            values.insert(line.left(equals), line.mid(equals + 1).trimmed().toInt());
-    }
-    return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
-}
-
-// A child of the test that the kernel ends when the test ends, however it
-// ends: nothing it starts may stay running.
-void endWithTheTest(QProcess &process)
-{
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-}
-
-QList<QByteArray> logLines(const QString &dir)
-{
-    QList<QByteArray> lines = readBytes(dir + QLatin1String("/kalvine.log")).split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-bool logEndsWith(const QString &dir, const QByteArray &event)
-{
-    const QList<QByteArray> lines = logLines(dir);
-    return !lines.isEmpty() && lines.last().endsWith(" - " + event + '\r');
 }
 
 // An amount as the meter shows it: a minus for a debt, the roubles (the
@@ -247,15 +160,6 @@ bool setMode(const QString &path, mode_t mode)
 
 } // namespace
 
-// Runs a helper that checks with QVERIFY and the like, and ends the test
-// function when the helper failed.
-#define CHECKED(call)                                                                              \
-    do {                                                                                           \
-        call;                                                                                      \
-        if (QTest::currentTestFailed())                                                            \
-            return;                                                                                \
-    } while (false)
-
 class TestRoads : public QObject
 {
     Q_OBJECT
@@ -324,20 +228,7 @@ void TestRoads::initTestCase()
     QVERIFY2(QFile::exists(m_program), "build/kalvine is missing");
     QVERIFY2(QFile::exists(m_standInProgram), "the pppd stand-in is missing: build the target pppd");
 
-    // An X server started without -noreset resets itself whenever its last
-    // client leaves, and drops the connections that come during the reset.
-    // One client kept connected for the whole run stops the resets; this
-    // xdotool prints the pointer's place once connected, then waits.
-    endWithTheTest(m_keeper);
-    for (int attempt = 0; attempt < 5 && m_keeper.state() != QProcess::Running; ++attempt) {
-        m_keeper.start(QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"),
-                                                   QStringLiteral("sleep"), QStringLiteral("3600")});
-        if (m_keeper.waitForStarted() && m_keeper.waitForReadyRead(10000))
-            break;
-        m_keeper.kill();
-        m_keeper.waitForFinished();
-    }
-    QVERIFY2(m_keeper.state() == QProcess::Running, "xdotool could not stay connected to the display");
+    QVERIFY2(keepDisplay(m_keeper), "xdotool could not stay connected to the display");
     connect(&m_meter, &QProcess::readyReadStandardError, this,
             [this] { m_meterErrors += m_meter.readAllStandardError(); });
 }
@@ -458,12 +349,11 @@ void TestRoads::startMeter(const QStringList &arguments, bool inNamespace, User 
 // log by then.
 void TestRoads::waitForStrip()
 {
-    const QStringList mine{QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                           QString::number(m_meter.processId())};
-    QTRY_VERIFY2_WITH_TIMEOUT(search(mine).size() == 1 || m_meter.state() == QProcess::NotRunning,
+    const qint64 pid = m_meter.processId();
+    QTRY_VERIFY2_WITH_TIMEOUT(windowsOf(pid).size() == 1 || m_meter.state() == QProcess::NotRunning,
                               "the strip did not show", 20000);
     QCOMPARE(m_meter.state(), QProcess::Running);
-    m_strip = search(mine).value(0);
+    m_strip = windowsOf(pid).value(0);
     QVERIFY(m_strip != 0);
     QVERIFY(logEndsWith(m_logDir, "Load"));
 }
@@ -522,25 +412,7 @@ void TestRoads::click(QPoint at)
 // Another program's window, given the keyboard focus; 0 when that fails.
 qulonglong TestRoads::focusOtherWindow()
 {
-    endWithTheTest(m_other);
-    m_other.start(QStringLiteral("xmessage"),
-                  {QStringLiteral("-center"), QStringLiteral("-title"), QStringLiteral("kalvine-other"),
-                   QStringLiteral("hello")});
-    if (!m_other.waitForStarted())
-        return 0;
-    const QStringList byTitle{QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                              QStringLiteral("^kalvine-other$")};
-    QElapsedTimer watch;
-    watch.start();
-    QList<qulonglong> found;
-    while ((found = search(byTitle)).isEmpty() && watch.elapsed() < 20000)
-        QTest::qWait(50);
-    if (found.isEmpty())
-        return 0;
-    const qulonglong other = found.constFirst();
-    const Run focused = xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                 QString::number(other), QStringLiteral("getwindowfocus")});
-    return focused.rc == 0 && focused.out.trimmed().toULongLong() == other ? other : 0;
+    return ::focusOtherWindow(m_other);
 }
 
 // The history holds the one connection, ended by its link going away, with
