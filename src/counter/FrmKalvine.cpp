@@ -386,6 +386,7 @@ void FrmKalvine::Money()
 {
     const Counter::Charge charge = Counter::charge(m_tariff, m_settings.balance, Elapsed);
     m_running = charge.balance;
+    m_money = charge.money;
     LblMoney->setText(Counter::moneyText(charge.money));
     showBalance();
 }
@@ -431,7 +432,7 @@ void FrmKalvine::recordConnection(const QString &endedBy)
         return;
     m_record.ended = m_clock->localNow();
     m_record.seconds = Elapsed;
-    m_record.money = Counter::costKopecks(m_tariff, Elapsed);
+    m_record.money = m_money;
     m_record.balance = m_running;
     m_record.endedBy = endedBy;
     bool written = false;
@@ -546,10 +547,7 @@ bool FrmKalvine::saveAndTell(StoredSettings settings)
     case Settings::SaveOutcome::NoTick:
         break;
     }
-    const Settings::SaveWarning warning =
-        Settings::saveWarning(outcome, m_settings.language == 1, m_file->path());
-    MessageBox::warning(Options && Options->isVisible() ? static_cast<QWidget *>(Options) : this,
-                        warning.title, warning.text);
+    showSaveWarning(outcome);
     if (Options)
         Options->SaveStatus = 6;
     return true;
@@ -573,10 +571,15 @@ void FrmKalvine::checkpoint()
 // One warning for a run of failed writes, until a write works again.
 void FrmKalvine::warnIfNotSaved()
 {
-    if (!m_file->takeWarning())
-        return;
-    const Settings::SaveWarning warning = Settings::saveWarning(
-        Settings::SaveOutcome::NotWritten, m_settings.language == 1, m_file->path());
+    if (m_file->takeWarning())
+        showSaveWarning(Settings::SaveOutcome::NotWritten);
+}
+
+// Over the dialog when it is open, where the user pressed OK.
+void FrmKalvine::showSaveWarning(Settings::SaveOutcome outcome)
+{
+    const Settings::SaveWarning warning =
+        Settings::saveWarning(outcome, m_settings.language == 1, m_file->path());
     MessageBox::warning(Options && Options->isVisible() ? static_cast<QWidget *>(Options) : this,
                         warning.title, warning.text);
 }

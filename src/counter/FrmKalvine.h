@@ -33,6 +33,7 @@ class QTimer;
 
 namespace Settings {
 class SettingsFile;
+enum class SaveOutcome;
 }
 
 // The strip: a borderless window above all others, without a taskbar button,
@@ -190,6 +191,7 @@ private:
     bool saveAndTell(StoredSettings settings);
     void checkpoint();
     void warnIfNotSaved();
+    void showSaveWarning(Settings::SaveOutcome outcome);
     void takeTariff();
     void place(int left, int top);
     void optionsClosed();
@@ -229,6 +231,7 @@ private:
     QString m_tariffLine; // the ticked line the tariff in force comes from
     StoredSettings m_settings;
     qint64 m_running = 0;
+    qint64 m_money = 0; // spent in the connection being counted, as last shown
     qint64 m_tariff = 1670;
     // What the file holds as the balance, as far as this run wrote or read it.
     qint64 m_storedBalance = 0;
