@@ -73,12 +73,6 @@ DialUp *systemDialUp()
     return &dialUp;
 }
 
-ProcessStarter *systemStarter()
-{
-    static SystemProcessStarter starter;
-    return &starter;
-}
-
 Notifier *systemNotifier()
 {
     static DesktopNotifier notifier;
@@ -143,7 +137,7 @@ FrmKalvine::FrmKalvine(Platform platform, QWidget *parent)
     , m_shell(platform.shell ? platform.shell : systemShell())
     , m_hotKeys(platform.hotKeys)
     , m_notifier(platform.notifier ? platform.notifier : systemNotifier())
-    , m_starter(platform.starter ? platform.starter : systemStarter())
+    , m_starter(platform.starter ? platform.starter : &SystemProcessStarter::instance())
 {
     setObjectName(QStringLiteral("FrmKalvine"));
     setFont(Fonts::sans(8.25));

@@ -139,18 +139,12 @@ const FieldRow kFieldRows[9] = {
      NumericRules::BalanceRoubles, "100", true, {1800, 1740, 465, 285}, {1800, 2070, 465, 150}},
 };
 
-ProcessStarter *systemStarter()
-{
-    static SystemProcessStarter starter;
-    return &starter;
-}
-
 } // namespace
 
 FrmOptions::FrmOptions(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
-    , m_starter(systemStarter())
+    , m_starter(&SystemProcessStarter::instance())
 {
     setObjectName(QStringLiteral("FrmOptions"));
     setWindowTitle(LanguageTable::createdText(""));
@@ -398,7 +392,7 @@ QString FrmOptions::QtFilter(const QString &filter)
 
 void FrmOptions::setProcessStarter(ProcessStarter *starter)
 {
-    m_starter = starter ? starter : systemStarter();
+    m_starter = starter ? starter : &SystemProcessStarter::instance();
 }
 
 ProcessStarter &FrmOptions::processStarter() const

@@ -60,3 +60,9 @@ bool SystemProcessStarter::startDetached(const QString &program, const QStringLi
         *errorText = systemPart(process.errorString());
     return false;
 }
+
+SystemProcessStarter &SystemProcessStarter::instance()
+{
+    static SystemProcessStarter starter;
+    return starter;
+}

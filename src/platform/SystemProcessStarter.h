@@ -8,6 +8,9 @@
 class SystemProcessStarter final : public ProcessStarter
 {
 public:
+    // The one the program uses wherever nothing else is given.
+    static SystemProcessStarter &instance();
+
     bool startDetached(const QString &program, const QStringList &arguments,
                        QString *errorText) override;
 };
