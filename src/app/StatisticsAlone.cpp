@@ -7,24 +7,22 @@
 #include "statistics/FrmStatistics.h"
 
 #include <QApplication>
-#include <QDateTime>
-#include <QDir>
 
-int showStatisticsAlone(const QString &appDir)
+int showStatisticsAlone(const QString &appDir, const Clock &clock)
 {
     // The settings load as the meter loads them, so a first run leaves the
     // same default file the meter would.
     Settings::SettingsFile file(Settings::settingsPath(appDir));
     StoredSettings settings;
     file.LoadSettings(settings);
-    History history(QDir(appDir).filePath(QStringLiteral("kalvine-history.sqlite")));
+    History history(Settings::historyPath(appDir), clock);
     history.open();
 
-    FrmStatistics window;
+    FrmStatistics window(clock);
     window.setWindowIcon(FrmAbout::programIcon());
     window.setLanguage(settings.language == 1);
     window.setLimits(settings.warnBelow, settings.hangUpAtZero);
-    window.setConnections(history.connections(), QDateTime::currentDateTime());
+    window.setConnections(history.connections());
     QObject::connect(&window, &FrmStatistics::limitsChanged,
                      [&file](std::optional<qint64> warnBelow, bool hangUpAtZero) {
                          file.SaveLimits(warnBelow, hangUpAtZero);

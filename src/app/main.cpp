@@ -2,7 +2,15 @@
 #include "app/StatisticsAlone.h"
 #include "counter/FrmAbout.h"
 #include "counter/FrmKalvine.h"
+#include "dialup/PppDialUp.h"
+#include "history/History.h"
+#include "meter/MeterSession.h"
+#include "platform/DesktopNotifier.h"
+#include "platform/DesktopShell.h"
 #include "platform/InstanceLock.h"
+#include "platform/LinuxConnectionProbe.h"
+#include "platform/SystemClock.h"
+#include "platform/SystemProcessStarter.h"
 #include "platform/XInputHotKeys.h"
 #include "settings/AppDir.h"
 
@@ -43,17 +51,26 @@ int main(int argc, char *argv[])
     if (statistics) {
         // The window alone holds no lock: a meter may start meanwhile.
         lock.reset();
-        return showStatisticsAlone(appDir);
+        SystemClock clock;
+        return showStatisticsAlone(appDir, clock);
     }
+
+    // The real system services, the only ones the program makes; everything
+    // below takes them as references.
+    SystemClock clock;
+    LinuxConnectionProbe probe;
+    PppDialUp dialUp;
+    DesktopNotifier notifier;
+    DesktopShell shell;
+    History history(Settings::historyPath(appDir), clock);
 
     // Ctrl+Shift+O, D and H from any program; without X11 they are off.
     XInputHotKeys hotKeys;
     if (!hotKeys.available())
         qWarning("Kalvine: no X11 display to watch the keyboard on: the Ctrl+Shift hot keys are off.");
-    FrmKalvine::Platform platform;
-    platform.hotKeys = &hotKeys;
-    FrmKalvine strip(platform);
-    strip.Form_Load(appDir);
+    MeterSession meter({clock, probe, dialUp, notifier, history}, appDir);
+    FrmKalvine strip(meter, {shell, SystemProcessStarter::instance(), &hotKeys});
+    strip.Form_Load();
     strip.show();
     strip.activateWindow();
     QObject::connect(&*lock, &InstanceLock::activationRequested, &strip, [&strip] {

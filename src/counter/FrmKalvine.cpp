@@ -1,48 +1,36 @@
 #include "counter/FrmKalvine.h"
 
-#include "counter/ActivityLog.h"
-#include "dialup/HangUpAll.h"
-#include "history/History.h"
-#include "statistics/FrmStatistics.h"
-#include "dialup/PppDialUp.h"
-#include "counter/Layouts.h"
-#include "counter/Money.h"
 #include "counter/FrmAbout.h"
 #include "counter/HelpPage.h"
+#include "counter/Layouts.h"
 #include "counter/Placement.h"
-#include "counter/TimeCount.h"
+#include "history/History.h"
+#include "meter/MeterSession.h"
 #include "options/FrmOptions.h"
 #include "options/LanguageTable.h"
 #include "options/RunProgram.h"
-#include "options/TariffLine.h"
-#include "platform/DesktopNotifier.h"
-#include "platform/DesktopShell.h"
+#include "platform/Clock.h"
 #include "platform/Fonts.h"
-#include "platform/SystemProcessStarter.h"
-#include "platform/LinuxConnectionProbe.h"
 #include "platform/MessageBox.h"
-#include "platform/SystemClock.h"
+#include "platform/Shell.h"
 #include "platform/Twips.h"
-#include "settings/AppDir.h"
-#include "settings/SaveWarning.h"
+#include "settings/Bilingual.h"
+#include "settings/Money.h"
 #include "settings/SettingsDefaults.h"
-#include "settings/SettingsFile.h"
+#include "settings/TimeText.h"
+#include "statistics/FrmStatistics.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QCloseEvent>
-#include <QDir>
 #include <QApplication>
-#include <QCoreApplication>
-#include <QMouseEvent>
-#include <QWindow>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -67,48 +55,9 @@ QAction *menuEntry(QMenu *menu, const char *name)
     return action;
 }
 
-DialUp *systemDialUp()
-{
-    static PppDialUp dialUp;
-    return &dialUp;
-}
-
-Notifier *systemNotifier()
-{
-    static DesktopNotifier notifier;
-    return &notifier;
-}
-
-// The desktop notification of a low balance: the balance and the threshold
-// fill the two places.
-const char *const kLowBalanceRu = "Остаток на счете %1: не больше порога %2.";
-const char *const kLowBalanceEn = "The balance of the account is %1, at or below %2.";
-
-// The history could not be written: the counting and the settings go on.
-const char *const kHistoryRu =
-    "История соединений не записывается.\rСчет времени и остаток от этого не зависят; "
-    "проверьте файл %1.";
-const char *const kHistoryEn =
-    "The connection history is not being written.\rThe counting and the balance do not "
-    "depend on it; check the file %1.";
-
-Shell *systemShell()
-{
-    static DesktopShell shell;
-    return &shell;
-}
-
-ConnectionProbe *systemProbe()
-{
-    static LinuxConnectionProbe probe;
-    return &probe;
-}
-
-const Clock *systemClock()
-{
-    static SystemClock clock;
-    return &clock;
-}
+// The time counter's two waiting texts.
+constexpr Bilingual kWaiting{"Ожидание...", "Wait..."};
+constexpr Bilingual kAdjusting{"Настройка", "Adjustment"};
 
 // An invisible button below the strip's visible area, there only to catch
 // its key while the strip has the focus.
@@ -123,21 +72,12 @@ QPushButton *keyButton(QWidget *strip, const char *name, int left, int width, in
 
 } // namespace
 
-FrmKalvine::FrmKalvine(QWidget *parent)
-    : FrmKalvine(Platform(), parent)
-{
-}
-
-FrmKalvine::FrmKalvine(Platform platform, QWidget *parent)
+FrmKalvine::FrmKalvine(MeterSession &meter, Platform platform, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-    , m_probe(platform.probe ? platform.probe : systemProbe())
-    , m_clock(platform.clock ? platform.clock : systemClock())
-    , m_time(*m_clock)
-    , m_dialUp(platform.dialUp ? platform.dialUp : systemDialUp())
-    , m_shell(platform.shell ? platform.shell : systemShell())
+    , m_meter(meter)
+    , m_shell(platform.shell)
+    , m_starter(platform.starter)
     , m_hotKeys(platform.hotKeys)
-    , m_notifier(platform.notifier ? platform.notifier : systemNotifier())
-    , m_starter(platform.starter ? platform.starter : &SystemProcessStarter::instance())
 {
     setObjectName(QStringLiteral("FrmKalvine"));
     setFont(Fonts::sans(8.25));
@@ -200,19 +140,21 @@ FrmKalvine::FrmKalvine(Platform platform, QWidget *parent)
     connect(mnuExit, &QAction::triggered, this, &FrmKalvine::mnuExit_Click);
     connect(Timer1, &QTimer::timeout, this, &FrmKalvine::Timer1_Timer);
 
+    connect(&m_meter, &MeterSession::warning, this, &FrmKalvine::showWarning);
+    connect(&m_meter, &MeterSession::balanceChanged, this, &FrmKalvine::drawBalance);
+    connect(&m_meter, &MeterSession::historyWritten, this, &FrmKalvine::refreshStatistics);
 }
 
 FrmOptions *FrmKalvine::options()
 {
     if (Options)
         return Options;
-    Options = new FrmOptions(this);
-    Options->setProcessStarter(m_starter);
+    Options = new FrmOptions(m_starter, this);
     connectOptions();
     // Made after start-up, it shows the settings in force in their language.
     if (m_loaded) {
-        Options->showSettings(m_settings);
-        if (m_settings.language == 1)
+        Options->showSettings(m_meter.settings());
+        if (russian())
             Options->Ru();
         else
             Options->En();
@@ -230,8 +172,8 @@ void FrmKalvine::connectOptions()
 {
     connect(Options, &FrmOptions::activated, Timer1, &QTimer::stop);
     connect(Options, &FrmOptions::pokaz, this, &FrmKalvine::Pokaz);
-    connect(Options, &FrmOptions::saveSettings, this, &FrmKalvine::saveEdited);
-    connect(Options, &FrmOptions::loadSettings, this, &FrmKalvine::LoadSettings);
+    Options->setCommit([this](const StoredSettings &edited) { return commitEdited(edited); });
+    connect(Options, &FrmOptions::loadSettings, this, &FrmKalvine::loadSettings);
     connect(Options, &FrmOptions::closed, this, &FrmKalvine::optionsClosed);
     connect(Options, &FrmOptions::languageApplied, this, [this](bool russian) {
         LanguageTable::apply(this, LanguageTable::Window::Strip, russian);
@@ -240,29 +182,19 @@ void FrmKalvine::connectOptions()
     });
 }
 
-void FrmKalvine::Form_Load(const QString &appDir)
+void FrmKalvine::Form_Load()
 {
-    AppDir = appDir;
-    m_log = std::make_unique<ActivityLog>(Settings::logPath(AppDir), *m_clock);
-    m_log->load();
-    OnLine = 0;
-    m_time.reset();
     // Topmost comes with the window's flags.
-    m_file = std::make_unique<Settings::SettingsFile>(Settings::settingsPath(AppDir));
-    // A history that cannot be kept is told at the first connection; the
-    // counting goes on without it.
-    m_history = std::make_unique<History>(QDir(AppDir).filePath(QStringLiteral("kalvine-history.sqlite")));
-    if (m_history->open())
-        m_history->recoverCrashed();
-    LoadSettings(m_settings);
+    m_meter.load();
+    showLoaded();
     // A slot that fails shows its message before the next one starts.
-    for (const ProgramSlot &slot : m_settings.programs) {
+    for (const ProgramSlot &slot : m_meter.settings().programs) {
         if (slot.autoStart)
-            RunProgram(slot.path, *m_starter, this);
+            RunProgram(slot.path, m_starter, this);
     }
-    LanguageTable::apply(this, LanguageTable::Window::Strip, m_settings.language == 1);
+    LanguageTable::apply(this, LanguageTable::Window::Strip, russian());
     if (Options)
-        m_settings.language == 1 ? Options->Ru() : Options->En();
+        russian() ? Options->Ru() : Options->En();
     RE();
     m_loaded = true;
     Timer1->start();
@@ -275,19 +207,12 @@ void FrmKalvine::Form_Unload(bool warnOnFailure)
     m_unloaded = true;
     Timer1->stop();
     if (m_loaded) {
-        if (OnLine == 1)
-            recordConnection(QStringLiteral("exit"));
-        StoreBalance();
-        if (m_file->SaveOnExit(m_running, Twips::fromPixels(x()), Twips::fromPixels(y())))
-            m_storedBalance = m_running;
-        else if (warnOnFailure)
-            warnIfNotSaved();
+        m_meter.unload(warnOnFailure);
         // The dialog's close step runs its Cancel once more; the timer it
         // starts again is stopped for good below.
         if (Options)
             Options->CmdCancel_Click();
         Timer1->stop();
-        m_log->unload();
     }
     if (Options)
         Options->hide();
@@ -323,74 +248,37 @@ void FrmKalvine::changeEvent(QEvent *event)
     // Each activation brings back the stored tariffs and program slots, but
     // not over edits in the open dialog: they wait for OK or Cancel.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_loaded && !m_unloaded
-        && !(Options && Options->isVisible()) && m_file->ReadTariffsAndSlots(m_settings)) {
-        if (Options)
-            Options->showTariffsAndSlots(m_settings);
-        takeTariff();
-    }
+        && !(Options && Options->isVisible()) && m_meter.rereadTariffsAndSlots() && Options)
+        Options->showTariffsAndSlots(m_meter.settings());
     QWidget::changeEvent(event);
+}
+
+// The window manager moved the strip: the settings take the new place.
+void FrmKalvine::moveEvent(QMoveEvent *event)
+{
+    m_meter.setPlace(Twips::fromPixels(x()), Twips::fromPixels(y()));
+    QWidget::moveEvent(event);
 }
 
 void FrmKalvine::Timer1_Timer()
 {
-    PollConnection();
-    LblTsys->setText(Counter::clockText(m_clock->localNow().time()));
-}
-
-void FrmKalvine::PollConnection()
-{
-    if (m_probe->isOnLine(m_settings.link)) {
-        if (OnLine == 0) {
-            OnLine = 1;
-            m_lastCheckpoint = m_clock->monotonicSeconds();
-            m_lowBalanceTold = false;
-            m_hungUpAtZero = false;
-            LogY();
-            m_record = ConnectionRecord();
-            m_recordTried = false;
-            m_record.started = m_clock->localNow();
-            m_record.tariff = m_tariffLine;
-            m_record.link = m_settings.link;
-        }
-        mnuOptions->setEnabled(false);
-        Elapsed = m_time.elapsed(m_settings.correction);
-        Money();
-        LblTime->setText(Counter::timeText(Elapsed));
-        // The row of a new connection is written at its first tick.
-        if (m_record.id == 0 && !m_recordTried) {
-            m_recordTried = true;
-            recordConnection();
-        }
-        checkpoint();
-        watchLimits();
-        return;
+    const Reading &reading = m_meter.tick();
+    if (reading.onLine) {
+        LblTime->setText(TimeText::timeText(reading.elapsed));
+        LblMoney->setText(Money::moneyText(reading.money));
     }
-    if (OnLine == 1) {
-        OnLine = 0;
-        LogN();
-        SaveSettings();
-        recordConnection(QStringLiteral("disconnect"));
-    }
-    m_time.reset();
-    mnuOptions->setEnabled(true);
-    StoreBalance();
-}
-
-void FrmKalvine::Money()
-{
-    const Counter::Charge charge = Counter::charge(m_tariff, m_settings.balance, Elapsed);
-    m_running = charge.balance;
-    m_money = charge.money;
-    LblMoney->setText(Counter::moneyText(charge.money));
-    showBalance();
+    mnuOptions->setEnabled(!reading.onLine);
+    drawBalance();
+    LblTsys->setText(TimeText::clockText(reading.now.time()));
 }
 
 // The balance counter turns red at or below the low-balance threshold.
-void FrmKalvine::showBalance()
+void FrmKalvine::drawBalance()
 {
-    LblOstat->setText(Counter::balanceText(m_running));
-    const bool low = m_settings.warnBelow && m_running <= *m_settings.warnBelow;
-    const QColor colour = low ? QColor(Qt::red) : QPalette().color(QPalette::WindowText);
+    const Reading &reading = m_meter.reading();
+    LblOstat->setText(Money::balanceText(reading.balance));
+    const QColor colour =
+        reading.lowBalance ? QColor(Qt::red) : QPalette().color(QPalette::WindowText);
     // Once a second while on line: the palette changes only when the colour does.
     if (LblOstat->palette().color(QPalette::WindowText) == colour)
         return;
@@ -399,67 +287,10 @@ void FrmKalvine::showBalance()
     LblOstat->setPalette(palette);
 }
 
-// Once a connection: a desktop notification when the balance falls to the
-// threshold, and the Disconnect command when it reaches zero, if asked for.
-void FrmKalvine::watchLimits()
+void FrmKalvine::refreshStatistics()
 {
-    if (m_settings.warnBelow && m_running <= *m_settings.warnBelow && !m_lowBalanceTold) {
-        m_lowBalanceTold = true;
-        const bool russian = m_settings.language == 1;
-        m_notifier->notify(QStringLiteral("Kalvine"),
-                           QString::fromUtf8(russian ? kLowBalanceRu : kLowBalanceEn)
-                               .arg(Counter::balanceText(m_running),
-                                    Counter::balanceText(*m_settings.warnBelow)));
-    }
-    if (m_settings.hangUpAtZero && m_running <= 0 && !m_hungUpAtZero) {
-        m_hungUpAtZero = true;
-        mnuOtkl_Click();
-    }
-}
-
-// The connection's row: written at its first tick, then brought up to date
-// at every checkpoint and at its end, so a crash leaves the last checkpoint
-// in it.
-void FrmKalvine::recordConnection(const QString &endedBy)
-{
-    if (!m_history)
-        return;
-    m_record.ended = m_clock->localNow();
-    m_record.seconds = Elapsed;
-    m_record.money = m_money;
-    m_record.balance = m_running;
-    m_record.endedBy = endedBy;
-    bool written = false;
-    if (m_record.id == 0) {
-        m_record.id = m_history->begin(m_record);
-        written = m_record.id != 0 && (endedBy.isEmpty() || m_history->update(m_record));
-    } else {
-        written = m_history->update(m_record);
-    }
-    if (written && Statistics && Statistics->isVisible())
-        Statistics->setConnections(m_history->connections(), m_clock->localNow());
-    if (written || m_historyFailureTold)
-        return;
-    m_historyFailureTold = true;
-    const bool russian = m_settings.language == 1;
-    MessageBox::warning(this, QStringLiteral("Kalvine"),
-                        QString::fromUtf8(russian ? kHistoryRu : kHistoryEn)
-                            .arg(m_history->path()));
-}
-
-void FrmKalvine::setLimits(std::optional<qint64> warnBelow, bool hangUpAtZero)
-{
-    m_settings.warnBelow = warnBelow;
-    m_settings.hangUpAtZero = hangUpAtZero;
-    m_settings.limitsStored = true;
-    if (m_file && !m_file->SaveLimits(warnBelow, hangUpAtZero))
-        warnIfNotSaved();
-    showBalance();
-}
-
-void FrmKalvine::StoreBalance()
-{
-    m_settings.balance = m_running;
+    if (Statistics && Statistics->isVisible())
+        Statistics->setConnections(m_meter.history().connections());
 }
 
 void FrmKalvine::Pokaz(const StoredSettings &settings)
@@ -467,128 +298,41 @@ void FrmKalvine::Pokaz(const StoredSettings &settings)
     if (const auto layout = Layouts::select(settings.showMoney, settings.showOstat,
                                             settings.showTsys))
         Layouts::apply(*layout, this, LblMoney, LblOstat, LblTsys);
-    m_running = settings.balance;
-    showBalance();
 }
 
-void FrmKalvine::LoadSettings(const StoredSettings &base)
+// What a load or a reload put in force, shown: the dialog's fields, the
+// strip's place, its layout and the balance.
+void FrmKalvine::showLoaded()
 {
-    if (!m_file)
-        return;
-    StoredSettings loaded = base;
-    if (m_file->inSync()) {
-        m_file->LoadSettings(loaded);
-        m_storedBalance = loaded.balance;
-    } else {
-        loaded = m_settings;
-    }
-    m_settings = loaded;
+    const StoredSettings &settings = m_meter.settings();
     if (Options)
-        Options->showSettings(m_settings);
-    place(m_settings.left, m_settings.top);
-    Pokaz(m_settings);
-    takeTariff();
+        Options->showSettings(settings);
+    place(settings.left, settings.top);
+    Pokaz(settings);
+    drawBalance();
 }
 
-void FrmKalvine::SaveSettings()
+void FrmKalvine::loadSettings(const StoredSettings &base)
 {
-    // The balance of a connection that just ended must not wait for the next
-    // good save when the list is refused: it reaches the file on its own.
-    if (saveAndTell(m_settings) && m_running != m_storedBalance
-        && m_file->SaveBalance(m_running))
-        m_storedBalance = m_running;
-}
-
-void FrmKalvine::saveEdited(const StoredSettings &edited)
-{
-    // OK has committed the language and the alternative controls already;
-    // they hold even when the list is refused below.
-    m_settings.language = edited.language;
-    m_settings.altMode = edited.altMode;
-    StoredSettings settings = edited;
-    // What the dialog does not edit stays as it is in force.
-    settings.link = m_settings.link;
-    settings.warnBelow = m_settings.warnBelow;
-    settings.hangUpAtZero = m_settings.hangUpAtZero;
-    settings.limitsStored = m_settings.limitsStored;
-    saveAndTell(settings);
-}
-
-// The save of OK and of a connection's end: the running balance and the
-// strip's place go with the settings. A refused list keeps what was in
-// force; a file that cannot be written keeps the new settings in force for
-// this run all the same, since the user confirmed them. True when refused.
-bool FrmKalvine::saveAndTell(StoredSettings settings)
-{
-    // Before start-up there is no file to save to.
-    if (!m_file)
-        return false;
-    StoreBalance();
-    settings.balance = m_running;
-    settings.left = Twips::fromPixels(x());
-    settings.top = Twips::fromPixels(y());
-    const Settings::SaveOutcome outcome = m_file->SaveSettings(settings);
-    switch (outcome) {
-    case Settings::SaveOutcome::Saved:
-        m_storedBalance = settings.balance;
-        [[fallthrough]];
-    case Settings::SaveOutcome::NotWritten:
-        m_settings = settings;
-        takeTariff();
-        warnIfNotSaved();
-        return false;
-    case Settings::SaveOutcome::EmptyList:
-    case Settings::SaveOutcome::NoTick:
-        break;
-    }
-    showSaveWarning(outcome);
-    if (Options)
-        Options->SaveStatus = 6;
-    return true;
-}
-
-void FrmKalvine::checkpoint()
-{
-    const qint64 now = m_clock->monotonicSeconds();
-    if (!m_file || now - m_lastCheckpoint < kCheckpointSeconds)
+    if (!m_loaded)
         return;
-    m_lastCheckpoint = now;
-    recordConnection();
-    if (m_running == m_storedBalance)
-        return;
-    if (m_file->SaveBalance(m_running))
-        m_storedBalance = m_running;
-    else
-        warnIfNotSaved();
+    m_meter.reload(base);
+    showLoaded();
 }
 
-// One warning for a run of failed writes, until a write works again.
-void FrmKalvine::warnIfNotSaved()
+Settings::SaveOutcome FrmKalvine::commitEdited(const StoredSettings &edited)
 {
-    if (m_file->takeWarning())
-        showSaveWarning(Settings::SaveOutcome::NotWritten);
+    // Before start-up there is nothing to save to.
+    if (!m_loaded)
+        return Settings::SaveOutcome::NotWritten;
+    return m_meter.commitEdited(edited);
 }
 
 // Over the dialog when it is open, where the user pressed OK.
-void FrmKalvine::showSaveWarning(Settings::SaveOutcome outcome)
+void FrmKalvine::showWarning(const QString &title, const QString &text)
 {
-    const Settings::SaveWarning warning =
-        Settings::saveWarning(outcome, m_settings.language == 1, m_file->path());
     MessageBox::warning(Options && Options->isVisible() ? static_cast<QWidget *>(Options) : this,
-                        warning.title, warning.text);
-}
-
-// The last ticked line is the tariff in force; with none ticked the one
-// before stays.
-void FrmKalvine::takeTariff()
-{
-    for (auto t = m_settings.tariffs.crbegin(); t != m_settings.tariffs.crend(); ++t) {
-        if (t->ticked) {
-            m_tariff = TariffLine::priceKopecks(t->line);
-            m_tariffLine = t->line;
-            return;
-        }
-    }
+                        title, text);
 }
 
 void FrmKalvine::place(int left, int top)
@@ -599,7 +343,15 @@ void FrmKalvine::place(int left, int top)
     const QRect stored(Twips::toPixels(left), Twips::toPixels(top), width(), height());
     const QPoint fallback(Twips::toPixels(Settings::defaultValue(QStringLiteral("other"), QStringLiteral("Left")).toInt()),
                           Twips::toPixels(Settings::defaultValue(QStringLiteral("other"), QStringLiteral("Top")).toInt()));
-    move(Counter::placeOnScreen(stored, screens, fallback));
+    moveStrip(Counter::placeOnScreen(stored, screens, fallback));
+}
+
+// A hidden window gets its move event only when shown: the meter learns the
+// place at once.
+void FrmKalvine::moveStrip(const QPoint &to)
+{
+    move(to);
+    m_meter.setPlace(Twips::fromPixels(x()), Twips::fromPixels(y()));
 }
 
 void FrmKalvine::optionsClosed()
@@ -610,16 +362,9 @@ void FrmKalvine::optionsClosed()
     SetBackColor(LblTime, CounterBackColor());
 }
 
-void FrmKalvine::LogY()
+bool FrmKalvine::russian() const
 {
-    if (m_log)
-        m_log->connection();
-}
-
-void FrmKalvine::LogN()
-{
-    if (m_log)
-        m_log->disconnection(LblTime->text(), LblMoney->text(), LblOstat->text());
+    return m_meter.settings().language == 1;
 }
 
 void FrmKalvine::mnuOptions_Click()
@@ -642,14 +387,13 @@ void FrmKalvine::mnuOptions_Click()
 
 void FrmKalvine::mnuOtkl_Click()
 {
-    // The next tick sees the link gone and books the disconnection.
-    HangUpAll(*m_dialUp);
+    m_meter.hangUp();
 }
 
 void FrmKalvine::mnuIndex_Click()
 {
     // A page that is missing or cannot be opened is not reported.
-    m_shell->open(Counter::helpPage(m_settings.language,
+    m_shell.open(Counter::helpPage(m_meter.settings().language,
                                     Counter::helpFolders(QStringLiteral(KALVINE_DATA_DIR))));
 }
 
@@ -666,14 +410,14 @@ void FrmKalvine::mnuAbout_Click()
 void FrmKalvine::mnuStat_Click()
 {
     if (!Statistics) {
-        Statistics = new FrmStatistics;
+        Statistics = new FrmStatistics(m_meter.clock());
         Statistics->setWindowIcon(FrmAbout::programIcon());
-        connect(Statistics, &FrmStatistics::limitsChanged, this, &FrmKalvine::setLimits);
+        connect(Statistics, &FrmStatistics::limitsChanged, &m_meter, &MeterSession::setLimits);
     }
-    Statistics->setLanguage(m_settings.language == 1);
-    Statistics->setLimits(m_settings.warnBelow, m_settings.hangUpAtZero);
-    Statistics->setConnections(m_history ? m_history->connections() : QList<ConnectionRecord>(),
-                               m_clock->localNow());
+    const StoredSettings &settings = m_meter.settings();
+    Statistics->setLanguage(russian());
+    Statistics->setLimits(settings.warnBelow, settings.hangUpAtZero);
+    Statistics->setConnections(m_meter.history().connections());
     Statistics->show();
     Statistics->raise();
     Statistics->activateWindow();
@@ -686,12 +430,14 @@ void FrmKalvine::mnuExit_Click()
 
 bool FrmKalvine::doubleClicksOn() const
 {
-    return m_settings.altMode == 1 || m_settings.altMode == 3;
+    const qint16 altMode = m_meter.settings().altMode;
+    return altMode == 1 || altMode == 3;
 }
 
 bool FrmKalvine::hotKeysOn() const
 {
-    return m_settings.altMode == 2 || m_settings.altMode == 3;
+    const qint16 altMode = m_meter.settings().altMode;
+    return altMode == 2 || altMode == 3;
 }
 
 void FrmKalvine::LblTime_DblClick()
@@ -781,7 +527,7 @@ bool FrmKalvine::counterMouse(QLabel *counter, QEvent *event)
             }
             m_followingPointer = true;
         }
-        move(m_pressStrip + moved);
+        moveStrip(m_pressStrip + moved);
         return true;
     }
     case QEvent::MouseButtonRelease:
@@ -823,12 +569,10 @@ void FrmKalvine::SetBackColor(QLabel *label, const QColor &color)
 
 void FrmKalvine::RE()
 {
-    LblTime->setText(m_settings.language == 1 ? QStringLiteral("Ожидание...")
-                                            : QStringLiteral("Wait..."));
+    LblTime->setText(kWaiting.text(russian()));
 }
 
 void FrmKalvine::RE1()
 {
-    LblTime->setText(m_settings.language == 1 ? QStringLiteral("Настройка")
-                                            : QStringLiteral("Adjustment"));
+    LblTime->setText(kAdjusting.text(russian()));
 }

@@ -1,5 +1,8 @@
 #include "history/History.h"
 
+#include "platform/Clock.h"
+#include "settings/IsoTime.h"
+
 #include <QAtomicInteger>
 #include <QDateTime>
 #include <QFile>
@@ -61,27 +64,9 @@ bool run(QSqlQuery &query, const QString &statement)
     return false;
 }
 
-QString twoDigits(int n)
-{
-    return QString::number(n).rightJustified(2, u'0');
-}
-
-// ISO 8601 with the offset the time had, "2024-10-27T02:30:00.000+02:00",
-// written out by hand: Qt leaves the offset out for local times and writes
-// "Z" for UTC, and the history keeps the offset people's clocks showed.
-QString isoText(const QDateTime &time)
-{
-    const int offset = time.offsetFromUtc();
-    const QDateTime shown = time.toOffsetFromUtc(offset);
-    const int minutes = std::abs(offset) / 60;
-    return shown.date().toString(Qt::ISODate) + u'T' + shown.time().toString(Qt::ISODateWithMs)
-           + (offset < 0 ? u'-' : u'+') + twoDigits(minutes / 60) + u':'
-           + twoDigits(minutes % 60);
-}
-
 QVariant timeValue(const QDateTime &time)
 {
-    return time.isValid() ? QVariant(isoText(time)) : QVariant();
+    return time.isValid() ? QVariant(IsoTime::text(time, IsoTime::Precision::Milliseconds)) : QVariant();
 }
 
 QVariant endedByValue(const QString &endedBy)
@@ -255,10 +240,10 @@ bool nameTaken(const QString &name)
 
 // Keeps a file that is not a usable history under a new name beside it, so
 // that nothing the user had is lost and a new history can start.
-bool setAside(const QString &path)
+bool setAside(const QString &path, const QDateTime &now)
 {
     const QString base = path + QLatin1String(".corrupt-")
-                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+                         + now.toString(QStringLiteral("yyyyMMdd-hhmmss"));
     QString aside = base;
     for (int n = 1; nameTaken(aside); ++n)
         aside = base + u'-' + QString::number(n);
@@ -285,8 +270,9 @@ QAtomicInteger<quint64> s_nextConnection;
 
 } // namespace
 
-History::History(QString path)
+History::History(QString path, const Clock &clock)
     : m_path(std::move(path))
+    , m_clock(clock)
     , m_connectionName(QStringLiteral("kalvine-history-%1").arg(s_nextConnection.fetchAndAddRelaxed(1)))
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
@@ -322,7 +308,7 @@ bool History::open()
             }
             db.close();
         }
-        if (state != FileState::NotHistory || attempt > 0 || !setAside(m_path))
+        if (state != FileState::NotHistory || attempt > 0 || !setAside(m_path, m_clock.localNow()))
             break;
     }
     qCWarning(lcHistory) << "history: none is kept this run in" << m_path;

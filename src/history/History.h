@@ -3,6 +3,8 @@
 #include "history/ConnectionRecord.h"
 
 #include <QList>
+
+class Clock;
 #include <QString>
 
 // The connection history in kalvine-history.sqlite beside kalvine.ini: a row
@@ -13,7 +15,9 @@
 class History
 {
 public:
-    explicit History(QString path);
+    // clock gives the time a kept damaged file is named after; it must
+    // outlive the history.
+    History(QString path, const Clock &clock);
     ~History();
     History(const History &) = delete;
     History &operator=(const History &) = delete;
@@ -45,6 +49,7 @@ public:
 
 private:
     QString m_path;
+    const Clock &m_clock;
     QString m_connectionName;
     bool m_open = false;
 };

@@ -3,15 +3,14 @@
 #include "options/CommonDialog.h"
 #include "options/LanguageTable.h"
 #include "options/NumericField.h"
-#include "options/NumericRules.h"
+#include "settings/NumericRules.h"
 #include "options/RunProgram.h"
-#include "options/TariffLine.h"
+#include "settings/TariffLine.h"
 #include "options/WrapLabel.h"
 #include "settings/Digits.h"
 #include "settings/StoredValues.h"
 #include "platform/FileDialog.h"
 #include "platform/Fonts.h"
-#include "platform/SystemProcessStarter.h"
 #include "platform/Twips.h"
 
 #include <QCheckBox>
@@ -130,9 +129,9 @@ const FieldRow kFieldRows[9] = {
     {&FrmOptions::TxtT2m, &FrmOptions::hsbT2m, "TxtT2m", "hsbT2m", NumericRules::Minute, "0",
      true, {1350, 360, 285, 285}, {1350, 675, 285, 150}},
     {&FrmOptions::TxtTarRub, &FrmOptions::hsbTarRub, "TxtTarRub", "hsbTarRub",
-     NumericRules::TariffRoubles, "16", true, {1845, 360, 420, 285}, {1845, 675, 420, 150}},
+     NumericRules::TariffRoubles, TariffLine::kRoublesAtCreation, true, {1845, 360, 420, 285}, {1845, 675, 420, 150}},
     {&FrmOptions::TxtTarKop, &FrmOptions::hsbTarKop, "TxtTarKop", "hsbTarKop",
-     NumericRules::TariffKopecks, "70", true, {2385, 360, 285, 285}, {2385, 675, 285, 150}},
+     NumericRules::TariffKopecks, TariffLine::kKopecksAtCreation, true, {2385, 360, 285, 285}, {2385, 675, 285, 150}},
     {&FrmOptions::TxtOstK, &FrmOptions::hsbOstK, "TxtOstK", "hsbOstK",
      NumericRules::BalanceKopecks, "00", true, {2400, 1740, 285, 285}, {2400, 2070, 285, 150}},
     {&FrmOptions::TxtOstR, &FrmOptions::hsbOstR, "TxtOstR", "hsbOstR",
@@ -141,10 +140,10 @@ const FieldRow kFieldRows[9] = {
 
 } // namespace
 
-FrmOptions::FrmOptions(QWidget *parent)
+FrmOptions::FrmOptions(ProcessStarter &starter, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
-    , m_starter(&SystemProcessStarter::instance())
+    , m_starter(&starter)
 {
     setObjectName(QStringLiteral("FrmOptions"));
     setWindowTitle(LanguageTable::createdText(""));
@@ -390,9 +389,9 @@ QString FrmOptions::QtFilter(const QString &filter)
     return entries.join(QStringLiteral(";;"));
 }
 
-void FrmOptions::setProcessStarter(ProcessStarter *starter)
+void FrmOptions::setProcessStarter(ProcessStarter &starter)
 {
-    m_starter = starter ? starter : &SystemProcessStarter::instance();
+    m_starter = &starter;
 }
 
 ProcessStarter &FrmOptions::processStarter() const
@@ -412,7 +411,8 @@ void FrmOptions::CmdB1_Click(int index)
     QString filter = QtFilter(CommonDialog1->Filter);
     if (!filter.isEmpty())
         filter += QStringLiteral(";;");
-    filter += m_russian ? QStringLiteral("Все файлы (*)") : QStringLiteral("All files (*)");
+    static constexpr Bilingual kAllFiles{"Все файлы (*)", "All files (*)"};
+    filter += kAllFiles.text(m_russian);
     const QString chosen = FileDialog::getOpenFileName(this, filter);
     if (chosen.isEmpty())
         return;
@@ -641,8 +641,6 @@ void FrmOptions::Form_Deactivate()
 
 void FrmOptions::CmdOK_Click()
 {
-    // The layout step sets the strip's balance counter from the balance
-    // fields; the save takes the balance from that counter, so it comes first.
     emit pokaz(edited());
     if (OptRu->isChecked()) {
         Ru();
@@ -653,7 +651,11 @@ void FrmOptions::CmdOK_Click()
     }
     ApplyAltMode();
     SaveStatus = 0;
-    emit saveSettings(edited());
+    if (m_commit) {
+        const Settings::SaveOutcome outcome = m_commit(edited());
+        if (outcome == Settings::SaveOutcome::EmptyList || outcome == Settings::SaveOutcome::NoTick)
+            SaveStatus = 6;
+    }
     if (SaveStatus != 0)
         return;
     hide();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "settings/SettingsFile.h"
 #include "settings/StoredSettings.h"
 
 #include <QDialog>
 #include <QString>
+
+#include <functional>
 
 class CommonDialog;
 class NumericField;
@@ -28,7 +31,8 @@ class FrmOptions : public QDialog
     Q_OBJECT
 
 public:
-    explicit FrmOptions(QWidget *parent = nullptr);
+    // starter starts the slots' programs; it must outlive the dialog.
+    explicit FrmOptions(ProcessStarter &starter, QWidget *parent = nullptr);
 
     // Fills every field from the value: the tariff list with its ticks, the
     // balance, correction, show boxes, program slots, language and the
@@ -44,8 +48,13 @@ public:
     // Committed settings shared by the whole program.
     qint16 Language = 1; // 1 Russian; any other value English
     qint16 AltMode = 3;  // 0 none, 1 double-clicks, 2 hot keys, 3 both
-    // Outcome of SaveSettings: 0 saved, 6 refused (the tariff list failed its check).
+    // Outcome of OK's save: 0 saved, 6 refused (the tariff list failed its check).
     qint16 SaveStatus = 0;
+
+    // OK's save: takes the edited settings and says what came of them. A
+    // dialog without one takes every OK as saved.
+    using Commit = std::function<Settings::SaveOutcome(const StoredSettings &edited)>;
+    void setCommit(Commit commit) { m_commit = std::move(commit); }
     // Set by the list fill to a line's stored tick right before it ticks the
     // line, so that the tick leaves earlier stored ticks standing.
     qint16 TickFromFile = 0;
@@ -79,9 +88,8 @@ public:
     // the pairs joined by ";;".
     static QString QtFilter(const QString &filter);
 
-    // What starts the slots' programs: the system's own unless a test sets
-    // another. The strip starts the "Auto" slots with it too.
-    void setProcessStarter(ProcessStarter *starter);
+    // What starts the slots' programs from now on.
+    void setProcessStarter(ProcessStarter &starter);
     ProcessStarter &processStarter() const;
 
     // Handlers, public so that the strip's commands and the tests can run them.
@@ -172,12 +180,8 @@ public:
 signals:
     // The dialog became the program's active window: the counting stops.
     void activated();
-    // OK's first step: the strip takes the layout of the show boxes and the
-    // balance of the balance fields.
+    // OK's first step: the strip takes the layout of the show boxes.
     void pokaz(const StoredSettings &edited);
-    // OK's save: the receiver writes the file and sets SaveStatus to 6 when
-    // the list is refused, which keeps the dialog open.
-    void saveSettings(const StoredSettings &edited);
     // Cancel's reload: the receiver reads the file over `current` (whose
     // program slots are unticked first) and shows the result again.
     void loadSettings(const StoredSettings &current);
@@ -212,4 +216,5 @@ private:
     bool m_inItemCheck = false; // ticks changed by the tick handler raise no event
     bool m_russian = true;      // the language Ru or En last wrote
     ProcessStarter *m_starter;
+    Commit m_commit;
 };

@@ -212,7 +212,7 @@ void applyTable(const Table &table, QWidget *window, Window which, bool russian)
     for (const Row &row : table) {
         if (row.window != which)
             continue;
-        const QString text = QString::fromUtf8(russian ? row.ru : row.en);
+        const QString text = row.text.text(russian);
         if (*row.widget == '\0') {
             window->setWindowTitle(text);
             continue;
@@ -232,7 +232,7 @@ QString createdText(const char *widget, Property property)
         row = find(MinuteLabels, widget, property);
     if (!row)
         return QString();
-    return QString::fromUtf8(row->created ? row->created : row->ru);
+    return QString::fromUtf8(row->created ? row->created : row->text.ru);
 }
 
 void apply(QWidget *window, Window which, bool russian)

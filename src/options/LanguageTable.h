@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/Bilingual.h"
+
 #include <QString>
 
 #include <array>
@@ -21,8 +23,7 @@ struct Row
     Window window;
     Property property;
     const char *created; // the text at creation; null when it is the Russian one
-    const char *ru;      // UTF-8
-    const char *en;
+    Bilingual text;
 };
 
 extern const std::array<Row, 36> Rows;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "options/NumericRules.h"
+#include "settings/NumericRules.h"
 
 #include <QObject>
 #include <QString>

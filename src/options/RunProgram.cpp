@@ -1,6 +1,7 @@
 #include "options/RunProgram.h"
 
 #include "platform/MessageBox.h"
+#include "settings/Bilingual.h"
 #include "platform/ProcessStarter.h"
 
 #include <QFileInfo>
@@ -72,7 +73,10 @@ void RunProgram(const QString &command, ProcessStarter &starter, QWidget *parent
         error = qt_error_string(ENOENT); // an empty slot names no file
     else if (starter.startDetached(program, arguments, &error))
         return;
-    MessageBox::warning(parent, QStringLiteral("Автозапуск"),
-                        error + u'\r' + QStringLiteral("Файл не найден или не является программным.")
-                            + u'\r' + command);
+    // The box stays in Russian whatever the interface language.
+    static constexpr Bilingual kTitle{"Автозапуск", "Автозапуск"};
+    static constexpr Bilingual kNotAProgram{"Файл не найден или не является программным.",
+                                            "Файл не найден или не является программным."};
+    MessageBox::warning(parent, kTitle.text(true),
+                        error + u'\r' + kNotAProgram.text(true) + u'\r' + command);
 }

@@ -13,3 +13,10 @@ qint64 SystemClock::monotonicSeconds() const
     clock_gettime(CLOCK_BOOTTIME, &now);
     return qint64(now.tv_sec);
 }
+
+qint64 SystemClock::awakeSeconds() const
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec);
+}

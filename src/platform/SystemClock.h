@@ -9,4 +9,5 @@ class SystemClock final : public Clock
 public:
     QDateTime localNow() const override;
     qint64 monotonicSeconds() const override;
+    qint64 awakeSeconds() const override;
 };

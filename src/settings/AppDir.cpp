@@ -49,4 +49,9 @@ QString logPath(const QString &appDir)
     return QDir(appDir).filePath(QStringLiteral("kalvine.log"));
 }
 
+QString historyPath(const QString &appDir)
+{
+    return QDir(appDir).filePath(QStringLiteral("kalvine-history.sqlite"));
+}
+
 } // namespace Settings

@@ -14,5 +14,6 @@ QString appDir(const QString &programDir, const QProcessEnvironment &environment
 
 QString settingsPath(const QString &appDir); // kalvine.ini in it
 QString logPath(const QString &appDir);      // kalvine.log in it
+QString historyPath(const QString &appDir);  // kalvine-history.sqlite in it
 
 } // namespace Settings

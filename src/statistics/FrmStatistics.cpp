@@ -4,6 +4,9 @@
 #include "statistics/HistoryCsv.h"
 #include "history/HistorySums.h"
 #include "settings/Digits.h"
+#include "settings/Money.h"
+#include "settings/TimeText.h"
+#include "platform/Clock.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 
@@ -55,33 +58,6 @@ namespace {
 
 const QString kSuggestedName = QStringLiteral("kalvine-history.csv");
 
-// Money with the locale's digit grouping and decimal separator and two
-// decimals: "1 234,50", "-0,30".
-QString moneyText(qint64 kopecks)
-{
-    const QLocale locale;
-    const qint64 magnitude = kopecks < 0 ? -kopecks : kopecks;
-    return (kopecks < 0 ? locale.negativeSign() : QString()) + locale.toString(magnitude / 100)
-           + locale.decimalPoint() + Digits::twoDigits(magnitude);
-}
-
-// An amount as the limit field takes it: the locale's decimal separator and
-// no grouping, which the field's reader does not take.
-QString amountText(qint64 kopecks)
-{
-    const qint64 magnitude = kopecks < 0 ? -kopecks : kopecks;
-    return (kopecks < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100)
-           + QLocale().decimalPoint() + Digits::twoDigits(magnitude);
-}
-
-// Hours, minutes and seconds: "0:05:09", "125:00:00".
-QString timeText(qint64 seconds)
-{
-    const qint64 magnitude = seconds < 0 ? -seconds : seconds;
-    return (seconds < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 3600)
-           + u':' + Digits::padded(magnitude / 60 % 60, 2) + u':' + Digits::padded(magnitude % 60, 2);
-}
-
 // Month names in the interface's language, so that an English window shows
 // no Russian word whatever the locale.
 QLocale languageLocale(bool russian)
@@ -109,8 +85,9 @@ enum Column { StartColumn, LengthColumn, MoneyColumn, BalanceColumn, ColumnCount
 
 } // namespace
 
-FrmStatistics::FrmStatistics(QWidget *parent)
+FrmStatistics::FrmStatistics(const Clock &clock, QWidget *parent)
     : QWidget(parent, Qt::Window)
+    , m_clock(clock)
     , m_exportFolder(QDir::homePath())
 {
     setObjectName(QStringLiteral("FrmStatistics"));
@@ -212,7 +189,7 @@ FrmStatistics::FrmStatistics(QWidget *parent)
     window->addLayout(buttons);
 
     setLanguage(true);
-    setConnections({}, QDateTime::currentDateTime());
+    setConnections({});
     resize(620, 640);
 }
 
@@ -227,7 +204,7 @@ QString FrmStatistics::caption(const char *name) const
 {
     for (const Caption &row : Captions) {
         if (qstrcmp(row.name, name) == 0)
-            return QString::fromUtf8(m_russian ? row.ru : row.en);
+            return row.text.text(m_russian);
     }
     return QString();
 }
@@ -236,7 +213,7 @@ void FrmStatistics::setLanguage(bool russian)
 {
     m_russian = russian;
     for (const Caption &row : Captions) {
-        const QString text = QString::fromUtf8(russian ? row.ru : row.en);
+        const QString text = row.text.text(russian);
         if (!*row.name) {
             setWindowTitle(text);
             continue;
@@ -264,7 +241,7 @@ void FrmStatistics::setLanguage(bool russian)
     refreshChart();
 }
 
-void FrmStatistics::setConnections(const QList<ConnectionRecord> &records, const QDateTime &now)
+void FrmStatistics::setConnections(const QList<ConnectionRecord> &records)
 {
     m_records = records;
     std::stable_sort(m_records.begin(), m_records.end(),
@@ -273,7 +250,7 @@ void FrmStatistics::setConnections(const QList<ConnectionRecord> &records, const
                              return a.started > b.started;
                          return a.id > b.id;
                      });
-    m_now = now;
+    m_now = m_clock.localNow();
     refreshTotals();
     refreshChart();
     refreshList();
@@ -283,10 +260,10 @@ void FrmStatistics::refreshTotals()
 {
     const HistorySums::Sum month = HistorySums::monthTotal(m_records, m_now.date());
     const HistorySums::Sum today = HistorySums::dayTotal(m_records, m_now.date());
-    LblMonthTime->setText(timeText(month.seconds));
-    LblMonthMoney->setText(moneyText(month.money));
-    LblTodayTime->setText(timeText(today.seconds));
-    LblTodayMoney->setText(moneyText(today.money));
+    LblMonthTime->setText(TimeText::durationText(month.seconds));
+    LblMonthMoney->setText(Money::groupedText(month.money));
+    LblTodayTime->setText(TimeText::durationText(today.seconds));
+    LblTodayMoney->setText(Money::groupedText(today.money));
 }
 
 // A bar per day, labelled with the day of the month, or per month, labelled
@@ -306,13 +283,13 @@ void FrmStatistics::refreshChart()
         const QString period =
             days ? locale.toString(sum.first, QLocale::ShortFormat)
                  : words.standaloneMonthName(month) + u' ' + QString::number(sum.first.year());
-        const QString money = moneyText(sum.money);
+        const QString money = Money::groupedText(sum.money);
         bars.append({days ? QString::number(sum.first.day())
                           : words.standaloneMonthName(month, QLocale::ShortFormat),
                      sum.money, money,
                      period + u'\n' + caption("LblMoneyHead") + QStringLiteral(": ") + money
                          + u'\n' + caption("LblTimeHead") + QStringLiteral(": ")
-                         + timeText(sum.seconds)});
+                         + TimeText::durationText(sum.seconds)});
     }
     Chart->setBars(bars);
 }
@@ -328,9 +305,9 @@ void FrmStatistics::refreshList()
         // The start as the user's clock showed it, in the offset it carries,
         // the same day the sums count it in.
         item->setText(StartColumn, locale.toString(record.started, QLocale::ShortFormat));
-        item->setText(LengthColumn, timeText(record.seconds));
-        item->setText(MoneyColumn, moneyText(record.money));
-        item->setText(BalanceColumn, moneyText(record.balance));
+        item->setText(LengthColumn, TimeText::durationText(record.seconds));
+        item->setText(MoneyColumn, Money::groupedText(record.money));
+        item->setText(BalanceColumn, Money::groupedText(record.balance));
         for (int column : {LengthColumn, MoneyColumn, BalanceColumn})
             item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
         items.append(item);
@@ -352,7 +329,7 @@ bool FrmStatistics::hangUpAtZero() const
 
 void FrmStatistics::showWarnBelow()
 {
-    TxtWarn->setText(m_warnBelow ? amountText(*m_warnBelow) : QString());
+    TxtWarn->setText(m_warnBelow ? Money::moneyText(*m_warnBelow) : QString());
 }
 
 // An empty field turns the warning off; a text that is no amount (a lone

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/ConnectionRecord.h"
+#include "settings/Bilingual.h"
 
 #include <QDateTime>
 #include <QList>
@@ -10,6 +11,7 @@
 #include <optional>
 
 class BarChart;
+class Clock;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -36,20 +38,19 @@ public:
     struct Caption
     {
         const char *name;
-        const char *ru; // UTF-8
-        const char *en;
+        Bilingual text;
     };
     static const std::array<Caption, 20> Captions;
 
     static constexpr int kDays = 31;
     static constexpr int kMonths = 12;
 
-    explicit FrmStatistics(QWidget *parent = nullptr);
+    // clock tells which day is today; it must outlive the window.
+    explicit FrmStatistics(const Clock &clock, QWidget *parent = nullptr);
     ~FrmStatistics() override;
 
-    // Shows these connections, in any order, as of `now`: its local day is
-    // today.
-    void setConnections(const QList<ConnectionRecord> &records, const QDateTime &now);
+    // Shows these connections, in any order, as of the clock's now.
+    void setConnections(const QList<ConnectionRecord> &records);
     const QList<ConnectionRecord> &connections() const { return m_records; }
 
     // Writes every caption in one language. The numbers, dates and times
@@ -110,6 +111,7 @@ private:
     void showWarnBelow();
 
     QList<ConnectionRecord> m_records;
+    const Clock &m_clock;
     QDateTime m_now;
     bool m_russian = true;
     std::optional<qint64> m_warnBelow;

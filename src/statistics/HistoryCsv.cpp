@@ -1,33 +1,12 @@
 #include "statistics/HistoryCsv.h"
 
-#include "settings/Digits.h"
+#include "settings/IsoTime.h"
+#include "settings/Money.h"
 
 #include <QStringList>
 
-#include <cstdlib>
 
 namespace {
-
-// A time in its own UTC offset, the offset written out ("+03:00", "+00:00"),
-// so that the file says which moment it was wherever it is read. A missing
-// time is an empty field.
-QString isoTime(const QDateTime &time)
-{
-    if (!time.isValid())
-        return QString();
-    const int offset = time.offsetFromUtc();
-    const int minutes = std::abs(offset) / 60;
-    return time.toOffsetFromUtc(offset).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))
-           + (offset < 0 ? u'-' : u'+') + Digits::padded(minutes / 60, 2) + u':'
-           + Digits::padded(minutes % 60, 2);
-}
-
-QString decimalAmount(qint64 kopecks)
-{
-    const qint64 magnitude = kopecks < 0 ? -kopecks : kopecks;
-    return (kopecks < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100)
-           + u'.' + Digits::twoDigits(magnitude);
-}
 
 // A spreadsheet program runs a cell that starts with =, +, - or @ as a
 // formula, and a tab or CR at the start can hide such a start from a check.
@@ -74,9 +53,9 @@ QByteArray historyCsv(const QList<ConnectionRecord> &records)
                         QStringLiteral("tariff"), QStringLiteral("link"),
                         QStringLiteral("ended by")});
     for (const ConnectionRecord &record : records) {
-        csv += line({isoTime(record.started), isoTime(record.ended),
-                     QString::number(record.seconds), decimalAmount(record.money),
-                     decimalAmount(record.balance), text(record.tariff), text(record.link),
+        csv += line({IsoTime::text(record.started), IsoTime::text(record.ended),
+                     QString::number(record.seconds), Money::decimalText(record.money),
+                     Money::decimalText(record.balance), text(record.tariff), text(record.link),
                      text(record.endedBy)});
     }
     return csv.toUtf8();

@@ -3,7 +3,7 @@
 // carries over, midnight and clock changes, and an exit while on line.
 #include "../support/TestFiles.h"
 #include "counter/FrmKalvine.h"
-#include "counter/Money.h"
+#include "settings/Money.h"
 #include "options/FrmOptions.h"
 #include "platform/MessageBox.h"
 #include "history/History.h"
@@ -548,7 +548,7 @@ void TestConnectionRoad::historyKeepsEachConnection()
     QCOMPARE(rows.at(0).seconds, 65);
     QCOMPARE(rows.at(0).money, 650);
     QCOMPARE(rows.at(0).balance, storedBalance(dir));
-    QCOMPARE(logLines(dir).last(), QStringLiteral(" Account = ") + Counter::balanceText(rows.at(0).balance));
+    QCOMPARE(logLines(dir).last(), QStringLiteral(" Account = ") + Money::balanceText(rows.at(0).balance));
 
     // The next connection, cut short by the exit.
     m_probe.onLine = true;

@@ -151,7 +151,7 @@ void TestLanguage::everyRowLandsOnItsWidget()
     for (const LanguageTable::Row &row : LanguageTable::Rows) {
         const QList<QObject *> found = targets(row.widget, row.window);
         QVERIFY2(!found.isEmpty(), row.widget);
-        const QString expected = QString::fromUtf8(russian ? row.ru : row.en);
+        const QString expected = row.text.text(russian);
         for (QObject *target : found) {
             QCOMPARE(readProperty(target, row.property), expected);
             ++written;

@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include "../support/FakeProcessStarter.h"
+
 #include <QtTest>
 
 #include <memory>
@@ -52,12 +54,14 @@ private:
     QScrollBar *scroll(const QString &name) { return m_options->findChild<QScrollBar *>(name); }
     void act(QLineEdit *field, QScrollBar *bar, const QString &action);
 
+    FakeProcessStarter m_starter;
+
     std::unique_ptr<FrmOptions> m_options;
 };
 
 void TestNumericFields::init()
 {
-    m_options = std::make_unique<FrmOptions>();
+    m_options = std::make_unique<FrmOptions>(m_starter);
     m_options->show();
 }
 

@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
+#include "../support/FakeProcessStarter.h"
+
 #include <QtTest>
 
 #include <memory>
@@ -65,6 +67,7 @@ private:
     void tickStoredLine(const QString &line);
 
     std::unique_ptr<QWidget> m_other;
+    FakeProcessStarter m_starter;
     std::unique_ptr<FrmOptions> m_options;
     // The dialog's signals in the order it sent them.
     QStringList m_calls;
@@ -76,15 +79,17 @@ void TestOptionsDialog::init()
     m_other->resize(200, 50);
     m_other->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_other.get()));
-    m_options = std::make_unique<FrmOptions>();
+    m_options = std::make_unique<FrmOptions>(m_starter);
     m_calls.clear();
     FrmOptions *o = m_options.get();
     connect(o, &FrmOptions::activated, this, [this] { m_calls << QStringLiteral("activated"); });
     connect(o, &FrmOptions::languageApplied, this,
             [this](bool russian) { m_calls << languageApplied(russian); });
     connect(o, &FrmOptions::pokaz, this, [this] { m_calls << QStringLiteral("pokaz"); });
-    connect(o, &FrmOptions::saveSettings, this,
-            [this] { m_calls << QStringLiteral("saveSettings"); });
+    o->setCommit([this](const StoredSettings &) {
+        m_calls << QStringLiteral("saveSettings");
+        return Settings::SaveOutcome::Saved;
+    });
     connect(o, &FrmOptions::loadSettings, this,
             [this] { m_calls << QStringLiteral("loadSettings"); });
     connect(o, &FrmOptions::closed, this, [this] { m_calls << QStringLiteral("closed"); });
@@ -337,12 +342,13 @@ void TestOptionsDialog::okRunsItsStepsInOrder()
     connect(m_options.get(), &FrmOptions::pokaz, &receiver,
             [&](const StoredSettings &edited) { atPokaz = edited; });
     m_options->SaveStatus = 6;
-    connect(m_options.get(), &FrmOptions::saveSettings, &receiver,
-            [&](const StoredSettings &edited) {
-                atSave = edited;
-                statusAtSave = m_options->SaveStatus;
-                visibleAtSave = m_options->isVisible();
-            });
+    m_options->setCommit([&](const StoredSettings &edited) {
+        m_calls << QStringLiteral("saveSettings");
+        atSave = edited;
+        statusAtSave = m_options->SaveStatus;
+        visibleAtSave = m_options->isVisible();
+        return Settings::SaveOutcome::Saved;
+    });
     m_options->TxtOstR->setFocus();
     m_options->TxtOstR->selectAll();
     QTest::keyClicks(m_options->TxtOstR, QStringLiteral("250"));
@@ -374,9 +380,10 @@ void TestOptionsDialog::okRefusedBySaveSettingsKeepsTheDialogOpen()
 {
     m_options->Language = 1;
     open();
-    QObject receiver;
-    connect(m_options.get(), &FrmOptions::saveSettings, &receiver,
-            [this] { m_options->SaveStatus = 6; });
+    m_options->setCommit([this](const StoredSettings &) {
+        m_calls << QStringLiteral("saveSettings");
+        return Settings::SaveOutcome::NoTick;
+    });
     QTest::mouseClick(m_options->OptEn, Qt::LeftButton);
     QTest::mouseClick(m_options->CmdOK, Qt::LeftButton);
 

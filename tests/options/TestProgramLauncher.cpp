@@ -116,7 +116,7 @@ void TestProgramLauncher::init()
     m_fake = FakeProcessStarter();
     m_stored = StoredSettings();
     m_stored.programs[1] = {kStoredPath, true};
-    m_options = std::make_unique<FrmOptions>();
+    m_options = std::make_unique<FrmOptions>(SystemProcessStarter::instance());
     m_options->showSettings(m_stored);
     m_calls.clear();
     // The strip's part of Cancel: it reads the settings file again and shows it.
@@ -210,7 +210,7 @@ void TestProgramLauncher::nothingStartsWithoutAProgram_data()
 void TestProgramLauncher::nothingStartsWithoutAProgram()
 {
     QFETCH(QString, command);
-    m_options->setProcessStarter(&m_fake);
+    m_options->setProcessStarter(m_fake);
     open();
     m_options->TxtFile[2]->setText(command);
     MessageBox::setNextAnswer(QMessageBox::Ok);
@@ -279,7 +279,7 @@ void TestProgramLauncher::runFailureWarnsWithTheSystemsWords()
 
 void TestProgramLauncher::runClosesTheDialogOnlyAfterTheWarning()
 {
-    m_options->setProcessStarter(&m_fake);
+    m_options->setProcessStarter(m_fake);
     open();
     m_options->TxtFile[0]->clear();
     bool sawBox = false;

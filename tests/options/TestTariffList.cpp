@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include "../support/FakeProcessStarter.h"
+
 #include <QtTest>
 
 #include <memory>
@@ -55,12 +57,14 @@ private:
     void fill(const QString &line, qint16 storedTick);
     QList<Qt::CheckState> ticks() const;
 
+    FakeProcessStarter m_starter;
+
     std::unique_ptr<FrmOptions> m_options;
 };
 
 void TestTariffList::init()
 {
-    m_options = std::make_unique<FrmOptions>();
+    m_options = std::make_unique<FrmOptions>(m_starter);
     m_options->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_options.get()));
 }

@@ -24,6 +24,7 @@ class TestSystemClock : public QObject
 
 private slots:
     void monotonicCountsSecondsSinceBoot();
+    void awakeCountNeverRunsAhead();
 };
 
 void TestSystemClock::monotonicCountsSecondsSinceBoot()
@@ -38,6 +39,17 @@ void TestSystemClock::monotonicCountsSecondsSinceBoot()
                             .arg(seconds)
                             .arg(before)
                             .arg(after)));
+}
+
+// The awake count stands still in a suspend, so it never runs ahead of the
+// count through suspends; on a machine that never slept they agree.
+void TestSystemClock::awakeCountNeverRunsAhead()
+{
+    SystemClock clock;
+    const qint64 awake = clock.awakeSeconds();
+    const qint64 boot = clock.monotonicSeconds();
+    QVERIFY2(awake <= boot + 1, qPrintable(QStringLiteral("awake %1, boot %2").arg(awake).arg(boot)));
+    QVERIFY(awake > 0);
 }
 
 QTEST_GUILESS_MAIN(TestSystemClock)

@@ -7,6 +7,7 @@
 #include "statistics/HistoryCsv.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "../support/FakeClock.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -134,6 +135,7 @@ private:
     // Every text the window shows to the user, numbers included.
     QStringList shownTexts() const;
 
+    FakeClock m_clock;
     FrmStatistics *m_window = nullptr;
 };
 
@@ -144,8 +146,9 @@ void TestFrmStatistics::init()
     MessageBox::clearShown();
     // No box ever waits for a user; a test reads what was shown.
     MessageBox::setStandingAnswer(QMessageBox::Ok);
-    m_window = new FrmStatistics;
-    m_window->setConnections(shuffled(), kNow);
+    m_clock.setLocalTime(kNow);
+    m_window = new FrmStatistics(m_clock);
+    m_window->setConnections(shuffled());
 }
 
 void TestFrmStatistics::cleanup()
@@ -225,7 +228,8 @@ void TestFrmStatistics::totals()
     QFETCH(QString, todayTime);
     QFETCH(QString, todayMoney);
     QLocale::setDefault(locale);
-    m_window->setConnections(records, now);
+    m_clock.setLocalTime(now);
+    m_window->setConnections(records);
     QCOMPARE(m_window->LblMonthTime->text(), monthTime);
     QCOMPARE(m_window->LblMonthMoney->text(), monthMoney);
     QCOMPARE(m_window->LblTodayTime->text(), todayTime);
@@ -260,7 +264,8 @@ void TestFrmStatistics::listNewestFirst()
     ConnectionRecord twin = history()[1];
     twin.id = 9;
     twin.money = 1;
-    m_window->setConnections({history()[1], twin}, kNow);
+    m_clock.setLocalTime(kNow);
+    m_window->setConnections({history()[1], twin});
     QCOMPARE(list->topLevelItemCount(), 2);
     QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("0,01"));
     QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("25,05"));
@@ -359,7 +364,8 @@ void TestFrmStatistics::chartDrawsBarsToScale()
 // All zeros: no bar, and a text says there were no connections.
 void TestFrmStatistics::chartWithoutConnections()
 {
-    m_window->setConnections({}, kNow);
+    m_clock.setLocalTime(kNow);
+    m_window->setConnections({});
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     BarChart *chart = m_window->Chart;
@@ -384,7 +390,8 @@ void TestFrmStatistics::chartWithoutConnections()
     }
     QVERIFY2(drawn > 50, qPrintable(QString::number(drawn)));
 
-    m_window->setConnections(history(), kNow);
+    m_clock.setLocalTime(kNow);
+    m_window->setConnections(history());
     const QImage withBars = m_window->Chart->grab().toImage();
     QVERIFY(barHeight(withBars, chart->columnRect(FrmStatistics::kDays - 1), highlight) > 0);
 }
@@ -470,9 +477,9 @@ void TestFrmStatistics::languages()
         m_window->setLanguage(russian);
         QCOMPARE(m_window->isRussian(), russian);
         for (const FrmStatistics::Caption &row : FrmStatistics::Captions) {
-            const QString text = QString::fromUtf8(russian ? row.ru : row.en);
-            QVERIFY(hasCyrillic(QString::fromUtf8(row.ru)));
-            QVERIFY(!hasCyrillic(QString::fromUtf8(row.en)));
+            const QString text = row.text.text(russian);
+            QVERIFY(hasCyrillic(row.text.text(true)));
+            QVERIFY(!hasCyrillic(row.text.text(false)));
             const QString name = QString::fromLatin1(row.name);
             if (name.isEmpty()) {
                 QCOMPARE(m_window->windowTitle(), text);

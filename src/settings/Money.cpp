@@ -1,4 +1,4 @@
-#include "counter/Money.h"
+#include "settings/Money.h"
 
 #include "settings/Digits.h"
 
@@ -24,7 +24,7 @@ QString fraction(qint64 kopecks)
 
 } // namespace
 
-namespace Counter {
+namespace Money {
 
 QString moneyText(qint64 kopecks)
 {
@@ -35,6 +35,19 @@ QString balanceText(qint64 kopecks)
 {
     const qint64 m = magnitude(kopecks);
     return sign(kopecks) + (m >= 100 ? QString::number(m / 100) : QString()) + fraction(kopecks);
+}
+
+QString groupedText(qint64 kopecks)
+{
+    const QLocale locale;
+    return (kopecks < 0 ? locale.negativeSign() : QString())
+           + locale.toString(magnitude(kopecks) / 100) + fraction(kopecks);
+}
+
+QString decimalText(qint64 kopecks)
+{
+    return sign(kopecks) + QString::number(magnitude(kopecks) / 100) + u'.'
+           + Digits::twoDigits(magnitude(kopecks));
 }
 
 qint64 costKopecks(qint64 tariffPerHour, qint64 elapsed)
@@ -50,4 +63,4 @@ Charge charge(qint64 tariffPerHour, qint64 startBalance, qint64 elapsed)
     return {money, startBalance - money};
 }
 
-} // namespace Counter
+} // namespace Money

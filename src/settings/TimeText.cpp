@@ -1,4 +1,6 @@
-#include "counter/TimeCount.h"
+#include "settings/TimeText.h"
+
+#include "settings/Digits.h"
 
 #include <QTime>
 
@@ -11,7 +13,7 @@ QString part(qint64 n)
 
 } // namespace
 
-namespace Counter {
+namespace TimeText {
 
 QString timeText(qint64 elapsed)
 {
@@ -23,9 +25,17 @@ QString timeText(qint64 elapsed)
     return part(hours) + QLatin1String(" :") + part(minutes) + QLatin1String(" :") + part(seconds);
 }
 
+QString durationText(qint64 seconds)
+{
+    const qint64 magnitude = seconds < 0 ? -seconds : seconds;
+    return (seconds < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 3600)
+           + u':' + Digits::padded(magnitude / 60 % 60, 2) + u':'
+           + Digits::padded(magnitude % 60, 2);
+}
+
 QString clockText(const QTime &time)
 {
     return time.toString(QStringLiteral("HH:mm:ss"));
 }
 
-} // namespace Counter
+} // namespace TimeText

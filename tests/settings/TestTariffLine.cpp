@@ -1,8 +1,10 @@
 // The tariff line: built from six numbers in fixed positions and cut back
 // into its six parts, short and hand-edited lines included.
-#include "options/TariffLine.h"
+#include "settings/TariffLine.h"
 
 #include <QtTest>
+
+Q_DECLARE_METATYPE(TariffEntry)
 
 class TestTariffLine : public QObject
 {
@@ -14,6 +16,8 @@ private slots:
     void parts_data();
     void parts();
     void partsOfABuiltLine();
+    void inForce_data();
+    void inForce();
 };
 
 void TestTariffLine::build_data()
@@ -67,6 +71,35 @@ void TestTariffLine::partsOfABuiltLine()
     const auto got = TariffLine::parts(TariffLine::build(7, 30, 19, 45, 123, 4));
     QCOMPARE(QStringList(got.begin(), got.end()),
              (QStringList{"07", "30", "19", "45", "123", "04"}));
+}
+
+void TestTariffLine::inForce_data()
+{
+    QTest::addColumn<QList<TariffEntry>>("list");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<qint64>("price");
+
+    const QString night = QStringLiteral("20:00 - 08:00   016,70");
+    const QString day = QStringLiteral("08:00 - 20:00   020,03");
+    const QString before = QStringLiteral("00:00 - 24:00   001,50");
+    QTest::newRow("the ticked line") << QList<TariffEntry>{{night, false}, {day, true}} << day
+                                     << qint64(2003);
+    QTest::newRow("the last of two ticked") << QList<TariffEntry>{{day, true}, {night, true}}
+                                            << night << qint64(1670);
+    QTest::newRow("none ticked: the tariff before stays")
+        << QList<TariffEntry>{{night, false}, {day, false}} << before << qint64(150);
+    QTest::newRow("an empty list: the tariff before stays") << QList<TariffEntry>{} << before
+                                                            << qint64(150);
+}
+
+void TestTariffLine::inForce()
+{
+    QFETCH(QList<TariffEntry>, list);
+    QFETCH(QString, line);
+    QFETCH(qint64, price);
+
+    const TariffLine::InForce before{QStringLiteral("00:00 - 24:00   001,50"), 150};
+    QCOMPARE(TariffLine::inForce(list, before), (TariffLine::InForce{line, price}));
 }
 
 QTEST_APPLESS_MAIN(TestTariffLine)

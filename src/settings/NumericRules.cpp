@@ -1,4 +1,4 @@
-#include "options/NumericRules.h"
+#include "settings/NumericRules.h"
 
 #include "settings/Digits.h"
 

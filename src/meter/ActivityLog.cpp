@@ -1,4 +1,4 @@
-#include "counter/ActivityLog.h"
+#include "meter/ActivityLog.h"
 
 #include "platform/Clock.h"
 

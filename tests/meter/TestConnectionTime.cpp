@@ -1,69 +1,23 @@
-#include "counter/ConnectionTime.h"
-#include "counter/TimeCount.h"
+// The counted time of a connection on a fake clock: one a second whatever
+// the local time of day does.
+#include "meter/ConnectionTime.h"
 #include "../support/FakeClock.h"
 
 #include <QtTest>
 
-class TestTimeCount : public QObject
+class TestConnectionTime : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void timeText_data();
-    void timeText();
-    void clockText_data();
-    void clockText();
     void connectionTime_data();
     void connectionTime();
 };
 
-void TestTimeCount::timeText_data()
-{
-    QTest::addColumn<qint64>("elapsed");
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("nothing") << qint64(0) << QStringLiteral(" 0 : 0 : 0");
-    QTest::newRow("five seconds") << qint64(5) << QStringLiteral(" 0 : 0 : 5");
-    QTest::newRow("a minute less a second") << qint64(59) << QStringLiteral(" 0 : 0 : 59");
-    QTest::newRow("a minute") << qint64(60) << QStringLiteral(" 0 : 1 : 0");
-    QTest::newRow("an hour less a second") << qint64(3599) << QStringLiteral(" 0 : 59 : 59");
-    QTest::newRow("an hour") << qint64(3600) << QStringLiteral(" 1 : 0 : 0");
-    QTest::newRow("1 h 2 min 3 s") << qint64(3723) << QStringLiteral(" 1 : 2 : 3");
-    QTest::newRow("a day") << qint64(86400) << QStringLiteral(" 24 : 0 : 0");
-    QTest::newRow("a hundred hours") << qint64(360000) << QStringLiteral(" 100 : 0 : 0");
-    QTest::newRow("minus five seconds") << qint64(-5) << QStringLiteral(" 0 : 0 :-5");
-    QTest::newRow("minus 1 h 1 min 1 s") << qint64(-3661) << QStringLiteral("-1 :-1 :-1");
-}
-
-void TestTimeCount::timeText()
-{
-    QFETCH(qint64, elapsed);
-    QFETCH(QString, text);
-    QCOMPARE(Counter::timeText(elapsed), text);
-}
-
-void TestTimeCount::clockText_data()
-{
-    QTest::addColumn<QTime>("time");
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("midnight") << QTime(0, 0, 0) << QStringLiteral("00:00:00");
-    QTest::newRow("morning") << QTime(9, 5, 3) << QStringLiteral("09:05:03");
-    QTest::newRow("last second") << QTime(23, 59, 59) << QStringLiteral("23:59:59");
-}
-
-void TestTimeCount::clockText()
-{
-    QFETCH(QTime, time);
-    QFETCH(QString, text);
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    QCOMPARE(Counter::clockText(time), text);
-}
-
 // A script of steps on a fake clock: "tick" asks the counted time, "+N" lets
 // N seconds pass, "wall+N" / "wall-N" moves only the local time (the clock is
 // set, daylight saving starts or ends), "reset" ends the connection.
-void TestTimeCount::connectionTime_data()
+void TestConnectionTime::connectionTime_data()
 {
     QTest::addColumn<QDateTime>("start");
     QTest::addColumn<qint64>("correction");
@@ -100,7 +54,7 @@ void TestTimeCount::connectionTime_data()
         << QStringList{QStringLiteral("tick"), QStringLiteral("+1"), QStringLiteral("wall+3600"),
                        QStringLiteral("tick")}
         << QList<qint64>{0, 1};
-    QTest::newRow("suspended for two hours")
+    QTest::newRow("two hours on")
         << noon << qint64(5)
         << QStringList{QStringLiteral("tick"), QStringLiteral("+7200"), QStringLiteral("tick")}
         << QList<qint64>{5, 7205};
@@ -112,7 +66,7 @@ void TestTimeCount::connectionTime_data()
         << QList<qint64>{5, 105, 5, 6};
 }
 
-void TestTimeCount::connectionTime()
+void TestConnectionTime::connectionTime()
 {
     QFETCH(QDateTime, start);
     QFETCH(qint64, correction);
@@ -136,5 +90,5 @@ void TestTimeCount::connectionTime()
     QCOMPARE(seen, ticks);
 }
 
-QTEST_GUILESS_MAIN(TestTimeCount)
-#include "TestTimeCount.moc"
+QTEST_GUILESS_MAIN(TestConnectionTime)
+#include "TestConnectionTime.moc"

@@ -1,5 +1,5 @@
 #include "../support/TestFiles.h"
-#include "counter/ActivityLog.h"
+#include "meter/ActivityLog.h"
 #include "../support/FakeClock.h"
 #include "../support/FileAccessGuard.h"
 

@@ -1,5 +1,5 @@
-#include "counter/Money.h"
-#include "options/TariffLine.h"
+#include "settings/Money.h"
+#include "settings/TariffLine.h"
 #include "settings/Digits.h"
 #include "settings/StoredValues.h"
 
@@ -122,10 +122,10 @@ void TestMoney::counters()
     QFETCH(QString, money);
     QFETCH(QString, balance);
 
-    const Counter::Charge charge = Counter::charge(tariffPerHour(tarRub, tarKop),
+    const Money::Charge charge = Money::charge(tariffPerHour(tarRub, tarKop),
                                                    Settings::joinBalance(ostR, ostK), elapsed);
-    QCOMPARE(Counter::moneyText(charge.money), money);
-    QCOMPARE(Counter::balanceText(charge.balance), balance);
+    QCOMPARE(Money::moneyText(charge.money), money);
+    QCOMPARE(Money::balanceText(charge.balance), balance);
 }
 
 // Whatever the time and tariff, the balance shown is the start balance less
@@ -134,9 +134,9 @@ void TestMoney::balanceFallsByTheMoneyShown()
 {
     for (const qint64 tariff : {1670, 2003, 18, 99999}) {
         for (qint64 elapsed = 0; elapsed < 4000; elapsed += 7) {
-            const Counter::Charge charge = Counter::charge(tariff, 1234, elapsed);
-            const QString moneyShown = Counter::moneyText(charge.money);
-            const QString balanceShown = Counter::balanceText(charge.balance);
+            const Money::Charge charge = Money::charge(tariff, 1234, elapsed);
+            const QString moneyShown = Money::moneyText(charge.money);
+            const QString balanceShown = Money::balanceText(charge.balance);
             const std::optional<qint64> money = Digits::amount(moneyShown);
             const std::optional<qint64> balance = Digits::amount(balanceShown);
             QVERIFY(money && balance);
@@ -173,8 +173,8 @@ void TestMoney::separators()
     if (!useLocale(locale))
         QSKIP(qPrintable(QStringLiteral("locale %1 is not installed (tools/test.sh generates it)")
                              .arg(QLatin1String(locale))));
-    QCOMPARE(Counter::moneyText(123405), money);
-    QCOMPARE(Counter::balanceText(-30), balance);
+    QCOMPARE(Money::moneyText(123405), money);
+    QCOMPARE(Money::balanceText(-30), balance);
 }
 
 void TestMoney::storeBalance_data()
@@ -215,7 +215,7 @@ void TestMoney::storeBalance()
         QSKIP(qPrintable(QStringLiteral("locale %1 is not installed (tools/test.sh generates it)")
                              .arg(QLatin1String(locale))));
 
-    for (const QString &caption : {Counter::balanceText(amount), Counter::moneyText(amount)}) {
+    for (const QString &caption : {Money::balanceText(amount), Money::moneyText(amount)}) {
         const std::optional<qint64> read = Digits::amount(caption);
         QVERIFY2(read, qPrintable(caption));
         const Settings::BalanceKeys keys = Settings::splitBalance(*read);
@@ -249,7 +249,7 @@ void TestMoney::storeBalanceEveryAmount()
     for (const qint64 roubles : {0, 1, 9, 10, 99, 100, 999, 1000, 9999, 123456}) {
         for (qint64 kop = 0; kop < 100; ++kop) {
             for (const qint64 amount : {roubles * 100 + kop, -(roubles * 100 + kop)}) {
-                const std::optional<qint64> read = Digits::amount(Counter::balanceText(amount));
+                const std::optional<qint64> read = Digits::amount(Money::balanceText(amount));
                 QCOMPARE(read, std::optional<qint64>(amount));
                 const Settings::BalanceKeys keys = Settings::splitBalance(*read);
                 QCOMPARE(keys.kopecks.size(), 2);

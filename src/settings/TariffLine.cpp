@@ -1,6 +1,6 @@
-#include "options/TariffLine.h"
+#include "settings/TariffLine.h"
 
-#include "options/NumericRules.h"
+#include "settings/NumericRules.h"
 #include "settings/Digits.h"
 
 namespace TariffLine {
@@ -32,6 +32,21 @@ qint64 priceKopecks(const QString &line)
     };
     return figure(NumericRules::TariffRoubles, p[4]) * 100
            + figure(NumericRules::TariffKopecks, p[5]);
+}
+
+InForce atCreation()
+{
+    return {QString(), Digits::leadingNumber(QString::fromLatin1(kRoublesAtCreation)) * 100
+                           + Digits::leadingNumber(QString::fromLatin1(kKopecksAtCreation))};
+}
+
+InForce inForce(const QList<TariffEntry> &list, const InForce &before)
+{
+    for (auto t = list.crbegin(); t != list.crend(); ++t) {
+        if (t->ticked)
+            return {t->line, priceKopecks(t->line)};
+    }
+    return before;
 }
 
 } // namespace TariffLine

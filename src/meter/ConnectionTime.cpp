@@ -1,4 +1,4 @@
-#include "counter/ConnectionTime.h"
+#include "meter/ConnectionTime.h"
 
 #include "platform/Clock.h"
 

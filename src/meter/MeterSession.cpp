@@ -1,0 +1,356 @@
+#include "meter/MeterSession.h"
+
+#include "dialup/HangUpAll.h"
+#include "history/History.h"
+#include "platform/Clock.h"
+#include "platform/ConnectionProbe.h"
+#include "platform/Notifier.h"
+#include "settings/AppDir.h"
+#include "settings/Bilingual.h"
+#include "settings/Money.h"
+#include "settings/SaveWarning.h"
+#include "settings/TimeText.h"
+
+namespace {
+
+// The desktop notification of a low balance: the balance and the threshold
+// fill the two places.
+constexpr Bilingual kLowBalance{"Остаток на счете %1: не больше порога %2.",
+                                "The balance of the account is %1, at or below %2."};
+
+// The history could not be written: the counting and the settings go on.
+constexpr Bilingual kHistoryNotWritten{
+    "История соединений не записывается.\rСчет времени и остаток от этого не зависят; "
+    "проверьте файл %1.",
+    "The connection history is not being written.\rThe counting and the balance do not "
+    "depend on it; check the file %1."};
+
+const QString kTitle = QStringLiteral("Kalvine");
+
+} // namespace
+
+MeterSession::MeterSession(Services services, const QString &appDir, QObject *parent)
+    : QObject(parent)
+    , m_clock(services.clock)
+    , m_probe(services.probe)
+    , m_dialUp(services.dialUp)
+    , m_notifier(services.notifier)
+    , m_history(services.history)
+    , m_log(Settings::logPath(appDir), services.clock)
+    , m_file(Settings::settingsPath(appDir))
+    , m_time(services.clock)
+{
+    m_reading.balance = m_settings.balance;
+}
+
+void MeterSession::load()
+{
+    m_log.load();
+    m_onLine = false;
+    m_time.reset();
+    // A history that cannot be kept is told at the first connection; the
+    // counting goes on without it.
+    if (m_history.open())
+        m_history.recoverCrashed();
+    LoadSettings(m_settings);
+    m_loaded = true;
+}
+
+void MeterSession::unload(bool warnOnFailure)
+{
+    if (!m_loaded || m_unloaded)
+        return;
+    m_unloaded = true;
+    if (m_onLine)
+        recordConnection(QStringLiteral("exit"), m_clock.localNow());
+    StoreBalance();
+    if (m_file.SaveOnExit(m_reading.balance, m_settings.left, m_settings.top))
+        m_storedBalance = m_reading.balance;
+    else if (warnOnFailure)
+        warnIfNotSaved();
+    m_log.unload();
+}
+
+const Reading &MeterSession::tick()
+{
+    PollConnection();
+    m_reading.now = m_clock.localNow();
+    return m_reading;
+}
+
+// A link does not outlive a suspend: the connection ends at the last tick
+// before the sleep, so the sleep is never charged, and a link up after it is
+// a new connection.
+bool MeterSession::sleptSinceLastTick()
+{
+    const qint64 monotonic = m_clock.monotonicSeconds();
+    const qint64 awake = m_clock.awakeSeconds();
+    const bool slept =
+        m_ticked && (monotonic - m_lastMonotonic) - (awake - m_lastAwake) > kSleepSeconds;
+    m_ticked = true;
+    m_lastMonotonic = monotonic;
+    m_lastAwake = awake;
+    return slept;
+}
+
+void MeterSession::PollConnection()
+{
+    if (sleptSinceLastTick() && m_onLine)
+        endConnection(QStringLiteral("suspend"), m_lastCounted);
+    if (m_probe.isOnLine(m_settings.link)) {
+        if (!m_onLine)
+            beginConnection();
+        m_reading.elapsed = m_time.elapsed(m_settings.correction);
+        Money();
+        m_lastCounted = m_clock.localNow();
+        // The row of a new connection is written at its first tick.
+        if (m_record.id == 0 && !m_recordTried) {
+            m_recordTried = true;
+            recordConnection(QString(), m_lastCounted);
+        }
+        checkpoint();
+        watchLimits();
+        return;
+    }
+    if (m_onLine)
+        endConnection(QStringLiteral("disconnect"), m_clock.localNow());
+    m_time.reset();
+    StoreBalance();
+}
+
+void MeterSession::beginConnection()
+{
+    m_onLine = true;
+    m_reading.onLine = true;
+    m_lastCheckpoint = m_clock.monotonicSeconds();
+    m_lowBalanceTold = false;
+    m_hungUpAtZero = false;
+    LogY();
+    m_record = ConnectionRecord();
+    m_recordTried = false;
+    m_record.started = m_clock.localNow();
+    m_record.tariff = m_tariff.line;
+    m_record.link = m_settings.link;
+}
+
+// The disconnection is booked with the totals of the last tick that counted.
+void MeterSession::endConnection(const QString &endedBy, const QDateTime &endedAt)
+{
+    m_onLine = false;
+    m_reading.onLine = false;
+    LogN();
+    SaveSettings();
+    recordConnection(endedBy, endedAt);
+    m_time.reset();
+}
+
+void MeterSession::Money()
+{
+    const Money::Charge charge =
+        Money::charge(m_tariff.price, m_settings.balance, m_reading.elapsed);
+    m_reading.money = charge.money;
+    showBalance(charge.balance);
+}
+
+void MeterSession::showBalance(qint64 balance)
+{
+    m_reading.balance = balance;
+    m_reading.lowBalance = m_settings.warnBelow && balance <= *m_settings.warnBelow;
+}
+
+void MeterSession::StoreBalance()
+{
+    m_settings.balance = m_reading.balance;
+}
+
+// Once a connection: a desktop notification when the balance falls to the
+// threshold, and the Disconnect command when it reaches zero, if asked for.
+void MeterSession::watchLimits()
+{
+    if (m_reading.lowBalance && !m_lowBalanceTold) {
+        m_lowBalanceTold = true;
+        m_notifier.notify(kTitle, kLowBalance.text(m_settings.language == 1)
+                                      .arg(Money::balanceText(m_reading.balance),
+                                           Money::balanceText(*m_settings.warnBelow)));
+    }
+    if (m_settings.hangUpAtZero && m_reading.balance <= 0 && !m_hungUpAtZero) {
+        m_hungUpAtZero = true;
+        hangUp();
+    }
+}
+
+void MeterSession::hangUp()
+{
+    HangUpAll(m_dialUp);
+}
+
+// The connection's row: written at its first tick, then brought up to date
+// at every checkpoint and at its end, so a crash leaves the last checkpoint
+// in it.
+void MeterSession::recordConnection(const QString &endedBy, const QDateTime &endedAt)
+{
+    m_record.ended = endedAt;
+    m_record.seconds = m_reading.elapsed;
+    m_record.money = m_reading.money;
+    m_record.balance = m_reading.balance;
+    m_record.endedBy = endedBy;
+    bool written = false;
+    if (m_record.id == 0) {
+        m_record.id = m_history.begin(m_record);
+        written = m_record.id != 0 && (endedBy.isEmpty() || m_history.update(m_record));
+    } else {
+        written = m_history.update(m_record);
+    }
+    if (written)
+        emit historyWritten();
+    if (written || m_historyFailureTold)
+        return;
+    m_historyFailureTold = true;
+    emit warning(kTitle, kHistoryNotWritten.text(m_settings.language == 1).arg(m_history.path()));
+}
+
+void MeterSession::checkpoint()
+{
+    const qint64 now = m_clock.monotonicSeconds();
+    if (now - m_lastCheckpoint < kCheckpointSeconds)
+        return;
+    m_lastCheckpoint = now;
+    recordConnection(QString(), m_lastCounted);
+    if (m_reading.balance == m_storedBalance)
+        return;
+    if (m_file.SaveBalance(m_reading.balance))
+        m_storedBalance = m_reading.balance;
+    else
+        warnIfNotSaved();
+}
+
+void MeterSession::LogY()
+{
+    m_log.connection();
+}
+
+// The three counters as the last tick that counted showed them.
+void MeterSession::LogN()
+{
+    m_log.disconnection(TimeText::timeText(m_reading.elapsed), Money::moneyText(m_reading.money),
+                        Money::balanceText(m_reading.balance));
+}
+
+void MeterSession::LoadSettings(const StoredSettings &base)
+{
+    StoredSettings loaded = base;
+    if (m_file.inSync()) {
+        m_file.LoadSettings(loaded);
+        m_storedBalance = loaded.balance;
+    } else {
+        loaded = m_settings;
+    }
+    m_settings = loaded;
+    m_tariff = TariffLine::inForce(m_settings.tariffs, m_tariff);
+    showBalance(m_settings.balance);
+}
+
+void MeterSession::reload(const StoredSettings &base)
+{
+    LoadSettings(base);
+    emit balanceChanged();
+}
+
+bool MeterSession::rereadTariffsAndSlots()
+{
+    if (!m_file.ReadTariffsAndSlots(m_settings))
+        return false;
+    m_tariff = TariffLine::inForce(m_settings.tariffs, m_tariff);
+    return true;
+}
+
+void MeterSession::setPlace(int left, int top)
+{
+    m_settings.left = left;
+    m_settings.top = top;
+}
+
+// The save at the end of a connection. The balance of a connection that just
+// ended must not wait for the next good save when the list is refused: it
+// reaches the file on its own.
+void MeterSession::SaveSettings()
+{
+    StoreBalance();
+    if (saveAndTell(m_settings) && m_reading.balance != m_storedBalance
+        && m_file.SaveBalance(m_reading.balance))
+        m_storedBalance = m_reading.balance;
+}
+
+Settings::SaveOutcome MeterSession::commitEdited(const StoredSettings &edited)
+{
+    m_settings.language = edited.language;
+    m_settings.altMode = edited.altMode;
+    StoredSettings settings = edited;
+    // What the dialog does not edit stays as it is in force.
+    settings.link = m_settings.link;
+    settings.left = m_settings.left;
+    settings.top = m_settings.top;
+    settings.warnBelow = m_settings.warnBelow;
+    settings.hangUpAtZero = m_settings.hangUpAtZero;
+    settings.limitsStored = m_settings.limitsStored;
+    const Settings::SaveOutcome outcome = m_file.SaveSettings(settings);
+    if (outcome == Settings::SaveOutcome::Saved || outcome == Settings::SaveOutcome::NotWritten) {
+        if (outcome == Settings::SaveOutcome::Saved)
+            m_storedBalance = settings.balance;
+        m_settings = settings;
+        m_tariff = TariffLine::inForce(m_settings.tariffs, m_tariff);
+        showBalance(m_settings.balance);
+        emit balanceChanged();
+        warnIfNotSaved();
+    } else {
+        warnOf(outcome);
+    }
+    return outcome;
+}
+
+// A refused list keeps what was in force; a file that cannot be written
+// keeps the settings in force for this run all the same. True when refused.
+bool MeterSession::saveAndTell(StoredSettings settings)
+{
+    const Settings::SaveOutcome outcome = m_file.SaveSettings(settings);
+    switch (outcome) {
+    case Settings::SaveOutcome::Saved:
+        m_storedBalance = settings.balance;
+        [[fallthrough]];
+    case Settings::SaveOutcome::NotWritten:
+        m_settings = settings;
+        m_tariff = TariffLine::inForce(m_settings.tariffs, m_tariff);
+        warnIfNotSaved();
+        return false;
+    case Settings::SaveOutcome::EmptyList:
+    case Settings::SaveOutcome::NoTick:
+        break;
+    }
+    warnOf(outcome);
+    return true;
+}
+
+void MeterSession::setLimits(std::optional<qint64> warnBelow, bool hangUpAtZero)
+{
+    m_settings.warnBelow = warnBelow;
+    m_settings.hangUpAtZero = hangUpAtZero;
+    m_settings.limitsStored = true;
+    if (!m_file.SaveLimits(warnBelow, hangUpAtZero))
+        warnIfNotSaved();
+    showBalance(m_reading.balance);
+    emit balanceChanged();
+}
+
+// One warning for a run of failed writes, until a write works again.
+void MeterSession::warnIfNotSaved()
+{
+    if (m_file.takeWarning())
+        warnOf(Settings::SaveOutcome::NotWritten);
+}
+
+void MeterSession::warnOf(Settings::SaveOutcome outcome)
+{
+    const Settings::SaveWarning warning =
+        Settings::saveWarning(outcome, m_settings.language == 1, m_file.path());
+    emit this->warning(warning.title, warning.text);
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "history/ConnectionRecord.h"
+#include "meter/ActivityLog.h"
+#include "meter/ConnectionTime.h"
+#include "meter/Reading.h"
+#include "settings/SettingsFile.h"
+#include "settings/StoredSettings.h"
+#include "settings/TariffLine.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class Clock;
+class ConnectionProbe;
+class DialUp;
+class History;
+class Notifier;
+
+// The meter without a window: whether a connection is counted, its time, its
+// money, the balance at its start and the running balance, the tariff in
+// force, the settings in force and their file, the checkpoints, the history
+// row, the log and the limits. Each tick takes the probe's answer and the
+// clock and gives one Reading; the strip draws it and nothing more.
+class MeterSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The system services the meter works through; each must outlive it.
+    struct Services
+    {
+        const Clock &clock;
+        ConnectionProbe &probe;
+        DialUp &dialUp;
+        Notifier &notifier;
+        History &history;
+    };
+
+    // appDir is the folder of kalvine.ini and kalvine.log.
+    MeterSession(Services services, const QString &appDir, QObject *parent = nullptr);
+
+    // While on line the running balance reaches the settings file at least
+    // this often, so a crash or a power cut loses at most this much charge.
+    static constexpr qint64 kCheckpointSeconds = 60;
+    // The clock through suspends running ahead of the awake clock by more
+    // than this between two ticks means the machine slept in between.
+    static constexpr qint64 kSleepSeconds = 5;
+
+    // Start-up: the log's start entry, the history's rows left by a meter that
+    // died, and the settings file into the settings in force.
+    void load();
+    // Shut-down: the connection's row ended as "exit", the running balance and
+    // the strip's place written, the log's stop entry. A write that fails is
+    // warned about only when warnOnFailure (nobody may be there to answer).
+    void unload(bool warnOnFailure);
+    bool loaded() const { return m_loaded; }
+
+    // One tick: the connection poll, the counting and what follows from it.
+    const Reading &tick();
+    // The last tick's reading, with the balance brought up to date since.
+    const Reading &reading() const { return m_reading; }
+
+    // The settings in force; `balance` is the balance before the connection
+    // being counted.
+    const StoredSettings &settings() const { return m_settings; }
+    // The balance the balance counter shows, in kopecks.
+    qint64 runningBalance() const { return m_reading.balance; }
+    const TariffLine::InForce &tariff() const { return m_tariff; }
+    bool onLine() const { return m_onLine; }
+    const Clock &clock() const { return m_clock; }
+    History &history() const { return m_history; }
+
+    // OK of the options dialog: the language and the alternative controls are
+    // committed whatever comes of the save, as OK commits them before it;
+    // everything else of `edited` is in force only when the outcome is
+    // Saved, or NotWritten (the user confirmed it; the file is out of step).
+    // A refused list changes nothing else in force, the balance included.
+    Settings::SaveOutcome commitEdited(const StoredSettings &edited);
+    // Cancel: the file read over `base` (what the file does not set); a file
+    // out of step with what is in force is not read: what is in force stays.
+    void reload(const StoredSettings &base);
+    // The strip's activation: the tariff list and the program slots from the
+    // file. False, and nothing changed, when the file could not give them.
+    bool rereadTariffsAndSlots();
+    // New limits: in force at once and stored.
+    void setLimits(std::optional<qint64> warnBelow, bool hangUpAtZero);
+    // Where the strip stands, in twips, written with the settings.
+    void setPlace(int left, int top);
+
+    // The Disconnect command: starts hanging up the dial-up links. The next
+    // tick sees the link gone and books the disconnection.
+    void hangUp();
+
+signals:
+    // Something the user must read in a warning box.
+    void warning(const QString &title, const QString &text);
+    // The balance or its low state changed outside a tick.
+    void balanceChanged();
+    // A row of the history was written.
+    void historyWritten();
+
+private:
+    void LogY();
+    void LogN();
+    void PollConnection();
+    void beginConnection();
+    void endConnection(const QString &endedBy, const QDateTime &endedAt);
+    void Money();
+    void StoreBalance();
+    void LoadSettings(const StoredSettings &base);
+    void SaveSettings();
+    bool saveAndTell(StoredSettings settings);
+    void checkpoint();
+    void watchLimits();
+    void recordConnection(const QString &endedBy, const QDateTime &endedAt);
+    void warnIfNotSaved();
+    void warnOf(Settings::SaveOutcome outcome);
+    void showBalance(qint64 balance);
+    bool sleptSinceLastTick();
+
+    const Clock &m_clock;
+    ConnectionProbe &m_probe;
+    DialUp &m_dialUp;
+    Notifier &m_notifier;
+    History &m_history;
+    ActivityLog m_log;
+    Settings::SettingsFile m_file;
+    ConnectionTime m_time;
+
+    StoredSettings m_settings;
+    TariffLine::InForce m_tariff = TariffLine::atCreation();
+    Reading m_reading;
+    bool m_onLine = false;
+    bool m_loaded = false;
+    bool m_unloaded = false;
+    // What the file holds as the balance, as far as this run wrote or read it.
+    qint64 m_storedBalance = 0;
+    qint64 m_lastCheckpoint = 0;
+    // The two clocks at the last tick, to see a sleep between ticks.
+    bool m_ticked = false;
+    qint64 m_lastMonotonic = 0;
+    qint64 m_lastAwake = 0;
+    // The local time of the last tick that counted.
+    QDateTime m_lastCounted;
+    // What the limits did in the connection being counted: each once.
+    bool m_lowBalanceTold = false;
+    bool m_hungUpAtZero = false;
+    // The connection being counted as the history keeps it.
+    ConnectionRecord m_record;
+    bool m_recordTried = false;
+    bool m_historyFailureTold = false;
+};
