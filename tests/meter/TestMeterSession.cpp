@@ -1,0 +1,738 @@
+// The meter without a window, from the first tick of a connection to its
+// disconnection, with a fake network state and a fake clock: the counting,
+// the balance it carries over, the checkpoints, the history, the limits, a
+// sleep of the machine, and what OK of the options puts in force.
+#include "../support/FileAccessGuard.h"
+#include "../support/MeterRig.h"
+#include "../support/TestFiles.h"
+#include "settings/Money.h"
+#include "settings/TimeText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace {
+
+QStringList logLines(const QString &dir)
+{
+    QString text = QString::fromUtf8(readBytes(Settings::logPath(dir)));
+    if (!text.endsWith(QLatin1String("\r\n")))
+        return {QStringLiteral("<no CR LF at the end>")};
+    text.chop(2);
+    return text.split(QStringLiteral("\r\n"));
+}
+
+// The file's inode: each write replaces the file, so a new inode shows a
+// write even when the bytes are the same.
+ino_t inode(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The balance stored in a settings file, in kopecks.
+qint64 storedBalance(const QString &dir)
+{
+    const QString text = QString::fromUtf8(readBytes(Settings::settingsPath(dir)));
+    const QRegularExpression keys(QStringLiteral("OstR=(-?\\d+)\r\nOstK=(\\d\\d)\r\n"));
+    const QRegularExpressionMatch m = keys.match(text);
+    if (!m.hasMatch())
+        return -999999999;
+    const qint64 magnitude = qAbs(m.captured(1).toLongLong()) * 100 + m.captured(2).toLongLong();
+    return m.captured(1).startsWith(u'-') ? -magnitude : magnitude;
+}
+
+// A settings file with one tariff line in force and a balance of 100,00.
+QByteArray fileWithTariff(const QByteArray &line)
+{
+    return "[ostatok]\r\nOstR=100\r\nOstK=00\r\n[other]\r\nKor=0\r\n[tarif]\r\n" + line
+           + "=1\r\n";
+}
+
+// The default file with another balance. A full save also writes the two
+// empty program slots, as one line of empty name.
+QByteArray defaultFileWithBalance(const QByteArray &ostR, const QByteArray &ostK, bool fullSave)
+{
+    return "[ostatok]\r\nOstR=" + ostR + "\r\nOstK=" + ostK + "\r\n\r\n"
+           "[show]\r\nTime=1\r\nMoney=1\r\nOstat=1\r\nTsys=1\r\n\r\n"
+           "[other]\r\nKor=5\r\nLeft=6030\r\nTop=-30\r\nLanguage=1\r\nAlt=1\r\n\r\n"
+           "[tarif]\r\n20:00 - 08:00   016,70=1\r\n08:00 - 20:00   020,03=0\r\n\r\n"
+           "[files]\r\n/usr/bin/x-www-browser=0\r\n"
+           + QByteArray(fullSave ? "=0\r\n" : "") + "\r\n";
+}
+
+QList<ConnectionRecord> historyIn(const QString &dir)
+{
+    FakeClock clock;
+    History history(Settings::historyPath(dir), clock);
+    return history.open() ? history.connections() : QList<ConnectionRecord>();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TariffEntry)
+Q_DECLARE_METATYPE(Settings::SaveOutcome)
+class TestMeterSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void oneConnection();
+    void countingIgnoresTheTimeOfDay_data();
+    void countingIgnoresTheTimeOfDay();
+    void exitWhileOnLineStoresTheRunningBalance();
+    void startThenExitAddsThreeLogLines();
+    void linkFromTheFileReachesTheProbe();
+    void runningBalanceReachesTheFileEveryMinute();
+    void noCheckpointWhileTheBalanceStands();
+    void disconnectionStoresStartMinusMoney_data();
+    void disconnectionStoresStartMinusMoney();
+    void refusedSaveAtTheEndStillStoresTheBalance();
+    void sleepEndsTheConnectionAtTheLastTick_data();
+    void sleepEndsTheConnectionAtTheLastTick();
+    void aShortPauseIsNoSleep();
+    void lowBalanceIsToldOnceAConnection();
+    void hangsUpOnceWhenTheBalanceReachesZero_data();
+    void hangsUpOnceWhenTheBalanceReachesZero();
+    void newLimitsHoldAtOnceAndAreStored();
+    void okOutcomes_data();
+    void okOutcomes();
+    void refusedOkAfterAFailedWriteChangesNothing();
+    void tariffInForceFollowsOnlyConfirmedLists();
+    void historyKeepsEachConnection();
+    void historyOfAMeterThatDiedIsEndedAsCrash();
+    void historyThatCannotBeWrittenIsToldOnce();
+
+private:
+    void start(const QByteArray &file = QByteArray())
+    {
+        if (!file.isNull())
+            QVERIFY(writeBytes(Settings::settingsPath(m_dir->path()), file));
+        m_meter->load();
+    }
+    const Reading &tick(int seconds = 1)
+    {
+        m_rig->clock.advance(seconds);
+        return m_meter->tick();
+    }
+    QString dir() const { return m_dir->path(); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<MeterRig> m_rig;
+    MeterSession *m_meter = nullptr;
+    // Every warning the meter asked the user to read, as its title.
+    QStringList m_warnings;
+};
+
+void TestMeterSession::initTestCase()
+{
+    // The log shows money with the locale's separator.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}
+
+void TestMeterSession::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_rig = std::make_unique<MeterRig>(m_dir->path());
+    m_meter = &m_rig->meter;
+    m_warnings.clear();
+    connect(m_meter, &MeterSession::warning, this,
+            [this](const QString &title, const QString &text) { m_warnings << title + u'|' + text; });
+}
+
+void TestMeterSession::cleanup()
+{
+    m_rig.reset();
+    QFile::setPermissions(dir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                     | QFileDevice::ExeOwner);
+    m_dir.reset();
+}
+
+void TestMeterSession::oneConnection()
+{
+    start();
+    const QByteArray defaults = readBytes(Settings::settingsPath(dir()));
+
+    Reading r = m_meter->tick();
+    QVERIFY(!r.onLine);
+    QCOMPARE(r.now, QDateTime(QDate(2024, 3, 1), QTime(12, 0, 0)));
+    QCOMPARE(r.balance, 10000);
+    QCOMPARE(logLines(dir()).size(), 2);
+
+    m_rig->probe.onLine = true;
+    r = tick();
+    QVERIFY(r.onLine);
+    QCOMPARE(r.elapsed, 5); // the correction alone
+    QCOMPARE(r.money, 2); // five seconds at 16,70 an hour
+    QCOMPARE(logLines(dir()).size(), 3);
+    QVERIFY(logLines(dir()).at(2).endsWith(QLatin1String(" - Connection")));
+
+    // Ten seconds counted at 16,70 an hour.
+    r = tick(5);
+    QCOMPARE(r.elapsed, 10);
+    QCOMPARE(r.money, 5);
+    QCOMPARE(r.balance, 9995);
+    QCOMPARE(r.now, QDateTime(QDate(2024, 3, 1), QTime(12, 0, 6)));
+    // The balance in force stays the one from before the connection meanwhile.
+    QCOMPARE(m_meter->settings().balance, 10000);
+    QCOMPARE(readBytes(Settings::settingsPath(dir())), defaults);
+
+    m_rig->probe.onLine = false;
+    r = tick();
+    QVERIFY(!r.onLine);
+    const QStringList log = logLines(dir());
+    QCOMPARE(log.size(), 7);
+    QVERIFY(log.at(3).endsWith(QLatin1String(" - Disconnection")));
+    QCOMPARE(log.mid(4), (QStringList{QStringLiteral(" Time =  0 : 0 : 10"),
+                                      QStringLiteral(" Money = 0,05"),
+                                      QStringLiteral(" Account = 99,95")}));
+    QCOMPARE(m_meter->settings().balance, 9995);
+    QCOMPARE(readBytes(Settings::settingsPath(dir())), defaultFileWithBalance("99", "95", true));
+    // The reading keeps the last totals.
+    QCOMPARE(r.elapsed, 10);
+    QCOMPARE(r.money, 5);
+
+    // Off line again: nothing more is logged or written.
+    r = tick();
+    QCOMPARE(logLines(dir()).size(), 7);
+    QCOMPARE(r.balance, 9995);
+    QVERIFY(m_warnings.isEmpty());
+}
+
+void TestMeterSession::countingIgnoresTheTimeOfDay_data()
+{
+    QTest::addColumn<QTime>("start");
+    QTest::addColumn<int>("jump"); // the local clock moved by this, once, while on line
+    QTest::addColumn<QTime>("clockShown");
+
+    QTest::newRow("across midnight") << QTime(23, 59, 57) << 0 << QTime(0, 0, 3);
+    QTest::newRow("clock set back an hour") << QTime(12, 0, 0) << -3600 << QTime(11, 0, 6);
+    QTest::newRow("clock put forward an hour") << QTime(12, 0, 0) << 3600 << QTime(13, 0, 6);
+}
+
+void TestMeterSession::countingIgnoresTheTimeOfDay()
+{
+    QFETCH(QTime, start);
+    QFETCH(int, jump);
+    QFETCH(QTime, clockShown);
+
+    m_rig->clock.setLocalTime(QDateTime(QDate(2024, 3, 1), start));
+    this->start();
+    m_rig->probe.onLine = true;
+    QCOMPARE(tick().elapsed, 5);
+    m_rig->clock.setLocalTime(m_rig->clock.localNow().addSecs(jump));
+    for (int second = 6; second <= 10; ++second)
+        QCOMPARE(tick().elapsed, second);
+    QCOMPARE(m_meter->reading().now.time(), clockShown);
+    QCOMPARE(m_meter->reading().money, 5);
+
+    m_rig->probe.onLine = false;
+    tick();
+    QVERIFY(readBytes(Settings::settingsPath(dir())).startsWith("[ostatok]\r\nOstR=99\r\nOstK=95\r\n"));
+}
+
+void TestMeterSession::exitWhileOnLineStoresTheRunningBalance()
+{
+    start();
+    m_rig->probe.onLine = true;
+    tick();
+    QCOMPARE(tick(5).balance, 9995);
+
+    m_meter->unload(true);
+
+    // The exit writes the balance and the place, nothing else.
+    QCOMPARE(readBytes(Settings::settingsPath(dir())), defaultFileWithBalance("99", "95", false));
+    const QStringList log = logLines(dir());
+    QCOMPARE(log.size(), 4);
+    QVERIFY(log.at(2).endsWith(QLatin1String(" - Connection")));
+    QVERIFY(log.at(3).endsWith(QLatin1String(" - Unload")));
+    QVERIFY(m_warnings.isEmpty());
+}
+
+void TestMeterSession::startThenExitAddsThreeLogLines()
+{
+    QVERIFY(writeBytes(Settings::logPath(dir()), "earlier\r\n"));
+    start();
+    m_meter->tick();
+    m_meter->unload(true);
+    // A second unload, as a signal after the window closed, writes nothing.
+    m_meter->unload(true);
+
+    const QStringList log = logLines(dir());
+    QCOMPARE(log.size(), 4);
+    QCOMPARE(log.at(0), QStringLiteral("earlier"));
+    QCOMPARE(log.at(1), QStringLiteral("-------------------------- "));
+    QVERIFY(log.at(2).endsWith(QLatin1String(" - Load")));
+    QVERIFY(log.at(3).endsWith(QLatin1String(" - Unload")));
+}
+
+void TestMeterSession::linkFromTheFileReachesTheProbe()
+{
+    start("[other]\r\nLink= wwan0 \r\n[tarif]\r\n00:00 - 24:00   001,00=1\r\n");
+    m_meter->tick();
+    QCOMPARE(m_rig->probe.lastLink, QStringLiteral("wwan0"));
+
+    // A save keeps the key as it was read.
+    m_rig->probe.onLine = true;
+    tick();
+    m_rig->probe.onLine = false;
+    tick();
+    QVERIFY(readBytes(Settings::settingsPath(dir())).contains("\r\nLink= wwan0\r\n"));
+}
+
+// A crash or a power cut in a long connection loses at most a minute of
+// charge: the running balance reaches the file once a minute while on line.
+void TestMeterSession::runningBalanceReachesTheFileEveryMinute()
+{
+    // 360,00 an hour: ten kopecks a second.
+    start(fileWithTariff("00:00 - 24:00   360,00"));
+    m_rig->probe.onLine = true;
+    QCOMPARE(tick().balance, 10000);
+
+    tick(MeterSession::kCheckpointSeconds - 1);
+    QCOMPARE(storedBalance(dir()), 10000);
+    QCOMPARE(tick().balance, 10000 - 600);
+    QCOMPARE(storedBalance(dir()), 10000 - 600);
+
+    // Every second between checkpoints leaves the file alone.
+    const ino_t written = inode(Settings::settingsPath(dir()));
+    for (int second = 1; second < MeterSession::kCheckpointSeconds; ++second)
+        tick();
+    QCOMPARE(inode(Settings::settingsPath(dir())), written);
+    QCOMPARE(storedBalance(dir()), 10000 - 600);
+    tick();
+    QCOMPARE(storedBalance(dir()), 10000 - 1200);
+    // Only the balance: the rest of the file stays as it was.
+    QVERIFY(readBytes(Settings::settingsPath(dir())).contains("[tarif]\r\n00:00 - 24:00   360,00=1\r\n"));
+    QCOMPARE(logLines(dir()).size(), 3);
+}
+
+void TestMeterSession::noCheckpointWhileTheBalanceStands()
+{
+    start(fileWithTariff("00:00 - 24:00   000,00"));
+    const ino_t loaded = inode(Settings::settingsPath(dir()));
+    m_rig->probe.onLine = true;
+    for (int second = 0; second < 3 * MeterSession::kCheckpointSeconds; ++second)
+        tick();
+    QCOMPARE(m_meter->reading().elapsed, 179);
+    QCOMPARE(inode(Settings::settingsPath(dir())), loaded);
+}
+
+void TestMeterSession::disconnectionStoresStartMinusMoney_data()
+{
+    QTest::addColumn<QByteArray>("tariff");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("money");
+    QTest::addColumn<qint64>("balance");
+
+    QTest::newRow("an hour at 16,70") << QByteArray("00:00 - 24:00   016,70") << 3600
+                                      << QStringLiteral("16,70") << qint64(10000 - 1670);
+    QTest::newRow("below zero") << QByteArray("00:00 - 24:00   999,99") << 1000
+                                << QStringLiteral("277,78") << qint64(10000 - 27778);
+    QTest::newRow("three minutes, two checkpoints")
+        << QByteArray("00:00 - 24:00   020,03") << 185 << QStringLiteral("1,03")
+        << qint64(10000 - 103);
+}
+
+void TestMeterSession::disconnectionStoresStartMinusMoney()
+{
+    QFETCH(QByteArray, tariff);
+    QFETCH(int, seconds);
+    QFETCH(QString, money);
+    QFETCH(qint64, balance);
+
+    start(fileWithTariff(tariff));
+    m_rig->probe.onLine = true;
+    tick();
+    for (int second = 0; second < seconds; ++second)
+        tick();
+    m_rig->probe.onLine = false;
+    tick();
+
+    QCOMPARE(m_meter->runningBalance(), balance);
+    QCOMPARE(m_meter->settings().balance, balance);
+    QCOMPARE(storedBalance(dir()), balance);
+    const QStringList log = logLines(dir());
+    QCOMPARE(log.at(log.size() - 2), QStringLiteral(" Money = ") + money);
+    QCOMPARE(log.last(), QStringLiteral(" Account = ") + Money::balanceText(balance));
+}
+
+// A hand-edited list without a ticked line refuses the save at the end of a
+// connection; the money spent is stored all the same, at the price of the
+// tariff fields, 16,70, since no line was ever ticked.
+void TestMeterSession::refusedSaveAtTheEndStillStoresTheBalance()
+{
+    start("[ostatok]\r\nOstR=100\r\nOstK=00\r\n[other]\r\nKor=0\r\n"
+          "[tarif]\r\n00:00 - 24:00   360,00=0\r\n");
+    QCOMPARE(m_meter->tariff().price, 1670);
+    m_rig->probe.onLine = true;
+    tick();
+    QCOMPARE(tick(10).money, 5);
+    m_rig->probe.onLine = false;
+    tick();
+
+    QCOMPARE(m_warnings.size(), 1);
+    QVERIFY(m_warnings.at(0).startsWith(QStringLiteral("Ошибка в списке тарифов|")));
+    QCOMPARE(storedBalance(dir()), 9995);
+    QVERIFY(readBytes(Settings::settingsPath(dir())).contains("360,00=0\r\n"));
+}
+
+void TestMeterSession::sleepEndsTheConnectionAtTheLastTick_data()
+{
+    QTest::addColumn<bool>("upAfterSleep");
+    QTest::newRow("the link is down after it") << false;
+    QTest::newRow("the link is still up after it") << true;
+}
+
+// A suspend is not connection time: the connection ends at the last tick
+// before the sleep, with its totals, its balance and its row, and a link
+// still up afterwards is a new connection from the correction.
+void TestMeterSession::sleepEndsTheConnectionAtTheLastTick()
+{
+    QFETCH(bool, upAfterSleep);
+
+    // 360,00 an hour: ten kopecks a second.
+    start(fileWithTariff("00:00 - 24:00   360,00"));
+    m_rig->probe.onLine = true;
+    tick();
+    tick(20);
+    const QDateTime lastTick = m_rig->clock.localNow();
+
+    m_rig->clock.sleep(8 * 3600);
+    m_rig->probe.onLine = upAfterSleep;
+    const Reading r = tick();
+
+    QStringList log = logLines(dir());
+    QVERIFY(log.at(3).endsWith(QLatin1String(" - Disconnection")));
+    QCOMPARE(log.mid(4, 3), (QStringList{QStringLiteral(" Time =  0 : 0 : 20"),
+                                         QStringLiteral(" Money = 2,00"),
+                                         QStringLiteral(" Account = 98,00")}));
+    QCOMPARE(storedBalance(dir()), 9800);
+    QCOMPARE(m_meter->settings().balance, 9800);
+    const QList<ConnectionRecord> rows = historyIn(dir());
+    const ConnectionRecord slept = rows.last();
+    QCOMPARE(slept.endedBy, QStringLiteral("suspend"));
+    QCOMPARE(slept.ended, lastTick);
+    QCOMPARE(slept.seconds, 20);
+    QCOMPARE(slept.balance, 9800);
+
+    QCOMPARE(r.onLine, upAfterSleep);
+    QCOMPARE(rows.size(), upAfterSleep ? 2 : 1);
+    if (upAfterSleep) {
+        QVERIFY(log.last().endsWith(QLatin1String(" - Connection")));
+        QCOMPARE(r.elapsed, 0);
+        QCOMPARE(r.balance, 9800);
+        QCOMPARE(tick(10).balance, 9700);
+    } else {
+        QCOMPARE(log.size(), 7);
+        QCOMPARE(r.balance, 9800);
+    }
+}
+
+// Ticks late by a busy machine or a dialog are no sleep.
+void TestMeterSession::aShortPauseIsNoSleep()
+{
+    start(fileWithTariff("00:00 - 24:00   360,00"));
+    m_rig->probe.onLine = true;
+    tick();
+    tick(30);
+    m_rig->clock.sleep(MeterSession::kSleepSeconds);
+    QCOMPARE(tick().elapsed, 30 + MeterSession::kSleepSeconds + 1);
+    QCOMPARE(logLines(dir()).size(), 3);
+}
+
+void TestMeterSession::lowBalanceIsToldOnceAConnection()
+{
+    start(fileWithTariff("00:00 - 24:00   360,00") + "[limits]\r\nWarn=99,50\r\n");
+    QVERIFY(!m_meter->reading().lowBalance);
+    m_rig->probe.onLine = true;
+    tick();
+    QVERIFY(!tick(4).lowBalance);
+    QVERIFY(m_rig->notifier.shown.isEmpty());
+
+    const Reading r = tick();
+    QCOMPARE(r.balance, 9950);
+    QVERIFY(r.lowBalance);
+    QCOMPARE(m_rig->notifier.shown.size(), 1);
+    QCOMPARE(m_rig->notifier.shown.at(0).body,
+             QStringLiteral("Остаток на счете 99,50: не больше порога 99,50."));
+    tick(30);
+    QCOMPARE(m_rig->notifier.shown.size(), 1);
+
+    // The next connection is told again.
+    m_rig->probe.onLine = false;
+    QVERIFY(tick().lowBalance);
+    m_rig->probe.onLine = true;
+    tick();
+    QCOMPARE(m_rig->notifier.shown.size(), 2);
+}
+
+void TestMeterSession::hangsUpOnceWhenTheBalanceReachesZero_data()
+{
+    QTest::addColumn<QByteArray>("hangUp");
+    QTest::addColumn<int>("hangUps");
+    QTest::newRow("asked for") << QByteArray("1") << 1;
+    QTest::newRow("not asked for") << QByteArray("0") << 0;
+}
+
+void TestMeterSession::hangsUpOnceWhenTheBalanceReachesZero()
+{
+    QFETCH(QByteArray, hangUp);
+    QFETCH(int, hangUps);
+
+    m_rig->dialUp.active = {{42, QStringLiteral("ppp0")}};
+    start(QByteArray("[ostatok]\r\nOstR=0\r\nOstK=25\r\n[other]\r\nKor=0\r\n"
+                     "[tarif]\r\n00:00 - 24:00   360,00=1\r\n[limits]\r\nHangUp=")
+          + hangUp + "\r\n");
+    m_rig->probe.onLine = true;
+    tick();
+    tick(2);
+    QVERIFY(m_rig->dialUp.hungUp.isEmpty());
+    QCOMPARE(tick().balance, -5);
+    QCOMPARE(m_rig->dialUp.hungUp.size(), hangUps);
+    // The link takes a moment to go; the meter asks once.
+    tick();
+    tick();
+    QCOMPARE(m_rig->dialUp.hungUp.size(), hangUps);
+
+    m_rig->probe.onLine = false;
+    tick();
+    QCOMPARE(storedBalance(dir()), -25);
+    const QStringList log = logLines(dir());
+    QVERIFY(log.at(log.size() - 4).endsWith(QLatin1String(" - Disconnection")));
+}
+
+void TestMeterSession::newLimitsHoldAtOnceAndAreStored()
+{
+    start();
+    QVERIFY(!readBytes(Settings::settingsPath(dir())).contains("[limits]"));
+    QSignalSpy balance(m_meter, &MeterSession::balanceChanged);
+
+    m_meter->setLimits(15000, true);
+
+    QVERIFY(m_meter->reading().lowBalance);
+    QCOMPARE(balance.size(), 1);
+    QVERIFY(readBytes(Settings::settingsPath(dir())).endsWith("[limits]\r\nWarn=150,00\r\nHangUp=1\r\n\r\n"));
+    // OK in the options keeps them.
+    QCOMPARE(m_meter->commitEdited(m_meter->settings()), Settings::SaveOutcome::Saved);
+    QVERIFY(readBytes(Settings::settingsPath(dir())).contains("[limits]\r\nWarn=150,00\r\nHangUp=1\r\n"));
+    m_meter->setLimits(std::nullopt, false);
+    QVERIFY(!m_meter->reading().lowBalance);
+    QVERIFY(readBytes(Settings::settingsPath(dir())).contains("[limits]\r\nWarn=\r\nHangUp=0\r\n"));
+}
+
+void TestMeterSession::okOutcomes_data()
+{
+    QTest::addColumn<QList<TariffEntry>>("tariffs");
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<Settings::SaveOutcome>("outcome");
+    QTest::addColumn<QString>("warning"); // the title, empty for none
+    QTest::addColumn<bool>("inForce");    // the edited value is in force afterwards
+
+    const QList<TariffEntry> ticked{{QStringLiteral("00:00 - 24:00   050,00"), true}};
+    QTest::newRow("saved") << ticked << true << Settings::SaveOutcome::Saved << QString() << true;
+    QTest::newRow("an empty list")
+        << QList<TariffEntry>{} << true << Settings::SaveOutcome::EmptyList
+        << QStringLiteral("Mistake in the list of the tariffs") << false;
+    QTest::newRow("no line ticked")
+        << QList<TariffEntry>{{QStringLiteral("00:00 - 24:00   050,00"), false}} << true
+        << Settings::SaveOutcome::NoTick << QStringLiteral("Mistake in the list of the tariffs")
+        << false;
+    // The user confirmed it: it holds for the run though the file is behind.
+    QTest::newRow("not written") << ticked << false << Settings::SaveOutcome::NotWritten
+                                 << QStringLiteral("Kalvine") << true;
+}
+
+// OK hands the meter the edited value and gets the outcome back. The
+// language and the alternative controls are committed whatever the outcome;
+// anything else only with the value.
+void TestMeterSession::okOutcomes()
+{
+    QFETCH(QList<TariffEntry>, tariffs);
+    QFETCH(bool, writable);
+    QFETCH(Settings::SaveOutcome, outcome);
+    QFETCH(QString, warning);
+    QFETCH(bool, inForce);
+
+    start();
+    const StoredSettings before = m_meter->settings();
+    const QByteArray file = readBytes(Settings::settingsPath(dir()));
+    StoredSettings edited = before;
+    edited.tariffs = tariffs;
+    edited.balance = 25050;
+    edited.correction = 12;
+    edited.language = 0;
+    edited.altMode = 2;
+    QSignalSpy balance(m_meter, &MeterSession::balanceChanged);
+
+    Settings::SaveOutcome got;
+    {
+        FileAccessGuard asUser;
+        QVERIFY2(asUser.active(), "cannot lower file permissions for the test");
+        if (!writable)
+            QVERIFY(QFile::setPermissions(dir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        got = m_meter->commitEdited(edited);
+    }
+
+    QCOMPARE(got, outcome);
+    QCOMPARE(m_warnings.size(), warning.isEmpty() ? 0 : 1);
+    if (!warning.isEmpty())
+        QVERIFY2(m_warnings.at(0).startsWith(warning + u'|'), qPrintable(m_warnings.at(0)));
+    const StoredSettings &now = m_meter->settings();
+    QCOMPARE(now.language, qint16(0));
+    QCOMPARE(now.altMode, qint16(2));
+    QCOMPARE(now.balance, inForce ? 25050 : before.balance);
+    QCOMPARE(m_meter->runningBalance(), inForce ? 25050 : before.balance);
+    QCOMPARE(now.correction, inForce ? 12 : before.correction);
+    QCOMPARE(now.tariffs, inForce ? tariffs : before.tariffs);
+    QCOMPARE(m_meter->tariff().price, inForce ? 5000 : 1670);
+    QCOMPARE(balance.size(), inForce ? 1 : 0);
+    if (outcome == Settings::SaveOutcome::Saved)
+        QCOMPARE(storedBalance(dir()), 25050);
+    else
+        QCOMPARE(readBytes(Settings::settingsPath(dir())), file);
+}
+
+// After a write failed, the file no longer holds what is in force, so
+// Cancel keeps what is in force instead of reading it back. A refused OK in
+// between must not have put its unconfirmed balance there.
+void TestMeterSession::refusedOkAfterAFailedWriteChangesNothing()
+{
+    start();
+    FileAccessGuard asUser;
+    QVERIFY2(asUser.active(), "cannot lower file permissions for the test");
+    QVERIFY(QFile::setPermissions(dir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    StoredSettings edited = m_meter->settings();
+    edited.balance = 7000;
+    QCOMPARE(m_meter->commitEdited(edited), Settings::SaveOutcome::NotWritten);
+    QCOMPARE(m_meter->runningBalance(), 7000);
+
+    StoredSettings refused = m_meter->settings();
+    refused.balance = 99900;
+    refused.tariffs.clear();
+    QCOMPARE(m_meter->commitEdited(refused), Settings::SaveOutcome::EmptyList);
+    QCOMPARE(m_meter->settings().balance, 7000);
+    QCOMPARE(m_meter->runningBalance(), 7000);
+
+    m_meter->reload(refused);
+    QCOMPARE(m_meter->settings().balance, 7000);
+    QCOMPARE(m_meter->runningBalance(), 7000);
+    QCOMPARE(m_meter->settings().tariffs.size(), 2);
+}
+
+// The tariff in force is the list's rule on what was confirmed: a refused
+// list leaves the price charged as it was.
+void TestMeterSession::tariffInForceFollowsOnlyConfirmedLists()
+{
+    start(fileWithTariff("00:00 - 24:00   360,00"));
+    QCOMPARE(m_meter->tariff().price, 36000);
+
+    StoredSettings edited = m_meter->settings();
+    edited.tariffs = {{QStringLiteral("00:00 - 24:00   036,00"), true}};
+    QCOMPARE(m_meter->commitEdited(edited), Settings::SaveOutcome::Saved);
+    QCOMPARE(m_meter->tariff().line, QStringLiteral("00:00 - 24:00   036,00"));
+
+    edited.tariffs = {{QStringLiteral("00:00 - 24:00   999,00"), false}};
+    QCOMPARE(m_meter->commitEdited(edited), Settings::SaveOutcome::NoTick);
+    QCOMPARE(m_meter->tariff().price, 3600);
+
+    // One kopeck a second is charged.
+    m_rig->probe.onLine = true;
+    tick();
+    QCOMPARE(tick(100).money, 100);
+}
+
+// A row from the connection's first tick, brought up to date at each
+// checkpoint and ended with what the log and the settings file hold.
+void TestMeterSession::historyKeepsEachConnection()
+{
+    start(fileWithTariff("00:00 - 24:00   360,00").replace("Kor=0\r\n", "Kor=0\r\nLink=ppp0\r\n"));
+    m_rig->probe.onLine = true;
+    tick();
+    QList<ConnectionRecord> rows = historyIn(dir());
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).started, m_rig->clock.localNow());
+    QCOMPARE(rows.at(0).endedBy, QString());
+    QCOMPARE(rows.at(0).tariff, QStringLiteral("00:00 - 24:00   360,00"));
+    QCOMPARE(rows.at(0).link, QStringLiteral("ppp0"));
+
+    tick(MeterSession::kCheckpointSeconds);
+    rows = historyIn(dir());
+    QCOMPARE(rows.at(0).seconds, MeterSession::kCheckpointSeconds);
+    QCOMPARE(rows.at(0).balance, 10000 - 600);
+
+    tick(5);
+    m_rig->probe.onLine = false;
+    tick();
+    rows = historyIn(dir());
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).endedBy, QStringLiteral("disconnect"));
+    QCOMPARE(rows.at(0).seconds, 65);
+    QCOMPARE(rows.at(0).money, 650);
+    QCOMPARE(rows.at(0).balance, storedBalance(dir()));
+    QCOMPARE(logLines(dir()).last(), QStringLiteral(" Account = ") + Money::balanceText(rows.at(0).balance));
+
+    // The next connection, cut short by the exit.
+    m_rig->probe.onLine = true;
+    tick();
+    tick(3);
+    m_meter->unload(true);
+    rows = historyIn(dir());
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).endedBy, QStringLiteral("exit"));
+    QCOMPARE(rows.at(0).balance, storedBalance(dir()));
+}
+
+void TestMeterSession::historyOfAMeterThatDiedIsEndedAsCrash()
+{
+    {
+        History history(Settings::historyPath(dir()), m_rig->clock);
+        QVERIFY(history.open());
+        ConnectionRecord left;
+        left.started = m_rig->clock.localNow().addSecs(-600);
+        left.ended = m_rig->clock.localNow().addSecs(-300);
+        left.seconds = 300;
+        left.money = 139;
+        left.balance = 9861;
+        QVERIFY(history.begin(left) != 0);
+    }
+    start();
+    const QList<ConnectionRecord> rows = historyIn(dir());
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).endedBy, QStringLiteral("crash"));
+    QCOMPARE(rows.at(0).balance, 9861);
+}
+
+// A folder the history cannot be written in: one warning, and the counting,
+// the log and the settings file go on as ever.
+void TestMeterSession::historyThatCannotBeWrittenIsToldOnce()
+{
+    QVERIFY(QDir(dir()).mkdir(QStringLiteral("kalvine-history.sqlite")));
+    start();
+    m_rig->probe.onLine = true;
+    tick();
+    QCOMPARE(m_warnings.size(), 1);
+    QVERIFY(m_warnings.at(0).contains(QStringLiteral("kalvine-history.sqlite")));
+    tick(MeterSession::kCheckpointSeconds);
+    m_rig->probe.onLine = false;
+    tick();
+    QCOMPARE(m_warnings.size(), 1);
+    QVERIFY(storedBalance(dir()) < 10000);
+    QCOMPARE(logLines(dir()).size(), 7);
+}
+
+QTEST_GUILESS_MAIN(TestMeterSession)
+#include "TestMeterSession.moc"

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "history/History.h"
+#include "meter/MeterSession.h"
+#include "settings/AppDir.h"
+#include "FakeClock.h"
+#include "FakeConnectionProbe.h"
+#include "FakeDialUp.h"
+#include "FakeNotifier.h"
+
+// A meter over a folder with every system service a fake, for tests that
+// drive it by hand: set the probe, move the clock, tick.
+struct MeterRig
+{
+    explicit MeterRig(const QString &dir)
+        : history(Settings::historyPath(dir), clock)
+        , meter({clock, probe, dialUp, notifier, history}, dir)
+    {
+    }
+
+    FakeClock clock;
+    FakeConnectionProbe probe;
+    FakeDialUp dialUp;
+    FakeNotifier notifier;
+    History history;
+    MeterSession meter;
+};

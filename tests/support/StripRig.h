@@ -1,0 +1,23 @@
+#pragma once
+
+#include "counter/FrmKalvine.h"
+#include "MeterRig.h"
+#include "FakeHotKeys.h"
+#include "FakeProcessStarter.h"
+#include "FakeShell.h"
+
+// The strip over a meter on fakes: what the tests of drawing and commands
+// build, with every system service a fake the test can set and read.
+struct StripRig : MeterRig
+{
+    explicit StripRig(const QString &dir)
+        : MeterRig(dir)
+        , strip(meter, {shell, starter, &hotKeys})
+    {
+    }
+
+    FakeShell shell;
+    FakeProcessStarter starter;
+    FakeHotKeys hotKeys;
+    FrmKalvine strip;
+};
