@@ -207,6 +207,7 @@ void FrmKalvine::Form_Unload(bool warnOnFailure)
     m_unloaded = true;
     Timer1->stop();
     if (m_loaded) {
+        tellPlace();
         m_meter.unload(warnOnFailure);
         // The dialog's close step runs its Cancel once more; the timer it
         // starts again is stopped for good below.
@@ -253,15 +254,17 @@ void FrmKalvine::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-// The window manager moved the strip: the settings take the new place.
-void FrmKalvine::moveEvent(QMoveEvent *event)
+// Every save that writes the strip's place comes from a tick, OK or the
+// exit, and each tells the meter where the strip stands first, wherever the
+// user or the window manager has moved it meanwhile.
+void FrmKalvine::tellPlace()
 {
     m_meter.setPlace(Twips::fromPixels(x()), Twips::fromPixels(y()));
-    QWidget::moveEvent(event);
 }
 
 void FrmKalvine::Timer1_Timer()
 {
+    tellPlace();
     const Reading &reading = m_meter.tick();
     if (reading.onLine) {
         LblTime->setText(TimeText::timeText(reading.elapsed));
@@ -325,6 +328,7 @@ Settings::SaveOutcome FrmKalvine::commitEdited(const StoredSettings &edited)
     // Before start-up there is nothing to save to.
     if (!m_loaded)
         return Settings::SaveOutcome::NotWritten;
+    tellPlace();
     return m_meter.commitEdited(edited);
 }
 
@@ -343,15 +347,7 @@ void FrmKalvine::place(int left, int top)
     const QRect stored(Twips::toPixels(left), Twips::toPixels(top), width(), height());
     const QPoint fallback(Twips::toPixels(Settings::defaultValue(QStringLiteral("other"), QStringLiteral("Left")).toInt()),
                           Twips::toPixels(Settings::defaultValue(QStringLiteral("other"), QStringLiteral("Top")).toInt()));
-    moveStrip(Counter::placeOnScreen(stored, screens, fallback));
-}
-
-// A hidden window gets its move event only when shown: the meter learns the
-// place at once.
-void FrmKalvine::moveStrip(const QPoint &to)
-{
-    move(to);
-    m_meter.setPlace(Twips::fromPixels(x()), Twips::fromPixels(y()));
+    move(Counter::placeOnScreen(stored, screens, fallback));
 }
 
 void FrmKalvine::optionsClosed()
@@ -527,7 +523,7 @@ bool FrmKalvine::counterMouse(QLabel *counter, QEvent *event)
             }
             m_followingPointer = true;
         }
-        moveStrip(m_pressStrip + moved);
+        move(m_pressStrip + moved);
         return true;
     }
     case QEvent::MouseButtonRelease:

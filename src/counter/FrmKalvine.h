@@ -120,7 +120,6 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -129,7 +128,7 @@ private:
     void loadSettings(const StoredSettings &base);
     void showLoaded();
     void place(int left, int top);
-    void moveStrip(const QPoint &to);
+    void tellPlace();
     void optionsClosed();
     void drawBalance();
     void showWarning(const QString &title, const QString &text);

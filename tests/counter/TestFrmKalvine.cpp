@@ -2,6 +2,7 @@
 // four counters, their colours and tool tips, the pop-up menu, the two
 // timers, and the time counter's two texts in both languages.
 #include "../support/TestFiles.h"
+#include "../support/StripRig.h"
 #include "counter/FrmKalvine.h"
 #include "settings/AppDir.h"
 #include "options/FrmOptions.h"
@@ -14,16 +15,24 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 class TestFrmKalvine : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void init() { m_strip = new FrmKalvine; }
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_rig = std::make_unique<StripRig>(m_dir->path());
+        m_strip = &m_rig->strip;
+    }
     void cleanup()
     {
-        delete m_strip;
         m_strip = nullptr;
+        m_rig.reset();
+        m_dir.reset();
     }
     void borderlessTopmostStripWithoutTaskbarButton();
     void counters_data();
@@ -34,6 +43,8 @@ private slots:
     void waitingAndAdjustmentTexts();
 
 private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<StripRig> m_rig;
     FrmKalvine *m_strip = nullptr;
 };
 
@@ -137,11 +148,9 @@ void TestFrmKalvine::waitingAndAdjustmentTexts()
     QFETCH(int, language);
     QFETCH(QString, waiting);
     QFETCH(QString, adjustment);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QVERIFY(writeBytes(Settings::settingsPath(dir.path()),
+    QVERIFY(writeBytes(Settings::settingsPath(m_dir->path()),
                        QByteArray(kDefaultFile).replace("Language=1", "Language=" + QByteArray::number(language))));
-    m_strip->Form_Load(dir.path());
+    m_strip->Form_Load();
     m_strip->Timer1->stop();
     const QColor before = m_strip->LblTime->palette().color(QPalette::Window);
     m_strip->RE1();

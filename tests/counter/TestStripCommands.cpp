@@ -1,13 +1,9 @@
 // What the user does with the strip itself: the double-clicks and the hot
 // keys by the alternative controls in force, the mouse on the counters, and
 // the commands they reach: Options, Disconnect, Help, About and Exit.
-#include "../support/FakeClock.h"
-#include "../support/FakeConnectionProbe.h"
-#include "../support/FakeDialUp.h"
-#include "../support/FakeHotKeys.h"
-#include "../support/FakeShell.h"
 #include "../support/TestFiles.h"
 #include "counter/FrmAbout.h"
+#include "../support/StripRig.h"
 #include "counter/FrmKalvine.h"
 #include "options/FrmOptions.h"
 #include "platform/MessageBox.h"
@@ -66,29 +62,17 @@ private:
     QString ranBy(const QString &trigger);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    FakeConnectionProbe m_probe;
-    FakeClock m_clock;
-    FakeDialUp m_dialUp;
-    FakeShell m_shell;
-    FakeHotKeys m_keys;
-    std::unique_ptr<FrmKalvine> m_strip;
+    std::unique_ptr<StripRig> m_rig;
+    FrmKalvine *m_strip = nullptr;
 };
 
 void TestStripCommands::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_probe = FakeConnectionProbe();
-    m_dialUp = FakeDialUp();
-    m_dialUp.active = {{7, QStringLiteral("ppp0")}};
-    m_shell = FakeShell();
-    FrmKalvine::Platform platform;
-    platform.probe = &m_probe;
-    platform.clock = &m_clock;
-    platform.dialUp = &m_dialUp;
-    platform.shell = &m_shell;
-    platform.hotKeys = &m_keys;
-    m_strip = std::make_unique<FrmKalvine>(platform);
+    m_rig = std::make_unique<StripRig>(m_dir->path());
+    m_strip = &m_rig->strip;
+    m_rig->dialUp.active = {{7, QStringLiteral("ppp0")}};
     MessageBox::clearShown();
     MessageBox::setNextAnswer(QMessageBox::Ok);
 }
@@ -96,35 +80,36 @@ void TestStripCommands::init()
 void TestStripCommands::cleanup()
 {
     m_strip->Timer1->stop();
-    m_strip.reset();
+    m_strip = nullptr;
+    m_rig.reset();
     m_dir.reset();
 }
 
 void TestStripCommands::start(int alt, int language)
 {
     QVERIFY(writeBytes(Settings::settingsPath(m_dir->path()), settingsFile(alt, language)));
-    m_strip->Form_Load(m_dir->path());
+    m_strip->Form_Load();
     m_strip->Timer1->stop();
 }
 
 QString TestStripCommands::ranBy(const QString &trigger)
 {
-    const qsizetype hangUps = m_dialUp.hungUp.size();
-    const qsizetype pages = m_shell.opened.size();
+    const qsizetype hangUps = m_rig->dialUp.hungUp.size();
+    const qsizetype pages = m_rig->shell.opened.size();
     const bool wasOpen = m_strip->options()->isVisible();
 
     if (trigger == QLatin1String("Ctrl+Shift+O"))
-        m_keys.press(Combination::Options);
+        m_rig->hotKeys.press(Combination::Options);
     else if (trigger == QLatin1String("Ctrl+Shift+D"))
-        m_keys.press(Combination::Disconnect);
+        m_rig->hotKeys.press(Combination::Disconnect);
     else if (trigger == QLatin1String("Ctrl+Shift+H"))
-        m_keys.press(Combination::Help);
+        m_rig->hotKeys.press(Combination::Help);
     else
         QTest::mouseDClick(m_strip->findChild<QLabel *>(trigger), Qt::LeftButton);
 
-    if (m_dialUp.hungUp.size() > hangUps)
+    if (m_rig->dialUp.hungUp.size() > hangUps)
         return QStringLiteral("disconnect");
-    if (m_shell.opened.size() > pages)
+    if (m_rig->shell.opened.size() > pages)
         return QStringLiteral("help");
     if (!wasOpen && m_strip->options()->isVisible())
         return QStringLiteral("options");
@@ -176,7 +161,7 @@ void TestStripCommands::bindings()
 
     start(alt);
     if (state == QLatin1String("on line")) {
-        m_probe.onLine = true;
+        m_rig->probe.onLine = true;
         m_strip->Timer1_Timer();
     } else if (state == QLatin1String("options open")) {
         m_strip->mnuOptions_Click();
@@ -191,8 +176,8 @@ void TestStripCommands::bindings()
 void TestStripCommands::altModeChangeTakesEffectAtOnce()
 {
     start(1);
-    m_keys.press(Combination::Help);
-    QVERIFY(m_shell.opened.isEmpty());
+    m_rig->hotKeys.press(Combination::Help);
+    QVERIFY(m_rig->shell.opened.isEmpty());
 
     m_strip->mnuOptions_Click();
     m_strip->options()->ChkMnu->setChecked(false);
@@ -200,22 +185,22 @@ void TestStripCommands::altModeChangeTakesEffectAtOnce()
     m_strip->options()->CmdOK_Click();
     QCOMPARE(m_strip->options()->AltMode, qint16(2));
 
-    m_keys.press(Combination::Help);
-    QCOMPARE(m_shell.opened.size(), 1);
+    m_rig->hotKeys.press(Combination::Help);
+    QCOMPARE(m_rig->shell.opened.size(), 1);
     QTest::mouseDClick(m_strip->LblOstat, Qt::LeftButton);
-    QCOMPARE(m_shell.opened.size(), 1);
+    QCOMPARE(m_rig->shell.opened.size(), 1);
 }
 
 void TestStripCommands::disconnectHangsUpNamedConnections()
 {
     start(1);
-    m_dialUp.active = {{11, QStringLiteral("ppp0")}, {12, QString()}, {13, QStringLiteral("ppp1")}};
+    m_rig->dialUp.active = {{11, QStringLiteral("ppp0")}, {12, QString()}, {13, QStringLiteral("ppp1")}};
 
     m_strip->mnuOtkl->trigger();
 
-    QCOMPARE(m_dialUp.hungUp.size(), 2);
-    QCOMPARE(m_dialUp.hungUp.at(0).handle, 11);
-    QCOMPARE(m_dialUp.hungUp.at(1).handle, 13);
+    QCOMPARE(m_rig->dialUp.hungUp.size(), 2);
+    QCOMPARE(m_rig->dialUp.hungUp.at(0).handle, 11);
+    QCOMPARE(m_rig->dialUp.hungUp.at(1).handle, 13);
     QVERIFY(MessageBox::shown().isEmpty());
 }
 
@@ -234,11 +219,11 @@ void TestStripCommands::helpOpensThePageOfTheLanguage()
     QFETCH(QString, page);
 
     start(1, language);
-    m_shell.answer = false;
+    m_rig->shell.answer = false;
     m_strip->mnuIndex->trigger();
 
-    QCOMPARE(m_shell.opened.size(), 1);
-    QCOMPARE(QFileInfo(m_shell.opened.at(0)).fileName(), page);
+    QCOMPARE(m_rig->shell.opened.size(), 1);
+    QCOMPARE(QFileInfo(m_rig->shell.opened.at(0)).fileName(), page);
     // A page that cannot be opened is not reported.
     QVERIFY(MessageBox::shown().isEmpty());
 }
@@ -247,7 +232,7 @@ void TestStripCommands::rightPressOpensTheMenuAndMiddleDoesNothing()
 {
     start(3);
     m_strip->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_strip.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_strip));
     const QPoint before = m_strip->pos();
 
     QTest::mousePress(m_strip->LblMoney, Qt::MiddleButton);
@@ -267,7 +252,7 @@ void TestStripCommands::leftDragMovesTheStripAndTheExitStoresIt()
 {
     start(1);
     m_strip->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_strip.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_strip));
     const QPoint before = m_strip->pos();
 
     QTest::mousePress(m_strip->LblTsys, Qt::LeftButton, {}, QPoint(10, 5));

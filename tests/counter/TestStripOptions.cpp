@@ -3,9 +3,8 @@
 // activation stops the counting under the adjustment text; OK, Cancel, Esc
 // and the close box resume the counting under the waiting text, and a
 // refused OK keeps it stopped.
-#include "../support/FakeClock.h"
-#include "../support/FakeConnectionProbe.h"
 #include "../support/TestFiles.h"
+#include "../support/StripRig.h"
 #include "counter/FrmKalvine.h"
 #include "options/FrmOptions.h"
 #include "platform/MessageBox.h"
@@ -74,9 +73,8 @@ private:
     QColor highlightedText() const { return m_strip->palette().color(QPalette::HighlightedText); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    FakeConnectionProbe m_probe;
-    FakeClock m_clock;
-    std::unique_ptr<FrmKalvine> m_strip;
+    std::unique_ptr<StripRig> m_rig;
+    FrmKalvine *m_strip = nullptr;
     FrmOptions *m_options = nullptr;
 };
 
@@ -84,8 +82,8 @@ void TestStripOptions::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_probe = FakeConnectionProbe();
-    m_strip = std::make_unique<FrmKalvine>(FrmKalvine::Platform{&m_probe, &m_clock});
+    m_rig = std::make_unique<StripRig>(m_dir->path());
+    m_strip = &m_rig->strip;
     m_options = m_strip->options();
     // The tests tick by hand: a tick of the real timer between the opening of
     // the dialog and its activation would enable the Options command again.
@@ -99,18 +97,19 @@ void TestStripOptions::init()
 void TestStripOptions::cleanup()
 {
     m_strip->Timer1->stop();
-    m_strip.reset();
+    m_strip = nullptr;
+    m_rig.reset();
     m_dir.reset();
 }
 
 void TestStripOptions::start(const QByteArray &file)
 {
     QVERIFY(writeBytes(iniPath(), file));
-    m_strip->Form_Load(m_dir->path());
+    m_strip->Form_Load();
     QVERIFY(m_strip->Timer1->isActive());
     m_strip->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_strip.get()));
-    focus(m_strip.get());
+    QVERIFY(QTest::qWaitForWindowExposed(m_strip));
+    focus(m_strip);
 }
 
 void TestStripOptions::command(const QString &how)
@@ -118,7 +117,7 @@ void TestStripOptions::command(const QString &how)
     if (how == QLatin1String("menu entry")) {
         m_strip->mnuOptions->trigger();
     } else if (how == QLatin1String("Enter")) {
-        QTest::keyClick(m_strip.get(), Qt::Key_Return);
+        QTest::keyClick(m_strip, Qt::Key_Return);
         // The key presses the hidden button, which clicks when it comes up.
         QVERIFY(m_strip->CmdEnter->isDown());
         QTRY_VERIFY(!m_strip->CmdEnter->isDown());
@@ -130,7 +129,7 @@ void TestStripOptions::command(const QString &how)
         }
         QVERIFY(keypad);
         QSignalSpy pressed(keypad, &QAction::triggered);
-        QTest::keyClick(m_strip.get(), Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(m_strip, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(pressed.count(), 1);
     } else if (how == QLatin1String("command")) {
         m_strip->mnuOptions_Click();
@@ -200,9 +199,9 @@ void TestStripOptions::commandsDoNothingWhileAConnectionIsCounted()
 {
     QFETCH(QString, how);
     start();
-    m_probe.onLine = true;
+    m_rig->probe.onLine = true;
     m_strip->Timer1_Timer();
-    QCOMPARE(m_strip->OnLine, qint16(1));
+    QVERIFY(m_strip->meter().onLine());
     QVERIFY(!m_strip->mnuOptions->isEnabled());
     const QString counted = m_strip->LblTime->text();
     QVERIFY(!counted.isEmpty());
@@ -214,7 +213,7 @@ void TestStripOptions::commandsDoNothingWhileAConnectionIsCounted()
     QCOMPARE(timeBackColor(), kCounterBlue);
 
     // Once the connection ends, the same command opens the dialog.
-    m_probe.onLine = false;
+    m_rig->probe.onLine = false;
     m_strip->Timer1_Timer();
     QVERIFY(m_strip->mnuOptions->isEnabled());
     command(how);
@@ -319,7 +318,7 @@ void TestStripOptions::cancelResumesTheCounting()
     // until the dialog is activated again.
     QCOMPARE(m_strip->mnuHelp->text(), QStringLiteral("&Помощь"));
 
-    focus(m_strip.get());
+    focus(m_strip);
     m_strip->mnuOptions_Click();
     QVERIFY(m_options->isVisible());
     QVERIFY(!m_strip->Timer1->isActive());

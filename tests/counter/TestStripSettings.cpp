@@ -2,11 +2,9 @@
 // start-up shows in both windows, what OK, Cancel, the exit and a click on
 // the strip read and write, and what stays in force when the file cannot be
 // read or written.
-#include "../support/FakeClock.h"
-#include "../support/FakeConnectionProbe.h"
-#include "../support/FakeProcessStarter.h"
 #include "../support/FileAccessGuard.h"
 #include "../support/TestFiles.h"
+#include "../support/StripRig.h"
 #include "counter/FrmKalvine.h"
 #include "options/FrmOptions.h"
 #include "platform/MessageBox.h"
@@ -97,10 +95,8 @@ private:
     static void answerNextBox() { MessageBox::setNextAnswer(QMessageBox::Ok); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    FakeConnectionProbe m_probe;
-    FakeClock m_clock;
-    FakeProcessStarter m_starter;
-    std::unique_ptr<FrmKalvine> m_strip;
+    std::unique_ptr<StripRig> m_rig;
+    FrmKalvine *m_strip = nullptr;
     FrmOptions *o = nullptr;
 };
 
@@ -111,12 +107,8 @@ void TestStripSettings::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     // Ticked program slots start nothing real.
-    m_starter = FakeProcessStarter();
-    FrmKalvine::Platform platform;
-    platform.probe = &m_probe;
-    platform.clock = &m_clock;
-    platform.starter = &m_starter;
-    m_strip = std::make_unique<FrmKalvine>(platform);
+    m_rig = std::make_unique<StripRig>(m_dir->path());
+    m_strip = &m_rig->strip;
     o = m_strip->options();
     MessageBox::clearShown();
     answerNextBox();
@@ -125,7 +117,8 @@ void TestStripSettings::init()
 void TestStripSettings::cleanup()
 {
     m_strip->Timer1->stop();
-    m_strip.reset();
+    m_strip = nullptr;
+    m_rig.reset();
     // Give back whatever a test took away, so the folder can be removed.
     QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                              | QFileDevice::ExeOwner);
@@ -136,7 +129,7 @@ void TestStripSettings::cleanup()
 void TestStripSettings::startWith(const QByteArray &bytes)
 {
     QVERIFY(writeBytes(iniPath(), bytes));
-    m_strip->Form_Load(m_dir->path());
+    m_strip->Form_Load();
 }
 
 // The user clicks the strip, which becomes the program's active window.
@@ -145,12 +138,12 @@ void TestStripSettings::clickStrip()
     m_strip->Timer1->stop();
     m_strip->show();
     m_strip->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_strip.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_strip));
 }
 
 void TestStripSettings::startWithoutFileFillsBothWindows()
 {
-    m_strip->Form_Load(m_dir->path());
+    m_strip->Form_Load();
 
     QCOMPARE(readBytes(iniPath()), kDefaultFile);
     QCOMPARE(lines(o->LstSpis), (QStringList{kNight, kDay}));
@@ -158,13 +151,13 @@ void TestStripSettings::startWithoutFileFillsBothWindows()
     // The ticked line is the tariff the counters price by.
     QCOMPARE(o->TxtTarRub->text().toInt(), 16);
     QCOMPARE(o->TxtTarKop->text(), QStringLiteral("70"));
-    QCOMPARE(m_strip->tariff(), 1670);
+    QCOMPARE(m_strip->meter().tariff().price, 1670);
     QCOMPARE(o->TxtFile[0]->text(), QStringLiteral("/usr/bin/x-www-browser"));
     QVERIFY(!o->ChkFil[0]->isChecked());
     QCOMPARE(o->TxtFile[1]->text(), QString());
     QCOMPARE(o->TxtFile[2]->text(), QString());
     QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("100,00"));
-    QCOMPARE(m_strip->runningBalance(), 10000);
+    QCOMPARE(m_strip->meter().runningBalance(), 10000);
     QCOMPARE(o->TxtOstR->text(), QStringLiteral("100"));
     QCOMPARE(o->TxtOstK->text(), QStringLiteral("00"));
     QCOMPARE(o->TxtKor->text(), QStringLiteral("5"));
@@ -178,7 +171,7 @@ void TestStripSettings::startWithoutFileFillsBothWindows()
     // All four counters: the widest layout.
     QCOMPARE(m_strip->width(), Twips::toPixels(4995));
     QCOMPARE(m_strip->LblTsys->x(), Twips::toPixels(3735));
-    QCOMPARE(m_strip->settings().link, QString());
+    QCOMPARE(m_strip->meter().settings().link, QString());
     QVERIFY(MessageBox::shown().isEmpty());
 }
 
@@ -186,17 +179,17 @@ void TestStripSettings::startWithoutFileFillsBothWindows()
 // the next one starts all the same.
 void TestStripSettings::tickedSlotsStartInOrder()
 {
-    m_starter.failure = QStringLiteral("No such file or directory");
+    m_rig->starter.failure = QStringLiteral("No such file or directory");
     MessageBox::setStandingAnswer(QMessageBox::Ok);
     const auto noMoreAnswers = qScopeGuard([] { MessageBox::setStandingAnswer(std::nullopt); });
     startWith(defaultFileWith("/usr/bin/x-www-browser=0",
                               "/opt/first --new=1\r\n/opt/second=0\r\n'/opt/third one' -x=1"));
 
-    QCOMPARE(m_starter.calls.size(), 2);
-    QCOMPARE(m_starter.calls.at(0).program, QStringLiteral("/opt/first"));
-    QCOMPARE(m_starter.calls.at(0).arguments, QStringList{QStringLiteral("--new")});
-    QCOMPARE(m_starter.calls.at(1).program, QStringLiteral("/opt/third one"));
-    QCOMPARE(m_starter.calls.at(1).arguments, QStringList{QStringLiteral("-x")});
+    QCOMPARE(m_rig->starter.calls.size(), 2);
+    QCOMPARE(m_rig->starter.calls.at(0).program, QStringLiteral("/opt/first"));
+    QCOMPARE(m_rig->starter.calls.at(0).arguments, QStringList{QStringLiteral("--new")});
+    QCOMPARE(m_rig->starter.calls.at(1).program, QStringLiteral("/opt/third one"));
+    QCOMPARE(m_rig->starter.calls.at(1).arguments, QStringList{QStringLiteral("-x")});
     QCOMPARE(MessageBox::shown().size(), 2);
     QCOMPARE(MessageBox::shown().at(0).title, QStringLiteral("Автозапуск"));
     QCOMPARE(MessageBox::shown().at(1).text.section(u'\r', 2), QStringLiteral("'/opt/third one' -x"));
@@ -270,7 +263,7 @@ void TestStripSettings::storedTicksInTheList()
     // Lowered again, so the user's next tick leaves only that line ticked.
     QCOMPARE(o->TickFromFile, qint16(0));
     // The last ticked line is the tariff in force.
-    QCOMPARE(m_strip->tariff(), 3000);
+    QCOMPARE(m_strip->meter().tariff().price, 3000);
     QCOMPARE(o->TxtTarRub->text().toInt(), 30);
 }
 
@@ -294,7 +287,7 @@ void TestStripSettings::programSlotsWrittenByOk()
     QFETCH(QString, autoStart);
     QFETCH(QByteArray, files);
 
-    m_strip->Form_Load(m_dir->path());
+    m_strip->Form_Load();
     m_strip->mnuOptions_Click();
     for (int i = 0; i < 3; ++i) {
         o->TxtFile[i]->setText(paths.at(i));
@@ -340,7 +333,7 @@ void TestStripSettings::refusedOkLeavesFileAlone()
     QFETCH(QString, title);
     QFETCH(QString, firstLine);
 
-    m_strip->Form_Load(m_dir->path());
+    m_strip->Form_Load();
     const QByteArray before = readBytes(iniPath());
     m_strip->mnuOptions_Click();
     (english ? o->OptEn : o->OptRu)->setChecked(true);
@@ -366,15 +359,17 @@ void TestStripSettings::refusedOkLeavesFileAlone()
     QCOMPARE(MessageBox::shown().at(0).title, title);
     QCOMPARE(MessageBox::shown().at(0).text.section(u'\r', 0, 0), firstLine);
     QCOMPARE(readBytes(iniPath()), before);
-    // The strip shows the layout and the balance of the dialog already.
-    QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("250,00"));
+    // The strip shows the layout of the dialog already; the balance stays the
+    // one in force, as nothing was confirmed.
+    QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("100,00"));
+    QCOMPARE(m_strip->meter().runningBalance(), 10000);
     QCOMPARE(m_strip->width(), Twips::toPixels(3735));
     o->hide();
 }
 
 void TestStripSettings::cancelRestoresPositionLayoutAndBalance()
 {
-    m_strip->Form_Load(m_dir->path());
+    m_strip->Form_Load();
     m_strip->move(m_strip->pos() + QPoint(40, 25));
     m_strip->mnuOptions_Click();
     o->ChkMoney->setChecked(false);
@@ -384,7 +379,6 @@ void TestStripSettings::cancelRestoresPositionLayoutAndBalance()
     o->ChkFil[0]->setChecked(true);
     m_strip->Pokaz(o->edited());
     QCOMPARE(m_strip->width(), Twips::toPixels(2490));
-    QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("55,55"));
 
     o->CmdCancel_Click();
 
@@ -394,7 +388,7 @@ void TestStripSettings::cancelRestoresPositionLayoutAndBalance()
     QCOMPARE(m_strip->width(), Twips::toPixels(4995));
     QCOMPARE(m_strip->LblMoney->x(), Twips::toPixels(1245));
     QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("100,00"));
-    QCOMPARE(m_strip->runningBalance(), 10000);
+    QCOMPARE(m_strip->meter().runningBalance(), 10000);
     QCOMPARE(o->TxtOstR->text(), QStringLiteral("100"));
     QVERIFY(o->ChkMoney->isChecked());
     QVERIFY(!o->ChkFil[0]->isChecked());
@@ -410,7 +404,7 @@ void TestStripSettings::okKeepsWhatTheFileHoldsBesides()
               "[other]\r\nKor=5\r\nLink=ppp0\r\nLeft=6030\r\nTop=-30\r\nLanguage=1\r\nAlt=1\r\n"
               "[tarif]\r\n20:00 - 08:00   016,70=1\r\n"
               "[files]\r\n/usr/bin/x-www-browser=0\r\n");
-    QCOMPARE(m_strip->settings().link, QStringLiteral("ppp0"));
+    QCOMPARE(m_strip->meter().settings().link, QStringLiteral("ppp0"));
     m_strip->move(Twips::toPixels(1500), Twips::toPixels(300));
     m_strip->mnuOptions_Click();
     o->TxtKor->setText(QStringLiteral("12"));
@@ -429,13 +423,13 @@ void TestStripSettings::okKeepsWhatTheFileHoldsBesides()
                         "[tarif]\r\n20:00 - 08:00   016,70=1\r\n\r\n"
                         "[files]\r\n/usr/bin/x-www-browser=0\r\n=0\r\n\r\n"));
     QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("250,50"));
-    QCOMPARE(m_strip->settings().correction, 12);
-    QCOMPARE(m_strip->settings().balance, 25050);
+    QCOMPARE(m_strip->meter().settings().correction, 12);
+    QCOMPARE(m_strip->meter().settings().balance, 25050);
 }
 
 void TestStripSettings::exitWritesOnlyBalanceAndPosition()
 {
-    m_strip->Form_Load(m_dir->path());
+    m_strip->Form_Load();
     // Not confirmed by OK: the exit writes none of these.
     m_strip->mnuOptions_Click();
     o->ChkMoney->setChecked(false);
@@ -464,7 +458,7 @@ void TestStripSettings::activationRereadsListAndSlots()
 
     QCOMPARE(lines(o->LstSpis), (QStringList{kNight, kDay}));
     QCOMPARE(ticks(o->LstSpis), QStringLiteral("01"));
-    QCOMPARE(m_strip->tariff(), 2003);
+    QCOMPARE(m_strip->meter().tariff().price, 2003);
     QCOMPARE(o->TxtFile[0]->text(), QStringLiteral("/usr/bin/mail"));
     QVERIFY(o->ChkFil[0]->isChecked());
     QVERIFY(MessageBox::shown().isEmpty());
@@ -474,7 +468,7 @@ void TestStripSettings::activationRereadsListAndSlots()
 // list edits; they stand until OK or Cancel.
 void TestStripSettings::activationWaitsWhileTheDialogIsOpen()
 {
-    m_strip->Form_Load(m_dir->path());
+    m_strip->Form_Load();
     m_strip->show();
     m_strip->mnuOptions_Click();
     o->TxtT1h->setText(QStringLiteral("1"));
@@ -524,7 +518,7 @@ void TestStripSettings::unwritableFileWarnsOnce()
     {
         FileAccessGuard asUser;
         QVERIFY2(asUser.active(), "cannot lower file permissions for the test");
-        m_strip->Form_Load(m_dir->path());
+        m_strip->Form_Load();
         if (kind == QLatin1String("read-only folder"))
             QVERIFY(QFile::setPermissions(m_dir->path(),
                                           QFileDevice::ReadOwner | QFileDevice::ExeOwner));
@@ -535,8 +529,9 @@ void TestStripSettings::unwritableFileWarnsOnce()
         QCOMPARE(MessageBox::shown().size(), 1);
         answerNextBox();
 
-        // The end of a connection, then the exit: told already.
-        m_strip->SaveSettings();
+        // Another save, then the exit: told already.
+        QCOMPARE(m_strip->meter().commitEdited(m_strip->meter().settings()),
+                 Settings::SaveOutcome::NotWritten);
         m_strip->Form_Unload();
     }
 
@@ -562,7 +557,7 @@ void TestStripSettings::unwritableFileWarnsOnce()
 // bring the file's old ones back, and Cancel keeps them too.
 void TestStripSettings::confirmedSettingsStayWhenTheFileCannotTakeThem()
 {
-    m_strip->Form_Load(m_dir->path());
+    m_strip->Form_Load();
     m_strip->show();
     FileAccessGuard asUser;
     QVERIFY2(asUser.active(), "cannot lower file permissions for the test");
@@ -577,17 +572,17 @@ void TestStripSettings::confirmedSettingsStayWhenTheFileCannotTakeThem()
     o->CmdOK_Click();
     QCOMPARE(o->SaveStatus, qint16(0));
     QCOMPARE(MessageBox::shown().size(), 1);
-    QCOMPARE(m_strip->tariff(), 5000);
+    QCOMPARE(m_strip->meter().tariff().price, 5000);
 
     clickStrip();
     QCOMPARE(lines(o->LstSpis), QStringList{line});
     QCOMPARE(o->TxtFile[0]->text(), QStringLiteral("/usr/bin/mine"));
-    QCOMPARE(m_strip->tariff(), 5000);
+    QCOMPARE(m_strip->meter().tariff().price, 5000);
 
     m_strip->mnuOptions_Click();
     o->CmdCancel_Click();
     QCOMPARE(lines(o->LstSpis), QStringList{line});
-    QCOMPARE(m_strip->tariff(), 5000);
+    QCOMPARE(m_strip->meter().tariff().price, 5000);
     QCOMPARE(readBytes(iniPath()), kDefaultFile);
 }
 
@@ -601,7 +596,7 @@ void TestStripSettings::unreadableFileIsNeverWrittenInTheRun()
         FileAccessGuard asUser;
         QVERIFY2(asUser.active(), "cannot lower file permissions for the test");
         QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::WriteOwner));
-        m_strip->Form_Load(m_dir->path());
+        m_strip->Form_Load();
     }
     QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("100,00"));
     QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
@@ -610,9 +605,9 @@ void TestStripSettings::unreadableFileIsNeverWrittenInTheRun()
     o->CmdOK_Click();
     QCOMPARE(MessageBox::shown().size(), 1);
     answerNextBox();
-    m_probe.onLine = true;
-    for (int second = 0; second <= FrmKalvine::kCheckpointSeconds; ++second) {
-        m_clock.advance(1);
+    m_rig->probe.onLine = true;
+    for (int second = 0; second <= MeterSession::kCheckpointSeconds; ++second) {
+        m_rig->clock.advance(1);
         m_strip->Timer1_Timer();
     }
     m_strip->Form_Unload();
@@ -667,9 +662,9 @@ void TestStripSettings::balanceCounterInTheLocalesSeparator()
     startWith(defaultFileWith("OstR=100\r\nOstK=0", keys));
     QCOMPARE(m_strip->LblOstat->text(), atStart);
 
-    m_probe.onLine = true;
+    m_rig->probe.onLine = true;
     m_strip->Timer1_Timer();
-    m_clock.advance(5);
+    m_rig->clock.advance(5);
     m_strip->Timer1_Timer();
     QCOMPARE(m_strip->LblOstat->text(), onLine);
 }

@@ -6,6 +6,7 @@
 // program into a temporary folder, so kalvine.ini, kalvine.log and
 // kalvine-history.sqlite land there, and counts connections in a network
 // namespace of its own.
+#include "../support/FakeClock.h"
 #include "../support/NetNamespace.h"
 #include "../support/RealProgram.h"
 #include "../support/TestFiles.h"
@@ -419,7 +420,8 @@ qulonglong TestRoads::focusOtherWindow()
 // the balance the meter reached.
 void TestRoads::checkHistoryEndsWith(qint64 balance, const QString &link)
 {
-    History history(m_dir->filePath(QStringLiteral("kalvine-history.sqlite")));
+    const FakeClock clock;
+    History history(m_dir->filePath(QStringLiteral("kalvine-history.sqlite")), clock);
     QVERIFY(history.open());
     const QList<ConnectionRecord> rows = history.connections();
     QCOMPARE(rows.size(), 1);

@@ -27,7 +27,7 @@
 namespace {
 
 // The time the histories take their names of kept files from.
-const FakeClock &clock()
+const FakeClock &testClock()
 {
     static const FakeClock fixed;
     return fixed;
@@ -284,7 +284,7 @@ CrashRows crashRows()
 int writeRowsAndDie(const QString &path)
 {
     const CrashRows rows = crashRows();
-    History history(path, clock());
+    History history(path, testClock());
     ConnectionRecord finishedStart = rows.finished;
     finishedStart.ended = rows.finished.started;
     finishedStart.seconds = finishedStart.money = 0;
@@ -345,7 +345,7 @@ void TestHistory::initTestCase()
     QCOMPARE(localAt("2024-07-15T12:00:00Z").offsetFromUtc(), 7200);
 
     m_history = databaseBytes([](const QString &file) {
-        History history(file, clock());
+        History history(file, testClock());
         QVERIFY(history.open());
         for (int i = 0; i < 300; ++i) {
             ConnectionRecord r = record(localAt("2024-01-01T00:00:00").addSecs(i * 3600), kNight);
@@ -437,7 +437,7 @@ void TestHistory::roundTrip()
 
     ConnectionRecord expected = r;
     {
-        History history(path(), clock());
+        History history(path(), testClock());
         QVERIFY(history.open());
         QVERIFY(history.isOpen());
         expected.id = r.id = history.begin(r);
@@ -462,7 +462,7 @@ void TestHistory::roundTrip()
     QCOMPARE(expected.balance, balance);
 
     // A later run reads the same, and the file holds the offsets as text.
-    History again(path(), clock());
+    History again(path(), testClock());
     QVERIFY(again.open());
     QCOMPARE(again.recoverCrashed(), 0);
     COMPARE_RECORDS(again.connections().value(0), expected);
@@ -473,7 +473,7 @@ void TestHistory::roundTrip()
 
 void TestHistory::newFileIsWalAtOurVersion()
 {
-    History history(path(), clock());
+    History history(path(), testClock());
     QVERIFY(history.open());
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA journal_mode")}).toString(), QStringLiteral("wal"));
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA user_version")}).toInt(), 2);
@@ -497,7 +497,7 @@ void TestHistory::crashLeavesLastCheckpoint()
     QVERIFY(QFile::exists(path() + QLatin1String("-wal")));
 
     const CrashRows rows = crashRows();
-    History history(path(), clock());
+    History history(path(), testClock());
     QVERIFY(history.open());
     QList<ConnectionRecord> found = history.connections();
     QCOMPARE(found.size(), 2);
@@ -555,7 +555,7 @@ void TestHistory::unusablePlaces()
     {
         FileAccessGuard asUser;
         QVERIFY2(asUser.active(), "cannot lower file permissions for the test");
-        History history(file, clock());
+        History history(file, testClock());
         QVERIFY(!history.open());
         verifyInert(history);
     }
@@ -594,7 +594,7 @@ void TestHistory::unusableFileSetAside()
     QFETCH(bool, setAside);
 
     QVERIFY(writeBytes(path(), bytes));
-    History history(path(), clock());
+    History history(path(), testClock());
     QVERIFY(history.open());
 
     const QStringList aside = setAsideIn(m_dir->path());
@@ -606,7 +606,7 @@ void TestHistory::unusableFileSetAside()
         const QRegularExpressionMatch match = name.match(aside.first());
         QVERIFY2(match.hasMatch(), qPrintable(aside.first()));
         const QDateTime stamp = QDateTime::fromString(match.captured(1), QStringLiteral("yyyyMMdd-hhmmss"));
-        QCOMPARE(stamp, clock().localNow());
+        QCOMPARE(stamp, testClock().localNow());
         QCOMPARE(readBytes(m_dir->filePath(aside.first())), bytes);
     }
 
@@ -626,7 +626,7 @@ void TestHistory::setAsideNeverOverwrites()
 {
     // Names already taken for this second and the next two, once with a number.
     QMap<QString, QByteArray> taken;
-    const QDateTime now = clock().localNow();
+    const QDateTime now = testClock().localNow();
     for (int s = 0; s < 3; ++s) {
         const QString base = path() + QLatin1String(".corrupt-")
                              + now.addSecs(s).toString(QStringLiteral("yyyyMMdd-hhmmss"));
@@ -638,7 +638,7 @@ void TestHistory::setAsideNeverOverwrites()
     const QByteArray damaged = kDefaultFile;
     QVERIFY(writeBytes(path(), damaged));
 
-    History history(path(), clock());
+    History history(path(), testClock());
     QVERIFY(history.open());
 
     for (auto it = taken.cbegin(); it != taken.cend(); ++it)
@@ -658,13 +658,13 @@ void TestHistory::setAsideTakesTheLogAlong()
     QTemporaryDir elsewhere;
     const QString original = elsewhere.filePath(kFileName);
     {
-        History history(original, clock());
+        History history(original, testClock());
         QVERIFY(history.open());
         QVERIFY(history.begin(record(localAt("2024-05-01T10:00:00"), kNight)) > 0);
     }
     QByteArray log;
     {
-        History history(original, clock());
+        History history(original, testClock());
         QVERIFY(history.open());
         QVERIFY(history.begin(record(localAt("2024-05-02T10:00:00"), kNight)) > 0);
         log = readBytes(original + QLatin1String("-wal"));
@@ -678,7 +678,7 @@ void TestHistory::setAsideTakesTheLogAlong()
     QVERIFY(writeBytes(path() + QLatin1String("-wal"), log));
     QVERIFY(writeBytes(path(), kDefaultFile));
 
-    History history(path(), clock());
+    History history(path(), testClock());
     QVERIFY(history.open());
     QVERIFY(history.connections().isEmpty());
     const QStringList aside = setAsideIn(m_dir->path());
@@ -693,7 +693,7 @@ void TestHistory::migratesVersion1()
     const ConnectionRecord old = version1Row();
     QVERIFY(makeVersion1(path()));
 
-    History history(path(), clock());
+    History history(path(), testClock());
     QVERIFY(history.open());
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA user_version")}).toInt(), 2);
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA journal_mode")}).toString(), QStringLiteral("wal"));
@@ -723,7 +723,7 @@ void TestHistory::interruptedVersion1WriteIsUndone()
     QVERIFY(readBytes(path()) != before);
     QVERIFY(QFileInfo(path() + QLatin1String("-journal")).size() > 0);
 
-    History history(path(), clock());
+    History history(path(), testClock());
     QVERIFY(history.open());
     const QList<ConnectionRecord> rows = history.connections();
     QCOMPARE(rows.size(), 1);
@@ -739,7 +739,7 @@ void TestHistory::newerVersionIsNotWritten()
     QTemporaryDir elsewhere;
     const QString made = elsewhere.filePath(kFileName);
     {
-        History history(made, clock());
+        History history(made, testClock());
         QVERIFY(history.open());
         QVERIFY(history.begin(record(localAt("2024-05-01T10:00:00"), kNight)) > 0);
     }
@@ -767,7 +767,7 @@ void TestHistory::newerVersionIsNotWritten()
     const QStringList files = filesIn(m_dir->path());
 
     {
-        History history(path(), clock());
+        History history(path(), testClock());
         verifyInert(history);
     }
     verifyUntouched(path(), bytes, files);
@@ -777,7 +777,7 @@ void TestHistory::newerVersionIsNotWritten()
 void TestHistory::currentVersionIsNotWritten()
 {
     {
-        History history(path(), clock());
+        History history(path(), testClock());
         QVERIFY(history.open());
         ConnectionRecord r = record(localAt("2024-05-01T10:00:00"), kNight);
         r.id = history.begin(r);
@@ -787,7 +787,7 @@ void TestHistory::currentVersionIsNotWritten()
     const QByteArray bytes = readBytes(path());
     const QStringList files = filesIn(m_dir->path());
     {
-        History history(path(), clock());
+        History history(path(), testClock());
         QVERIFY(history.open());
         QCOMPARE(history.connections().size(), 1);
         QCOMPARE(history.recoverCrashed(), 0);
@@ -817,7 +817,7 @@ void TestHistory::textThatLooksLikeSql()
     QFETCH(QString, link);
     QFETCH(QString, endedBy);
 
-    History history(path(), clock());
+    History history(path(), testClock());
     QVERIFY(history.open());
     ConnectionRecord first = record(localAt("2024-05-01T10:00:00"), kNight);
     first.id = history.begin(first);
@@ -848,7 +848,7 @@ void TestHistory::newestFirst()
         {QStringLiteral("B"), at("2024-10-27T02:15:00+01:00")},
         {QStringLiteral("D"), at("2024-10-27T02:15:00+01:00")},
     };
-    History history(path(), clock());
+    History history(path(), testClock());
     QVERIFY(history.open());
     for (const auto &[name, started] : begun)
         QVERIFY(history.begin(record(started, name)) > 0);
@@ -860,7 +860,7 @@ void TestHistory::newestFirst()
 
 void TestHistory::refusedWrites()
 {
-    History history(path(), clock());
+    History history(path(), testClock());
     QVERIFY(history.open());
     ConnectionRecord r = record(localAt("2024-05-01T10:00:00"), kNight);
     r.id = history.begin(r);
@@ -882,7 +882,7 @@ void TestHistory::refusedWrites()
 
 void TestHistory::lockedFileDoesNotBlock()
 {
-    History history(path(), clock());
+    History history(path(), testClock());
     QVERIFY(history.open());
     ConnectionRecord r = record(localAt("2024-05-01T10:00:00"), kNight);
     r.id = history.begin(r);

@@ -5,6 +5,7 @@
 // file gives back, so an offset lost on the way moves a connection's day.
 #include "history/History.h"
 #include "history/HistorySums.h"
+#include "../support/FakeClock.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -61,7 +62,8 @@ Sum sum(int y, int m, int d, qint64 seconds = 0, qint64 money = 0)
 QList<ConnectionRecord> storedAndReadBack(const QList<ConnectionRecord> &records)
 {
     QTemporaryDir dir;
-    History history(dir.filePath(QStringLiteral("kalvine-history.sqlite")));
+    const FakeClock clock;
+    History history(dir.filePath(QStringLiteral("kalvine-history.sqlite")), clock);
     if (!history.open())
         return {};
     for (ConnectionRecord r : records) {

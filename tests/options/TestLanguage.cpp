@@ -1,6 +1,7 @@
 // The two interface languages: every widget the table names starts with its
 // creation text, every text of the table lands on its widget in both windows,
 // the long texts keep their blanks, and nothing is clipped.
+#include "../support/StripRig.h"
 #include "counter/FrmKalvine.h"
 #include "options/CommonDialog.h"
 #include "options/FrmOptions.h"
@@ -16,7 +17,10 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -55,13 +59,16 @@ class TestLanguage : public QObject
 private slots:
     void init()
     {
-        m_strip = new FrmKalvine;
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_rig = std::make_unique<StripRig>(m_dir->path());
+        m_strip = &m_rig->strip;
         m_options = m_strip->options();
     }
     void cleanup()
     {
-        delete m_strip;
         m_strip = nullptr;
+        m_rig.reset();
+        m_dir.reset();
     }
 
     void widgetsStartWithTheirCreatedText_data();
@@ -86,6 +93,8 @@ private:
     // The widgets of that name in one window; the window itself for an empty name.
     QList<QObject *> targets(const char *widget, LanguageTable::Window which) const;
 
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<StripRig> m_rig;
     FrmKalvine *m_strip = nullptr;
     FrmOptions *m_options = nullptr;
 };
