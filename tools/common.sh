@@ -50,6 +50,9 @@ configure() {
   fi
 }
 
+# build [targets...]: every target when none is named.
 build() {
-  cmake --build "$BUILD" --parallel "$(nproc)"
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake --build "$BUILD" --parallel "$(nproc)" "${targets[@]}"
 }

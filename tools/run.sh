@@ -7,7 +7,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages
 configure -DCMAKE_BUILD_TYPE=Release -DKALVINE_SANITIZE=OFF
-build
+# The program and its screenshot helper only: the tests belong to tools/test.sh.
+build kalvine kalvine-shot
 
 if [ -n "${DISPLAY:-}" ]; then
   exec "$BUILD/kalvine"

@@ -1,0 +1,170 @@
+// The strip draws what the meter reads: the counters through a connection,
+// the Options command's state, the balance's colour at the threshold, and
+// the statistics window kept up to date with the history.
+#include "../support/StripRig.h"
+#include "../support/TestFiles.h"
+#include "counter/FrmKalvine.h"
+#include "platform/MessageBox.h"
+#include "settings/AppDir.h"
+#include "statistics/FrmStatistics.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QStringList logLines(const QString &dir)
+{
+    QString text = QString::fromUtf8(readBytes(Settings::logPath(dir)));
+    text.chop(2);
+    return text.split(QStringLiteral("\r\n"));
+}
+
+bool shownRed(const QLabel *label)
+{
+    return label->palette().color(QPalette::WindowText) == QColor(Qt::red);
+}
+
+} // namespace
+
+class TestStripReadings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void connectionIsDrawn();
+    void balanceTurnsRedAtTheThreshold();
+    void statisticsFollowTheHistoryAndSetTheLimits();
+
+private:
+    void tick(int seconds = 1)
+    {
+        m_rig->clock.advance(seconds);
+        m_strip->Timer1_Timer();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<StripRig> m_rig;
+    FrmKalvine *m_strip = nullptr;
+};
+
+void TestStripReadings::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}
+
+void TestStripReadings::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_rig = std::make_unique<StripRig>(m_dir->path());
+    m_strip = &m_rig->strip;
+    MessageBox::clearShown();
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+}
+
+void TestStripReadings::cleanup()
+{
+    m_strip->Timer1->stop();
+    m_strip = nullptr;
+    m_rig.reset();
+    m_dir.reset();
+}
+
+// The counters show the texts of the meter's values, and the log the same
+// texts the counters last showed.
+void TestStripReadings::connectionIsDrawn()
+{
+    m_strip->Form_Load();
+    m_strip->Timer1_Timer();
+    QCOMPARE(m_strip->LblTime->text(), QStringLiteral("Ожидание..."));
+    QCOMPARE(m_strip->LblMoney->text(), QString());
+    QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("100,00"));
+    QCOMPARE(m_strip->LblTsys->text(), QStringLiteral("12:00:00"));
+    QVERIFY(m_strip->mnuOptions->isEnabled());
+
+    m_rig->probe.onLine = true;
+    tick();
+    QCOMPARE(m_strip->LblTime->text(), QStringLiteral(" 0 : 0 : 5"));
+    QVERIFY(!m_strip->mnuOptions->isEnabled());
+    tick(5);
+    QCOMPARE(m_strip->LblTime->text(), QStringLiteral(" 0 : 0 : 10"));
+    QCOMPARE(m_strip->LblMoney->text(), QStringLiteral("0,05"));
+    QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("99,95"));
+    QCOMPARE(m_strip->LblTsys->text(), QStringLiteral("12:00:06"));
+
+    m_rig->probe.onLine = false;
+    tick();
+    // The counters keep the last values shown; Options is available again.
+    QCOMPARE(m_strip->LblTime->text(), QStringLiteral(" 0 : 0 : 10"));
+    QCOMPARE(m_strip->LblMoney->text(), QStringLiteral("0,05"));
+    QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("99,95"));
+    QVERIFY(m_strip->mnuOptions->isEnabled());
+    QCOMPARE(logLines(m_dir->path()).mid(4),
+             (QStringList{QStringLiteral(" Time = ") + m_strip->LblTime->text(),
+                          QStringLiteral(" Money = ") + m_strip->LblMoney->text(),
+                          QStringLiteral(" Account = ") + m_strip->LblOstat->text()}));
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestStripReadings::balanceTurnsRedAtTheThreshold()
+{
+    QVERIFY(writeBytes(Settings::settingsPath(m_dir->path()),
+                       "[ostatok]\r\nOstR=100\r\nOstK=00\r\n[other]\r\nKor=0\r\n[tarif]\r\n"
+                       "00:00 - 24:00   360,00=1\r\n[limits]\r\nWarn=99,50\r\n"));
+    m_strip->Form_Load();
+    QVERIFY(!shownRed(m_strip->LblOstat));
+    m_rig->probe.onLine = true;
+    tick();
+    tick(4);
+    QVERIFY(!shownRed(m_strip->LblOstat));
+    tick();
+    QVERIFY(shownRed(m_strip->LblOstat));
+
+    // A limit changed off line is drawn at once.
+    m_rig->probe.onLine = false;
+    tick();
+    m_rig->meter.setLimits(std::nullopt, false);
+    QVERIFY(!shownRed(m_strip->LblOstat));
+    m_rig->meter.setLimits(15000, false);
+    QVERIFY(shownRed(m_strip->LblOstat));
+}
+
+void TestStripReadings::statisticsFollowTheHistoryAndSetTheLimits()
+{
+    m_strip->Form_Load();
+    m_rig->probe.onLine = true;
+    tick();
+    tick(9);
+    m_rig->probe.onLine = false;
+    tick();
+
+    m_strip->mnuStat->trigger();
+    QVERIFY(m_strip->Statistics);
+    QVERIFY(m_strip->Statistics->isVisible());
+    QCOMPARE(m_strip->Statistics->windowTitle(), QStringLiteral("Статистика"));
+    QCOMPARE(m_strip->Statistics->connections().size(), 1);
+
+    // A new connection's first tick reaches the open window.
+    m_rig->probe.onLine = true;
+    tick();
+    QCOMPARE(m_strip->Statistics->connections().size(), 2);
+
+    emit m_strip->Statistics->limitsChanged(500, false);
+    QVERIFY(readBytes(Settings::settingsPath(m_dir->path())).contains("[limits]\r\nWarn=5,00\r\nHangUp=0\r\n"));
+    QCOMPARE(m_rig->meter.settings().warnBelow, std::optional<qint64>(500));
+    m_strip->Statistics->hide();
+}
+
+QTEST_MAIN(TestStripReadings)
+#include "TestStripReadings.moc"
