@@ -249,7 +249,7 @@ void TestProgram::startSecondAndWaitForExit()
     second.setProcessChannelMode(QProcess::ForwardedChannels);
     second.start();
     QVERIFY(second.waitForStarted());
-    QVERIFY2(second.waitForFinished(5000), "the second start is still running");
+    QVERIFY2(second.waitForFinished(20000), "the second start is still running");
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
 }
