@@ -69,6 +69,8 @@ void readSettings(const clsINI &ini, StoredSettings &settings)
     if (alt >= 0 && alt <= 3)
         settings.altMode = qint16(alt);
     settings.link = link(value(kOther, "Link"));
+    settings.metered = ticked(value(kOther, "Metered"));
+    settings.connections = connectionList(value(kOther, "Connection"));
     settings.limitsStored = ini.SectionExists(kLimits);
     settings.warnBelow = limitAmount(value(kLimits, "Warn"));
     settings.hangUpAtZero = ticked(value(kLimits, "HangUp"));
@@ -80,6 +82,19 @@ void writeBalance(clsINI &ini, qint64 balance)
     const BalanceKeys keys = splitBalance(balance);
     ini.Value(kOstatok, QStringLiteral("OstR"), keys.roubles);
     ini.Value(kOstatok, QStringLiteral("OstK"), keys.kopecks);
+}
+
+void writeCounted(clsINI &ini, const StoredSettings &settings)
+{
+    const auto set = [&ini](const QString &key, const QString &value) {
+        if (!value.isEmpty())
+            ini.Value(kOther, key, value);
+        else if (ini.ValueExists(kOther, key))
+            ini.RemoveValue(kOther, key);
+    };
+    set(QStringLiteral("Link"), settings.link);
+    set(QStringLiteral("Metered"), settings.metered ? kOne : QString());
+    set(QStringLiteral("Connection"), connectionText(settings.connections));
 }
 
 void writeLimits(clsINI &ini, std::optional<qint64> warnBelow, bool hangUpAtZero)
@@ -188,6 +203,14 @@ bool SettingsFile::SaveLimits(std::optional<qint64> warnBelow, bool hangUpAtZero
     clsINI ini;
     ini.FileName(m_path);
     writeLimits(ini, warnBelow, hangUpAtZero);
+    return write(ini);
+}
+
+bool SettingsFile::SaveCounted(const StoredSettings &settings)
+{
+    clsINI ini;
+    ini.FileName(m_path);
+    writeCounted(ini, settings);
     return write(ini);
 }
 

@@ -35,6 +35,11 @@ SaveOutcome writeSettings(clsINI &ini, const StoredSettings &settings);
 // The keys of the balance alone, as a checkpoint during a connection writes them.
 void writeBalance(clsINI &ini, qint64 balance);
 
+// What is counted: Link, Metered and Connection of the other section. A key
+// that is set is written; one that is not is taken out, so a file keeps no
+// key the user did not set.
+void writeCounted(clsINI &ini, const StoredSettings &settings);
+
 // The two keys of the limits section, which is added at the end when missing.
 void writeLimits(clsINI &ini, std::optional<qint64> warnBelow, bool hangUpAtZero);
 
@@ -67,6 +72,9 @@ public:
 
     // The limits alone, as the user sets them.
     bool SaveLimits(std::optional<qint64> warnBelow, bool hangUpAtZero);
+
+    // What is counted alone, as the user chooses it.
+    bool SaveCounted(const StoredSettings &settings);
 
     // The balance and the strip's place, at exit.
     bool SaveOnExit(qint64 balance, int left, int top);

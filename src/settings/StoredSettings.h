@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -46,8 +47,13 @@ struct StoredSettings
     // The strip's left and top edges in twips.
     int left = 6030;
     int top = -30;
-    // The one network interface that is paid for; empty: any default route.
+    // What is counted as on line. With none of the three set, any default
+    // route; with several, any of them. Link: the one network interface that
+    // is paid for. Metered: the connections the network manager calls
+    // metered. Connections: these connections, by name or UUID.
     QString link;
+    bool metered = false;
+    QStringList connections;
     std::array<ProgramSlot, 3> programs;
     // The balance below which the user is warned, in kopecks; nothing: no warning.
     std::optional<qint64> warnBelow;

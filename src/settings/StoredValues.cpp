@@ -110,6 +110,23 @@ QString link(const QString &stored)
     return stored == clsINI::NotFound() ? QString() : stored.trimmed();
 }
 
+QStringList connectionList(const QString &stored)
+{
+    QStringList list;
+    if (stored == clsINI::NotFound())
+        return list;
+    for (const QString &item : stored.split(u',')) {
+        if (!item.trimmed().isEmpty())
+            list.append(item.trimmed());
+    }
+    return list;
+}
+
+QString connectionText(const QStringList &connections)
+{
+    return connections.join(u',');
+}
+
 BalanceKeys splitBalance(qint64 kopecks)
 {
     const qint64 magnitude = kopecks < 0 ? -kopecks : kopecks;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -41,6 +42,12 @@ bool ticked(const QString &stored);
 
 // Link: the one interface that counts, or empty for any default route.
 QString link(const QString &stored);
+// Connection: names or UUIDs separated by ',', blanks around each dropped.
+// A ';' would start a comment in the file, so a name that holds either is
+// given by its UUID.
+QStringList connectionList(const QString &stored);
+// The list as Connection stores it.
+QString connectionText(const QStringList &connections);
 
 // The balance as OstR and OstK hold it: signed whole roubles ("-0" for a
 // balance between -1 and 0) and two-digit kopecks.

@@ -105,6 +105,9 @@ private slots:
     void saveLimitsWritesOnlyTheLimits_data();
     void saveLimitsWritesOnlyTheLimits();
     void saveLimitsRefusedAfterAnUnreadableStart();
+    void countedKeysAreReadAndWrittenBack();
+    void saveCountedWritesOnlyTheKeysSet_data();
+    void saveCountedWritesOnlyTheKeysSet();
 
 private:
     QString iniPath() const { return m_dir->filePath(QStringLiteral("kalvine.ini")); }
@@ -959,6 +962,68 @@ void TestSettingsFile::saveLimitsRefusedAfterAnUnreadableStart()
     QVERIFY(!m_file->SaveLimits(std::nullopt, false));
     QVERIFY(!m_file->takeWarning());
     QCOMPARE(readBytes(iniPath()), old);
+}
+
+// A hand-edited file with every way of choosing what is counted: read as
+// values, and a full save leaves the keys as they were written.
+void TestSettingsFile::countedKeysAreReadAndWrittenBack()
+{
+    const QByteArray file = defaultFileWith(
+        "Kor=5", "Kor=5\r\nLink= wwan0\r\nMetered=1\r\nConnection=Mobile, ,a,b-uuid");
+    StoredSettings s = loadFrom(file);
+    QCOMPARE(s.link, QStringLiteral("wwan0"));
+    QVERIFY(s.metered);
+    QCOMPARE(s.connections, (QStringList{"Mobile", "a", "b-uuid"}));
+
+    QCOMPARE(m_file->SaveSettings(s), SaveOutcome::Saved);
+    QVERIFY(readBytes(iniPath()).contains("[other]\r\nKor=5\r\nLink= wwan0\r\nMetered=1\r\n"
+                                          "Connection=Mobile, ,a,b-uuid\r\nLeft=6030\r\n"));
+}
+
+void TestSettingsFile::saveCountedWritesOnlyTheKeysSet_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("metered");
+    QTest::addColumn<QStringList>("connections");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray other = "[other]\r\nKor=5\r\n";
+    QTest::newRow("nothing set, nothing stored: the file stays")
+        << other << QString() << false << QStringList() << other + "\r\n";
+    QTest::newRow("metered") << other << QString() << true << QStringList()
+                             << other + "Metered=1\r\n\r\n";
+    QTest::newRow("two connections, one named with a blank")
+        << other << QString() << false << QStringList{"Hotel Wi-Fi", "0b5e-uuid"}
+        << other + "Connection=Hotel Wi-Fi,0b5e-uuid\r\n\r\n";
+    QTest::newRow("the interface instead of the connection")
+        << other + "Connection=Mobile\r\n" << QStringLiteral("ppp0") << false << QStringList()
+        << other + "Link=ppp0\r\n\r\n";
+    QTest::newRow("back to any default route takes every key out")
+        << other + "Link=ppp0\r\nMetered=1\r\nConnection=Mobile\r\n" << QString() << false
+        << QStringList() << other + "\r\n";
+}
+
+void TestSettingsFile::saveCountedWritesOnlyTheKeysSet()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, link);
+    QFETCH(bool, metered);
+    QFETCH(QStringList, connections);
+    QFETCH(QByteArray, after);
+
+    StoredSettings s = loadFrom(before);
+    s.link = link;
+    s.metered = metered;
+    s.connections = connections;
+    QVERIFY(m_file->SaveCounted(s));
+    QCOMPARE(readBytes(iniPath()), after);
+
+    StoredSettings again;
+    m_file->LoadSettings(again);
+    QCOMPARE(again.link, link);
+    QCOMPARE(again.metered, metered);
+    QCOMPARE(again.connections, connections);
 }
 
 QTEST_MAIN(TestSettingsFile)
