@@ -21,16 +21,6 @@ FakePortal::Answer answerOf(int code)
     return code < 0 ? FakePortal::Answer{0, true} : FakePortal::Answer{uint(code), false};
 }
 
-QString letterOf(HotKeys::Combination combination)
-{
-    switch (combination) {
-    case HotKeys::Combination::Options: return QStringLiteral("O");
-    case HotKeys::Combination::Disconnect: return QStringLiteral("D");
-    case HotKeys::Combination::Help: return QStringLiteral("H");
-    }
-    return QStringLiteral("?");
-}
-
 // The meter's own connection to the bus, apart from the fake portal's.
 class Client
 {
@@ -128,10 +118,11 @@ void TestPortalHotKeys::bindsAndActivates()
     QVERIFY(portal.press(QStringLiteral("options")));
     QVERIFY(portal.press(QStringLiteral("disconnect")));
     QTRY_COMPARE_WITH_TIMEOUT(pressed.count(), 3, kTimeoutMs);
-    QStringList letters;
+    QList<HotKeys::Combination> got;
     for (const QList<QVariant> &arguments : pressed)
-        letters << letterOf(arguments.at(0).value<HotKeys::Combination>());
-    QCOMPARE(letters.join(u' '), QStringLiteral("H O D"));
+        got << arguments.at(0).value<HotKeys::Combination>();
+    QCOMPARE(got, (QList{HotKeys::Combination::Help, HotKeys::Combination::Options,
+                         HotKeys::Combination::Disconnect}));
 }
 
 void TestPortalHotKeys::refused_data()
