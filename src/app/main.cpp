@@ -1,3 +1,4 @@
+#include "app/GlobalKeys.h"
 #include "app/QuitOnSignal.h"
 #include "app/StatisticsAlone.h"
 #include "counter/FrmAbout.h"
@@ -11,10 +12,10 @@
 #include "platform/LinuxConnectionProbe.h"
 #include "platform/SystemClock.h"
 #include "platform/SystemProcessStarter.h"
-#include "platform/XInputHotKeys.h"
 #include "settings/AppDir.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QProcessEnvironment>
 
 #include <optional>
@@ -64,12 +65,12 @@ int main(int argc, char *argv[])
     DesktopShell shell;
     History history(Settings::historyPath(appDir), clock);
 
-    // Ctrl+Shift+O, D and H from any program; without X11 they are off.
-    XInputHotKeys hotKeys;
-    if (!hotKeys.available())
-        qWarning("Kalvine: no X11 display to watch the keyboard on: the Ctrl+Shift hot keys are off.");
+    // Ctrl+Shift+O, D and H from any program: the desktop's portal in a
+    // Wayland session, else the X11 keys; where neither works the user is told.
+    GlobalKeys hotKeys(QProcessEnvironment::systemEnvironment(), QDBusConnection::sessionBus());
     MeterSession meter({clock, probe, dialUp, notifier, history}, appDir);
-    FrmKalvine strip(meter, {shell, SystemProcessStarter::instance(), &hotKeys});
+    FrmKalvine strip(meter,
+                     {shell, SystemProcessStarter::instance(), &hotKeys, &hotKeys.warning()});
     strip.Form_Load();
     strip.show();
     strip.activateWindow();

@@ -11,6 +11,7 @@
 #include "options/RunProgram.h"
 #include "platform/Clock.h"
 #include "platform/Fonts.h"
+#include "platform/HotKeysWarning.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
 #include "platform/Twips.h"
@@ -78,6 +79,7 @@ FrmKalvine::FrmKalvine(MeterSession &meter, Platform platform, QWidget *parent)
     , m_shell(platform.shell)
     , m_starter(platform.starter)
     , m_hotKeys(platform.hotKeys)
+    , m_hotKeysWarning(platform.hotKeysWarning)
 {
     setObjectName(QStringLiteral("FrmKalvine"));
     setFont(Fonts::sans(8.25));
@@ -196,6 +198,8 @@ void FrmKalvine::Form_Load()
     if (Options)
         russian() ? Options->Ru() : Options->En();
     RE();
+    if (m_hotKeys && hotKeysOn())
+        m_hotKeys->start(m_meter.settings().language);
     m_loaded = true;
     Timer1->start();
 }
@@ -329,7 +333,18 @@ Settings::SaveOutcome FrmKalvine::commitEdited(const StoredSettings &edited)
     if (!m_loaded)
         return Settings::SaveOutcome::NotWritten;
     tellPlace();
-    return m_meter.commitEdited(edited);
+    const bool hadHotKeys = hotKeysOn();
+    const Settings::SaveOutcome outcome = m_meter.commitEdited(edited);
+    // OK commits the alternative controls whatever comes of the save.
+    if (!hadHotKeys && hotKeysOn()) {
+        const int language = m_meter.settings().language;
+        if (m_hotKeys)
+            m_hotKeys->start(language);
+        if (m_hotKeysWarning)
+            m_hotKeysWarning->hotKeysEnabled(Options ? static_cast<QWidget *>(Options) : this,
+                                             language);
+    }
+    return outcome;
 }
 
 // Over the dialog when it is open, where the user pressed OK.

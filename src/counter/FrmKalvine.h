@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class FrmAbout;
+class HotKeysWarning;
 class FrmStatistics;
 class MeterSession;
 class ProcessStarter;
@@ -39,6 +40,8 @@ public:
         ProcessStarter &starter;
         // Null: no system-wide keys (the strip's own keys and mouse still work).
         HotKeys *hotKeys = nullptr;
+        // Tells the user when the hot keys cannot work; null: nothing to tell.
+        HotKeysWarning *hotKeysWarning = nullptr;
     };
 
     FrmKalvine(MeterSession &meter, Platform platform, QWidget *parent = nullptr);
@@ -151,6 +154,7 @@ private:
     Shell &m_shell;
     ProcessStarter &m_starter;
     HotKeys *m_hotKeys;
+    HotKeysWarning *m_hotKeysWarning;
     bool m_loaded = false;
     bool m_unloaded = false;
     bool m_warnOnUnload = true;

@@ -17,6 +17,12 @@ public:
     // pure Wayland session): the combinations then never come.
     virtual bool available() const = 0;
 
+    // Opens the ways of seeing the keys that wait to be asked for: a desktop
+    // then takes the combinations from other programs, so this waits until
+    // the user has the hot keys on. language (1 Russian) names them where the
+    // desktop shows them. Calls after the first do nothing.
+    virtual void start(int language) { Q_UNUSED(language) }
+
 signals:
     // Once per press of a combination, in whichever order its keys went down;
     // holding it down does not repeat it.

@@ -11,17 +11,6 @@
 
 #include <utility>
 
-namespace {
-
-// Symbols of letters from scripts other than Latin: the legacy Cyrillic,
-// Greek and other blocks, and the Unicode block.
-bool otherScriptLetter(KeySym keysym)
-{
-    return (keysym >= 0x100 && keysym < 0xfe00) || keysym >= 0x01000000;
-}
-
-} // namespace
-
 XInputHotKeys::XInputHotKeys(QObject *parent)
     : HotKeys(parent)
 {
@@ -39,8 +28,13 @@ XInputHotKeys::XInputHotKeys(QObject *parent)
     // shortcut); a 2.0 server still serves, with that gap.
     int major = 2;
     int minor = 2;
+    int xkbOpcode = 0;
+    int xkbMajor = XkbMajorVersion;
+    int xkbMinor = XkbMinorVersion;
     if (!XQueryExtension(display, "XInputExtension", &m_xinputOpcode, &firstEvent, &firstError)
-        || XIQueryVersion(display, &major, &minor) != Success || major < 2) {
+        || XIQueryVersion(display, &major, &minor) != Success || major < 2
+        || !XkbQueryExtension(display, &xkbOpcode, &m_xkbEventBase, &firstError, &xkbMajor,
+                              &xkbMinor)) {
         XCloseDisplay(display);
         return;
     }
@@ -50,11 +44,18 @@ XInputHotKeys::XInputHotKeys(QObject *parent)
     XISetMask(bits, XI_RawKeyRelease);
     XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
     XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+    // A new layout, a changed key, and a switch of the layout group; other
+    // changes of the keyboard state (every modifier press) are not asked for.
+    constexpr unsigned long kMapChanges = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+    XkbSelectEvents(display, XkbUseCoreKbd, kMapChanges, kMapChanges);
+    XkbSelectEventDetails(display, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask,
+                          XkbGroupStateMask);
     // Once the round trip returns the server sends every later key, so a key
     // pressed right after construction is not lost.
     XSync(display, False);
 
     m_display = display;
+    readKeyboard();
     m_notifier = new QSocketNotifier(ConnectionNumber(display), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &XInputHotKeys::readEvents);
     // The round trip may have queued events inside Xlib, where the socket no
@@ -87,16 +88,21 @@ void XInputHotKeys::readEvents()
     while (XPending(m_display) > 0) {
         XEvent event;
         XNextEvent(m_display, &event);
+        if (event.type == m_xkbEventBase) {
+            const auto *xkb = reinterpret_cast<const XkbEvent *>(&event);
+            if (xkb->any.xkb_type == XkbStateNotify)
+                m_group = xkb->state.group;
+            else
+                readKeyboard();
+            continue;
+        }
         XGenericEventCookie *cookie = &event.xcookie;
         if (cookie->type != GenericEvent || cookie->extension != m_xinputOpcode
             || !XGetEventData(m_display, cookie))
             continue;
         const auto *raw = static_cast<const XIRawEvent *>(cookie->data);
-        const quint32 keysym = keysymOf(raw->detail);
-        if (cookie->evtype == XI_RawKeyPress)
-            fired += m_state.keyDown(keysym);
-        else if (cookie->evtype == XI_RawKeyRelease)
-            m_state.keyUp(keysym);
+        if (cookie->evtype == XI_RawKeyPress || cookie->evtype == XI_RawKeyRelease)
+            key(cookie->evtype == XI_RawKeyPress, quint32(raw->detail), fired);
         XFreeEventData(m_display, cookie);
     }
     // Signalled after the queue is empty: a slot may run a modal dialog, whose
@@ -114,19 +120,40 @@ bool XInputHotKeys::serverHungUp() const
     return peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
-// The first level of the first group names the key whatever Shift or the
-// current layout would type with it. When the first group types another
-// script (a layout list such as "ru,us"), a later group's Latin letter names
-// the key instead.
-quint32 XInputHotKeys::keysymOf(int keycode) const
+// The first-level symbols of every key in every group, with the names of
+// the keys' places, and the group in force.
+void XInputHotKeys::readKeyboard()
 {
-    const KeySym first = XkbKeycodeToKeysym(m_display, KeyCode(keycode), 0, 0);
-    if (!otherScriptLetter(first))
-        return quint32(first);
-    for (int group = 1; group < XkbNumKbdGroups; ++group) {
-        const KeySym keysym = XkbKeycodeToKeysym(m_display, KeyCode(keycode), group, 0);
-        if (keysym >= 0x20 && keysym < 0x100)
-            return quint32(keysym);
+    m_map.keys.clear();
+    XkbDescPtr xkb = XkbGetMap(m_display, XkbKeySymsMask, XkbUseCoreKbd);
+    if (xkb && XkbGetNames(m_display, XkbKeyNamesMask, xkb) == Success && xkb->names
+        && xkb->names->keys) {
+        for (int keycode = xkb->min_key_code; keycode <= xkb->max_key_code; ++keycode) {
+            const char *name = xkb->names->keys[keycode].name;
+            KeyboardMap::Key key{quint32(keycode),
+                                 QByteArray(name, int(qstrnlen(name, XkbKeyNameLength))),
+                                 {}};
+            for (int group = 0; group < XkbKeyNumGroups(xkb, keycode); ++group)
+                key.groups << quint32(XkbKeySymEntry(xkb, keycode, 0, group));
+            m_map.keys << key;
+        }
     }
-    return quint32(first);
+    if (xkb)
+        XkbFreeKeyboard(xkb, 0, True);
+    XkbStateRec state;
+    if (XkbGetState(m_display, XkbUseCoreKbd, &state) == Success)
+        m_group = state.group;
+}
+
+// A key goes up as what it stood for when it went down.
+void XInputHotKeys::key(bool down, quint32 keycode, QList<Combination> &fired)
+{
+    if (!down) {
+        m_state.keyUp(m_downAs.contains(keycode) ? m_downAs.take(keycode)
+                                                 : hotKeySymbol(m_map, keycode, m_group));
+        return;
+    }
+    if (!m_downAs.contains(keycode))
+        m_downAs.insert(keycode, hotKeySymbol(m_map, keycode, m_group));
+    fired += m_state.keyDown(m_downAs.value(keycode));
 }

@@ -4,16 +4,15 @@
 // is no bus at all. The test never talks to the desktop's real session bus.
 #include "platform/DesktopNotifier.h"
 
+#include "../support/PrivateBus.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
 
@@ -31,22 +30,6 @@ constexpr qint64 kAtOnceMs = 2000;
 // The test binary runs itself with this argument to notify once in a fresh
 // process, where the session bus is looked up anew from the environment.
 constexpr char kChildArgument[] = "--notify-once";
-
-// A bus that starts no service on demand, so nothing installed on the machine
-// can answer in place of the test's service.
-const char kBusConfig[] =
-    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-    "<busconfig>\n"
-    "  <type>session</type>\n"
-    "  <listen>unix:path=%1</listen>\n"
-    "  <auth>EXTERNAL</auth>\n"
-    "  <policy context=\"default\">\n"
-    "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-    "    <allow eavesdrop=\"true\"/>\n"
-    "    <allow own=\"*\"/>\n"
-    "  </policy>\n"
-    "</busconfig>\n";
 
 } // namespace
 
@@ -133,8 +116,7 @@ private:
     // Whether the test's own bus could not be started; the tests that need it skip.
     bool busMissing() const { return m_address.isEmpty(); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QProcess m_daemon;
+    std::unique_ptr<PrivateBus> m_bus;
     QString m_address;
     QString m_skipReason;
 };
@@ -146,42 +128,19 @@ void TestDesktopNotifier::initTestCase()
     qunsetenv("DBUS_STARTER_ADDRESS");
     qunsetenv("DBUS_STARTER_BUS_TYPE");
 
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty()) {
-        m_skipReason = QStringLiteral("dbus-daemon is not installed (Debian package dbus-daemon)");
+    m_bus = std::make_unique<PrivateBus>();
+    if (!m_bus->installed()) {
+        m_skipReason = m_bus->problem();
         return;
     }
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    const QString config = m_dir->filePath(QStringLiteral("bus.conf"));
-    QFile file(config);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QString::fromLatin1(kBusConfig).arg(m_dir->filePath(QStringLiteral("bus"))).toUtf8());
-    file.close();
-
-    m_daemon.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                            QStringLiteral("--print-address=1")});
-    QVERIFY2(m_daemon.waitForStarted(10000), qPrintable(m_daemon.errorString()));
-    QElapsedTimer waited;
-    waited.start();
-    while (!m_daemon.canReadLine() && waited.elapsed() < 10000)
-        m_daemon.waitForReadyRead(int(10000 - waited.elapsed()));
-    const QString address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    QVERIFY2(address.startsWith(QLatin1String("unix:")),
-             qPrintable(QString::fromLocal8Bit(m_daemon.readAllStandardError())));
-    m_address = address;
+    QVERIFY2(!m_bus->address().isEmpty(), qPrintable(m_bus->problem()));
+    m_address = m_bus->address();
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
 }
 
 void TestDesktopNotifier::cleanupTestCase()
 {
-    if (m_daemon.state() == QProcess::NotRunning)
-        return;
-    m_daemon.terminate();
-    if (!m_daemon.waitForFinished(5000)) {
-        m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
+    m_bus.reset();
 }
 
 void TestDesktopNotifier::deliversTitleAndBody_data()

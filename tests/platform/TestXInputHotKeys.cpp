@@ -10,7 +10,6 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtTest>
@@ -109,6 +108,55 @@ private:
     QProcess m_process;
 };
 
+// xev's window with the focus, standing for any other program on a display.
+class OtherProgram
+{
+public:
+    explicit OtherProgram(const QString &display)
+        : m_display(display)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        m_xev.setProcessEnvironment(env);
+        m_xev.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+    ~OtherProgram()
+    {
+        m_xev.kill();
+        m_xev.waitForFinished(kTimeoutMs);
+    }
+
+    // Opens the window and gives it the focus: false when either failed.
+    bool focus()
+    {
+        const QString title =
+            QStringLiteral("kalvine-hot-keys-focus-%1").arg(QCoreApplication::applicationPid());
+        m_xev.start(QStringLiteral("xev"), {QStringLiteral("-name"), title,
+                                            QStringLiteral("-event"), QStringLiteral("keyboard")});
+        if (!m_xev.waitForStarted(kTimeoutMs))
+            return false;
+        const std::optional<QByteArray> found =
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"), title},
+                m_display);
+        if (!found)
+            return false;
+        const QString window = QString::fromLatin1(found->trimmed()).section(u'\n', 0, 0);
+        if (!type(QStringLiteral("windowfocus --sync ") + window, m_display))
+            return false;
+        const std::optional<QByteArray> focused =
+            run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, m_display);
+        return focused && focused->trimmed() == window.toLatin1();
+    }
+
+    // What xev printed since the last call.
+    QByteArray printed() { return m_xev.readAllStandardOutput(); }
+
+private:
+    QString m_display;
+    QProcess m_xev;
+};
+
 } // namespace
 
 class TestXInputHotKeys : public QObject
@@ -165,7 +213,7 @@ bool TestXInputHotKeys::skipWithoutX()
 
 bool TestXInputHotKeys::skipWithoutOwnServer()
 {
-    for (const char *program : {"Xvfb", "xdotool", "setxkbmap"}) {
+    for (const char *program : {"Xvfb", "xdotool", "setxkbmap", "xev"}) {
         if (QStandardPaths::findExecutable(QLatin1String(program)).isEmpty()) {
             QTest::qSkip(qPrintable(QStringLiteral("%1 is not installed: the test runs a server "
                                                    "of its own and types on it")
@@ -254,27 +302,8 @@ void TestXInputHotKeys::seenWhileAnotherProgramHasTheFocus()
     if (QStandardPaths::findExecutable(QStringLiteral("xev")).isEmpty())
         QSKIP("xev (x11-utils) is not installed: its window takes the focus");
 
-    const QString title =
-        QStringLiteral("kalvine-hot-keys-focus-%1").arg(QCoreApplication::applicationPid());
-    QProcess xev;
-    xev.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    xev.start(QStringLiteral("xev"), {QStringLiteral("-name"), title, QStringLiteral("-event"),
-                                      QStringLiteral("keyboard")});
-    auto stopXev = qScopeGuard([&xev] {
-        xev.kill();
-        xev.waitForFinished(kTimeoutMs);
-    });
-    QVERIFY(xev.waitForStarted(kTimeoutMs));
-    const std::optional<QByteArray> found =
-        run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                        QStringLiteral("--name"), title});
-    QVERIFY2(found, "xev's window did not appear");
-    const QString window = QString::fromLatin1(found->trimmed()).section(u'\n', 0, 0);
-    QVERIFY(type(QStringLiteral("windowfocus --sync ") + window));
-    const std::optional<QByteArray> focus =
-        run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
-    QVERIFY(focus);
-    QCOMPARE(focus->trimmed(), window.toLatin1());
+    OtherProgram xev(QString::fromLocal8Bit(m_display));
+    QVERIFY2(xev.focus(), "xev's window did not appear or take the focus");
 
     XInputHotKeys keys;
     QVERIFY(keys.available());
@@ -285,14 +314,14 @@ void TestXInputHotKeys::seenWhileAnotherProgramHasTheFocus()
 
     // xev names the key by what it types, Shift being down: "keysym 0x44, D".
     QByteArray printed;
-    QTRY_VERIFY_WITH_TIMEOUT((printed += xev.readAllStandardOutput()).contains("(keysym 0x44, D)"),
+    QTRY_VERIFY_WITH_TIMEOUT((printed += xev.printed()).contains("(keysym 0x44, D)"),
                              kTimeoutMs);
 }
 
-// A key is named by its symbol in the first group, or by a later group's
-// Latin letter when the first group types another script, and after a layout
-// change by the new layout: each row types Ctrl+Shift+H before the change, so
-// the old layout has been read by then.
+// The letters follow the layout in force, or the US places of O, D and H when
+// it has no Latin letters, and after a layout change the new layout: each row
+// types Ctrl+Shift+H before the change, so the old layout has been read by
+// then. Another program's window has the focus throughout.
 void TestXInputHotKeys::layouts_data()
 {
     QTest::addColumn<QStringList>("layout");
@@ -302,6 +331,12 @@ void TestXInputHotKeys::layouts_data()
     // Russian letters on the O, D and H keys; Cyrillic O is on the J key.
     QTest::newRow("ru,us")
         << QStringList{QStringLiteral("-layout"), QStringLiteral("ru,us")}
+        << "key ctrl+shift+Cyrillic_shcha; key ctrl+shift+Cyrillic_ve; "
+           "key ctrl+shift+Cyrillic_o; key ctrl+shift+Cyrillic_er"
+        << "O D H";
+    // Without Latin letters the keys on the US places of O, D and H count.
+    QTest::newRow("ru")
+        << QStringList{QStringLiteral("-layout"), QStringLiteral("ru")}
         << "key ctrl+shift+Cyrillic_shcha; key ctrl+shift+Cyrillic_ve; "
            "key ctrl+shift+Cyrillic_o; key ctrl+shift+Cyrillic_er"
         << "O D H";
@@ -325,6 +360,8 @@ void TestXInputHotKeys::layouts()
     const QString display = server.waitForDisplay();
     QVERIFY2(!display.isEmpty(), "Xvfb did not start");
     qputenv("DISPLAY", display.toLatin1());
+    OtherProgram xev(display);
+    QVERIFY2(xev.focus(), "xev's window did not appear or take the focus");
 
     XInputHotKeys keys;
     QVERIFY(keys.available());
