@@ -15,7 +15,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
 #include "platform/Twips.h"
-#include "settings/Bilingual.h"
+#include "platform/Bilingual.h"
 #include "settings/Money.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/TimeText.h"
@@ -532,8 +532,10 @@ bool FrmKalvine::counterMouse(QLabel *counter, QEvent *event)
         if (!m_followingPointer && moved.manhattanLength() < QApplication::startDragDistance())
             return true;
         if (!m_followingPointer) {
+            // The window manager takes the pointer for the move, and the
+            // release may never reach the counter: the drag ends here for us.
             if (windowHandle() && windowHandle()->startSystemMove()) {
-                m_pressed = false;
+                endDrag();
                 return true;
             }
             m_followingPointer = true;
@@ -542,12 +544,8 @@ bool FrmKalvine::counterMouse(QLabel *counter, QEvent *event)
         return true;
     }
     case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-            m_pressed = false;
-            m_followingPointer = false;
-            for (QLabel *label : {LblTime, LblMoney, LblOstat, LblTsys})
-                label->unsetCursor();
-        }
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            endDrag();
         return true;
     case QEvent::MouseButtonDblClick:
         if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
@@ -564,6 +562,15 @@ bool FrmKalvine::counterMouse(QLabel *counter, QEvent *event)
     default:
         return false;
     }
+}
+
+// The pointer is the default arrow again over every counter.
+void FrmKalvine::endDrag()
+{
+    m_pressed = false;
+    m_followingPointer = false;
+    for (QLabel *label : {LblTime, LblMoney, LblOstat, LblTsys})
+        label->unsetCursor();
 }
 
 QColor FrmKalvine::CounterBackColor()

@@ -6,7 +6,7 @@
 #include "platform/ConnectionProbe.h"
 #include "platform/Notifier.h"
 #include "settings/AppDir.h"
-#include "settings/Bilingual.h"
+#include "platform/Bilingual.h"
 #include "settings/Money.h"
 #include "settings/SaveWarning.h"
 #include "settings/TimeText.h"

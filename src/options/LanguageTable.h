@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/Bilingual.h"
+#include "platform/Bilingual.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "options/RunProgram.h"
 
 #include "platform/MessageBox.h"
-#include "settings/Bilingual.h"
+#include "platform/Bilingual.h"
 #include "platform/ProcessStarter.h"
 
 #include <QFileInfo>

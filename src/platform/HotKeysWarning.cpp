@@ -1,5 +1,6 @@
 #include "platform/HotKeysWarning.h"
 
+#include "platform/Bilingual.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -10,25 +11,23 @@ namespace {
 struct ReasonRow
 {
     HotKeysWarning::Reason reason;
-    const char16_t *russian;
-    const char16_t *english;
+    Bilingual text;
 };
 
 constexpr std::array kReasons{
     ReasonRow{HotKeysWarning::Reason::NoGlobalShortcuts,
-              u"рабочий стол не предоставляет глобальных сочетаний клавиш",
-              u"the desktop offers no global shortcuts"},
+              {"рабочий стол не предоставляет глобальных сочетаний клавиш",
+               "the desktop offers no global shortcuts"}},
     ReasonRow{HotKeysWarning::Reason::ShortcutsRefused,
-              u"рабочий стол отказал в глобальных сочетаниях клавиш",
-              u"the desktop refused the global shortcuts"},
+              {"рабочий стол отказал в глобальных сочетаниях клавиш",
+               "the desktop refused the global shortcuts"}},
 };
 
-constexpr const char16_t *kRussian =
-    u"Клавиши Ctrl+Shift+O, Ctrl+Shift+D и Ctrl+Shift+H не действуют, пока активна "
-    u"другая программа: %1.";
-constexpr const char16_t *kEnglish =
-    u"The keys Ctrl+Shift+O, Ctrl+Shift+D and Ctrl+Shift+H do not work while another "
-    u"program is active: %1.";
+constexpr Bilingual kKeysDoNotWork{
+    "Клавиши Ctrl+Shift+O, Ctrl+Shift+D и Ctrl+Shift+H не действуют, пока активна "
+    "другая программа: %1.",
+    "The keys Ctrl+Shift+O, Ctrl+Shift+D and Ctrl+Shift+H do not work while another "
+    "program is active: %1."};
 
 } // namespace
 
@@ -37,8 +36,7 @@ QString HotKeysWarning::text(Reason reason, int language)
     const auto row = std::find_if(kReasons.begin(), kReasons.end(),
                                   [reason](const ReasonRow &r) { return r.reason == reason; });
     const bool russian = language == 1;
-    return QString::fromUtf16(russian ? kRussian : kEnglish)
-        .arg(QString::fromUtf16(russian ? row->russian : row->english));
+    return kKeysDoNotWork.text(russian).arg(row->text.text(russian));
 }
 
 // Standard error is read by whoever runs the meter from a terminal or a

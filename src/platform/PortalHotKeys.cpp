@@ -1,5 +1,7 @@
 #include "platform/PortalHotKeys.h"
 
+#include "platform/Bilingual.h"
+
 #include <QDBusArgument>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -25,17 +27,16 @@ struct ShortcutRow
     HotKeys::Combination combination;
     const char *id;
     const char *trigger;
-    const char16_t *russian;
-    const char16_t *english;
+    Bilingual description;
 };
 
 // The descriptions are the strip's menu entries, which the desktop shows
 // beside the program's name.
 constexpr std::array kShortcuts{
-    ShortcutRow{HotKeys::Combination::Options, "options", "CTRL+SHIFT+O", u"Опции", u"Options"},
-    ShortcutRow{HotKeys::Combination::Disconnect, "disconnect", "CTRL+SHIFT+D", u"Отключиться",
-                u"Disconnect"},
-    ShortcutRow{HotKeys::Combination::Help, "help", "CTRL+SHIFT+H", u"Справка", u"Help"},
+    ShortcutRow{HotKeys::Combination::Options, "options", "CTRL+SHIFT+O", {"Опции", "Options"}},
+    ShortcutRow{HotKeys::Combination::Disconnect, "disconnect", "CTRL+SHIFT+D",
+                {"Отключиться", "Disconnect"}},
+    ShortcutRow{HotKeys::Combination::Help, "help", "CTRL+SHIFT+H", {"Справка", "Help"}},
 };
 
 // What the bus says when nobody offers the portal or its interface; any other
@@ -202,7 +203,7 @@ void PortalHotKeys::bind()
     m_stage = Stage::Binding;
     QList<Shortcut> shortcuts;
     for (const ShortcutRow &row : kShortcuts) {
-        const QString description = QString::fromUtf16(m_language == 1 ? row.russian : row.english);
+        const QString description = row.description.text(m_language == 1);
         shortcuts << Shortcut{QLatin1String(row.id),
                               {{QStringLiteral("description"), description},
                                {QStringLiteral("preferred_trigger"), QLatin1String(row.trigger)}}};

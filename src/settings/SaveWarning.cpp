@@ -1,6 +1,6 @@
 #include "settings/SaveWarning.h"
 
-#include "settings/Bilingual.h"
+#include "platform/Bilingual.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "history/ConnectionRecord.h"
-#include "settings/Bilingual.h"
+#include "platform/Bilingual.h"
 
 #include <QDateTime>
 #include <QList>

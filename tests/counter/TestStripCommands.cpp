@@ -46,6 +46,8 @@ private slots:
     void bindings_data();
     void bindings();
     void altModeChangeTakesEffectAtOnce();
+    void hotKeysStartOnceTurnedOnAndTellWhatIsLacking();
+    void hotKeysOnAtStartUpStartWithTheStrip();
     void disconnectHangsUpNamedConnections();
     void helpOpensThePageOfTheLanguage_data();
     void helpOpensThePageOfTheLanguage();
@@ -189,6 +191,33 @@ void TestStripCommands::altModeChangeTakesEffectAtOnce()
     QCOMPARE(m_rig->shell.opened.size(), 1);
     QTest::mouseDClick(m_strip->LblOstat, Qt::LeftButton);
     QCOMPARE(m_rig->shell.opened.size(), 1);
+}
+
+// The desktop takes the combinations from other programs once the keys
+// start, so they start only when the user has them on; and where they cannot
+// work, turning them on says why, once.
+void TestStripCommands::hotKeysStartOnceTurnedOnAndTellWhatIsLacking()
+{
+    m_rig->hotKeysWarning.lack(HotKeysWarning::Reason::NoGlobalShortcuts);
+    start(1, 0);
+    QVERIFY(m_rig->hotKeys.started.isEmpty());
+
+    for (int round = 0; round < 2; ++round) {
+        m_strip->mnuOptions_Click();
+        m_strip->options()->ChkKey->setChecked(true);
+        m_strip->options()->CmdOK_Click();
+    }
+    QCOMPARE(m_rig->hotKeys.started, QList<int>{0});
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().at(0).text,
+             HotKeysWarning::text(HotKeysWarning::Reason::NoGlobalShortcuts, 0));
+}
+
+void TestStripCommands::hotKeysOnAtStartUpStartWithTheStrip()
+{
+    start(3, 1);
+    QCOMPARE(m_rig->hotKeys.started, QList<int>{1});
+    QVERIFY(MessageBox::shown().isEmpty());
 }
 
 void TestStripCommands::disconnectHangsUpNamedConnections()

@@ -12,6 +12,10 @@ public:
     void setAvailable(bool available) { m_available = available; }
 
     void press(Combination combination) { emit pressed(combination); }
+    void start(int language) override { started.append(language); }
+
+    // The language of each start() call, in order.
+    QList<int> started;
 
 private:
     bool m_available = true;

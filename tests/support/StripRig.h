@@ -1,6 +1,7 @@
 #pragma once
 
 #include "counter/FrmKalvine.h"
+#include "platform/HotKeysWarning.h"
 #include "MeterRig.h"
 #include "FakeHotKeys.h"
 #include "FakeProcessStarter.h"
@@ -12,12 +13,13 @@ struct StripRig : MeterRig
 {
     explicit StripRig(const QString &dir)
         : MeterRig(dir)
-        , strip(meter, {shell, starter, &hotKeys})
+        , strip(meter, {shell, starter, &hotKeys, &hotKeysWarning})
     {
     }
 
     FakeShell shell;
     FakeProcessStarter starter;
     FakeHotKeys hotKeys;
+    HotKeysWarning hotKeysWarning;
     FrmKalvine strip;
 };
