@@ -19,5 +19,7 @@ public:
     // not be listed.
     virtual bool enumerate(QList<Connection> &connections) = 0;
     // Starts hanging up one connection; it does not wait for the line to go.
-    virtual void hangUp(const Connection &connection) = 0;
+    // False when the system refused (the line belongs to another user); a
+    // line already gone is no failure.
+    virtual bool hangUp(const Connection &connection) = 0;
 };

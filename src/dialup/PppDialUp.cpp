@@ -128,10 +128,10 @@ bool PppDialUp::enumerate(QList<Connection> &connections)
     return true;
 }
 
-void PppDialUp::hangUp(const Connection &connection)
+bool PppDialUp::hangUp(const Connection &connection)
 {
     if (connection.handle < 1 || connection.handle > std::numeric_limits<pid_t>::max())
-        return;
+        return true;
     const pid_t pid = pid_t(connection.handle);
     // A pidfd stays with the process it was opened for: should pppd exit and
     // its pid go to another process after the check, the signal fails rather
@@ -139,12 +139,15 @@ void PppDialUp::hangUp(const Connection &connection)
     const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
     if (pidfd < 0) {
         // A kernel before 5.3, or a sandbox without pidfds: checking right
-        // before kill() is as close as it allows.
+        // before kill() is as close as it allows. A process gone meanwhile
+        // has ended the line already.
         if ((errno == ENOSYS || errno == EPERM) && isPppd(pid))
-            ::kill(pid, SIGTERM);
-        return;
+            return ::kill(pid, SIGTERM) == 0 || errno != EPERM;
+        return true;
     }
+    bool sent = true;
     if (isPppd(pid))
-        ::syscall(SYS_pidfd_send_signal, pidfd, SIGTERM, nullptr, 0);
+        sent = ::syscall(SYS_pidfd_send_signal, pidfd, SIGTERM, nullptr, 0) == 0 || errno != EPERM;
     ::close(pidfd);
+    return sent;
 }

@@ -15,7 +15,7 @@ public:
 
     // Connection::name is the interface, Connection::handle pppd's pid.
     bool enumerate(QList<Connection> &connections) override;
-    void hangUp(const Connection &connection) override;
+    bool hangUp(const Connection &connection) override;
 
 private:
     QString m_runFolder;

@@ -11,6 +11,8 @@ class TestHangUpAll : public QObject
 private slots:
     void hangsUpNamedConnections_data();
     void hangsUpNamedConnections();
+    void leavesManagedLinksAndTellsRefusals_data();
+    void leavesManagedLinksAndTellsRefusals();
 };
 
 void TestHangUpAll::hangsUpNamedConnections_data()
@@ -70,6 +72,42 @@ void TestHangUpAll::hangsUpNamedConnections()
         seen.append(QString::number(c.handle) + u' ' + c.name);
     QCOMPARE(seen, hungUp);
     QCOMPARE(dialUp.enumerations, rounds); // one listing per call, never a second look
+}
+
+void TestHangUpAll::leavesManagedLinksAndTellsRefusals_data()
+{
+    QTest::addColumn<QStringList>("leave");   // a network manager's interfaces
+    QTest::addColumn<QStringList>("refused"); // the system refuses these
+    QTest::addColumn<QStringList>("hungUp");  // asked, in order
+    QTest::addColumn<QStringList>("told");    // returned as still up
+
+    const QStringList none;
+    QTest::newRow("the manager's pppd is left to it")
+        << QStringList{"ppp1"} << none << QStringList{"ppp0", "ppp2"} << none;
+    QTest::newRow("another user's pppd is told")
+        << none << QStringList{"ppp2"} << QStringList{"ppp0", "ppp1", "ppp2"} << QStringList{"ppp2"};
+    QTest::newRow("left alone is never told")
+        << QStringList{"ppp0"} << QStringList{"ppp0", "ppp1"} << QStringList{"ppp1", "ppp2"}
+        << QStringList{"ppp1"};
+}
+
+void TestHangUpAll::leavesManagedLinksAndTellsRefusals()
+{
+    QFETCH(QStringList, leave);
+    QFETCH(QStringList, refused);
+    QFETCH(QStringList, hungUp);
+    QFETCH(QStringList, told);
+
+    FakeDialUp dialUp;
+    dialUp.active = {{1, QStringLiteral("ppp0")}, {2, QStringLiteral("ppp1")},
+                     {3, QStringLiteral("ppp2")}};
+    dialUp.refused = refused;
+
+    QCOMPARE(HangUpAll(dialUp, leave), told);
+    QStringList asked;
+    for (const DialUp::Connection &c : std::as_const(dialUp.hungUp))
+        asked.append(c.name);
+    QCOMPARE(asked, hungUp);
 }
 
 QTEST_GUILESS_MAIN(TestHangUpAll)

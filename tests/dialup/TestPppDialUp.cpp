@@ -1,3 +1,4 @@
+#include "../support/FileAccessGuard.h"
 #include "../support/NetNamespace.h"
 #include "dialup/HangUpAll.h"
 #include "dialup/PppDialUp.h"
@@ -94,6 +95,7 @@ private slots:
     void listsOnlyLivePppd();
     void checksAgainBeforeSignalling_data();
     void checksAgainBeforeSignalling();
+    void anotherUsersPppdIsRefused();
 
 private:
     bool ip(const QStringList &words); // run in the namespace
@@ -392,6 +394,35 @@ void TestPppDialUp::checksAgainBeforeSignalling()
 
     QCOMPARE(termPending(pid), signalled);
     QCOMPARE(started.process->state(), QProcess::Running);
+}
+
+// A pppd the user may not signal stays up: the hang-up says so, so that the
+// user is told the line is still paid for.
+void TestPppDialUp::anotherUsersPppdIsRefused()
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setChildProcessModifier([] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(3);
+    });
+    process->start(QStringLiteral(KALVINE_BUILD_DIR "/pppd"),
+                   {QStringLiteral("--hold"), QStringLiteral("--comm"), QStringLiteral("pppd")});
+    QProcess *pppd = process.get();
+    m_processes.push_back(std::move(process));
+    QVERIFY(pppd->waitForReadyRead(kWait));
+    QCOMPARE(pppd->readLine(), QByteArray("ready\n"));
+    const qint64 pid = pppd->processId();
+    QVERIFY(termIn(pid, "SigBlk"));
+
+    // Without the right to signal any process, as a user runs the meter.
+    FileAccessGuard asUser(1u << CAP_KILL);
+    QVERIFY2(asUser.active(), "cannot lower the right to signal for the test");
+    PppDialUp dialUp(m_run->path());
+    QVERIFY(!dialUp.hangUp(DialUp::Connection{pid, QStringLiteral("ppp0")}));
+    QVERIFY(!termPending(pid));
+    QCOMPARE(pppd->state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(TestPppDialUp)

@@ -10,12 +10,14 @@
 class FileAccessGuard
 {
 public:
-    FileAccessGuard()
+    // alsoDrop: further capability bits to lower, such as 1u << CAP_KILL
+    // for a test that may signal only its own user's processes.
+    explicit FileAccessGuard(unsigned alsoDrop = 0)
     {
         m_ok = capget(m_saved) == 0;
         __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
         lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH)
-                                  | (1u << CAP_FOWNER));
+                                  | (1u << CAP_FOWNER) | alsoDrop);
         if (m_ok)
             m_ok = capset(lowered) == 0;
     }
