@@ -14,6 +14,9 @@ struct ConnectionRecord
     qint64 balance = 0; // the balance after it
     QString tariff;     // the tariff line in force
     QString link;       // the interface that carried it, when known
+    // What was paid for: the network manager's name of the connection, or
+    // the interface when no manager holds it; empty when not known.
+    QString connection;
     // "disconnect", "exit" or "crash"; empty while the connection is counted;
     // "unknown" for connections of a first-version history, which kept no end.
     QString endedBy;

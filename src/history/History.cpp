@@ -39,6 +39,7 @@ const QList<const char *> kUpgrades[] = {
     {kCreateVersion1},
     {"ALTER TABLE connections ADD COLUMN link TEXT NOT NULL DEFAULT ''",
      "UPDATE connections SET ended_by = 'unknown' WHERE ended_by IS NULL OR ended_by = ''"},
+    {"ALTER TABLE connections ADD COLUMN connection TEXT NOT NULL DEFAULT ''"},
 };
 static_assert(std::size(kUpgrades) == History::kSchemaVersion);
 
@@ -93,6 +94,7 @@ const char *const kColumnsOfVersion[] = {
     nullptr,
     "id, started, ended, seconds, money, balance, tariff, ended_by",
     "id, started, ended, seconds, money, balance, tariff, link, ended_by",
+    "id, started, ended, seconds, money, balance, tariff, link, ended_by, connection",
 };
 static_assert(std::size(kColumnsOfVersion) == History::kSchemaVersion + 1);
 const char *const kColumns = kColumnsOfVersion[History::kSchemaVersion];
@@ -343,9 +345,10 @@ qint64 History::begin(const ConnectionRecord &record)
     // Qt binds a null QString as NULL; COALESCE keeps an unset tariff or link
     // the empty text the columns hold.
     query.prepare(QStringLiteral(
-        "INSERT INTO connections (started, ended, seconds, money, balance, tariff, link, ended_by)"
+        "INSERT INTO connections"
+        " (started, ended, seconds, money, balance, tariff, link, ended_by, connection)"
         " VALUES (:started, :ended, :seconds, :money, :balance,"
-        " COALESCE(:tariff, ''), COALESCE(:link, ''), :ended_by)"));
+        " COALESCE(:tariff, ''), COALESCE(:link, ''), :ended_by, COALESCE(:connection, ''))"));
     query.bindValue(QStringLiteral(":started"), timeValue(record.started));
     query.bindValue(QStringLiteral(":ended"), timeValue(record.ended));
     query.bindValue(QStringLiteral(":seconds"), record.seconds);
@@ -353,6 +356,7 @@ qint64 History::begin(const ConnectionRecord &record)
     query.bindValue(QStringLiteral(":balance"), record.balance);
     query.bindValue(QStringLiteral(":tariff"), record.tariff);
     query.bindValue(QStringLiteral(":link"), record.link);
+    query.bindValue(QStringLiteral(":connection"), record.connection);
     query.bindValue(QStringLiteral(":ended_by"), endedByValue(record.endedBy));
     if (!query.exec()) {
         qCWarning(lcHistory) << "history: cannot add a connection:" << query.lastError().text();
@@ -409,6 +413,7 @@ QList<ConnectionRecord> History::connections() const
         r.tariff = query.value(6).toString();
         r.link = query.value(7).toString();
         r.endedBy = query.value(8).toString();
+        r.connection = query.value(9).toString();
         records.append(r);
     }
     return records;

@@ -45,7 +45,7 @@ public:
     QList<ConnectionRecord> connections() const;
 
     // The schema this program writes.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
 private:
     QString m_path;

@@ -160,6 +160,7 @@ void compareRecords(const ConnectionRecord &actual, const ConnectionRecord &expe
     QCOMPARE(actual.tariff, expected.tariff);
     QCOMPARE(actual.link, expected.link);
     QCOMPARE(actual.endedBy, expected.endedBy);
+    QCOMPARE(actual.connection, expected.connection);
 }
 
 // Stops the test function at the first field that differs.
@@ -318,6 +319,7 @@ private slots:
     void setAsideNeverOverwrites();
     void setAsideTakesTheLogAlong();
     void migratesVersion1();
+    void migratesVersion2();
     void interruptedVersion1WriteIsUndone();
     void newerVersionIsNotWritten();
     void currentVersionIsNotWritten();
@@ -476,13 +478,14 @@ void TestHistory::newFileIsWalAtOurVersion()
     History history(path(), testClock());
     QVERIFY(history.open());
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA journal_mode")}).toString(), QStringLiteral("wal"));
-    QCOMPARE(sql(path(), {QStringLiteral("PRAGMA user_version")}).toInt(), 2);
-    QCOMPARE(History::kSchemaVersion, 2);
+    QCOMPARE(sql(path(), {QStringLiteral("PRAGMA user_version")}).toInt(), History::kSchemaVersion);
+    QCOMPARE(History::kSchemaVersion, 3);
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA quick_check")}).toString(), QStringLiteral("ok"));
     // The columns other programs may read, by name.
     QVERIFY(sql(path(), {QStringLiteral("SELECT count(id) + count(started) + count(ended)"
                                         " + count(seconds) + count(money) + count(balance)"
                                         " + count(tariff) + count(link) + count(ended_by)"
+                                        " + count(connection)"
                                         " FROM connections")})
                 .isValid());
 }
@@ -619,7 +622,7 @@ void TestHistory::unusableFileSetAside()
     r.endedBy = QStringLiteral("disconnect");
     QVERIFY(history.update(r));
     COMPARE_RECORDS(history.connections().value(0), r);
-    QCOMPARE(sql(path(), {QStringLiteral("PRAGMA user_version")}).toInt(), 2);
+    QCOMPARE(sql(path(), {QStringLiteral("PRAGMA user_version")}).toInt(), History::kSchemaVersion);
 }
 
 void TestHistory::setAsideNeverOverwrites()
@@ -695,7 +698,7 @@ void TestHistory::migratesVersion1()
 
     History history(path(), testClock());
     QVERIFY(history.open());
-    QCOMPARE(sql(path(), {QStringLiteral("PRAGMA user_version")}).toInt(), 2);
+    QCOMPARE(sql(path(), {QStringLiteral("PRAGMA user_version")}).toInt(), History::kSchemaVersion);
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA journal_mode")}).toString(), QStringLiteral("wal"));
     QList<ConnectionRecord> rows = history.connections();
     QCOMPARE(rows.size(), 1);
@@ -710,6 +713,40 @@ void TestHistory::migratesVersion1()
     QCOMPARE(rows.size(), 2);
     COMPARE_RECORDS(rows.at(0), next);
     COMPARE_RECORDS(rows.at(1), old);
+}
+
+// A second-version file keeps its rows and their links; what they were
+// paid for was not kept then, and stays unknown.
+void TestHistory::migratesVersion2()
+{
+    QVERIFY(makeVersion1(path()));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v2"));
+        db.setDatabaseName(path());
+        QSqlQuery query(db);
+        QVERIFY(db.open());
+        QVERIFY(query.exec(QStringLiteral("ALTER TABLE connections ADD COLUMN link TEXT NOT NULL DEFAULT ''")));
+        QVERIFY(query.exec(QStringLiteral("UPDATE connections SET link = 'ppp0', ended_by = 'exit'")));
+        QVERIFY(query.exec(QStringLiteral("PRAGMA user_version = 2")));
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("v2"));
+    ConnectionRecord old = version1Row();
+    old.link = QStringLiteral("ppp0");
+    old.endedBy = QStringLiteral("exit");
+
+    History history(path(), testClock());
+    QVERIFY(history.open());
+    QCOMPARE(sql(path(), {QStringLiteral("PRAGMA user_version")}).toInt(), History::kSchemaVersion);
+    COMPARE_RECORDS(history.connections().value(0), old);
+
+    ConnectionRecord next = record(localAt("2024-01-10T09:00:00"), kNight);
+    next.link = QStringLiteral("wwan0");
+    next.connection = QStringLiteral("Mobile");
+    next.id = history.begin(next);
+    QVERIFY(next.id != 0);
+    COMPARE_RECORDS(history.connections().value(0), next);
 }
 
 void TestHistory::interruptedVersion1WriteIsUndone()
@@ -728,7 +765,7 @@ void TestHistory::interruptedVersion1WriteIsUndone()
     const QList<ConnectionRecord> rows = history.connections();
     QCOMPARE(rows.size(), 1);
     COMPARE_RECORDS(rows.first(), version1Row());
-    QCOMPARE(sql(path(), {QStringLiteral("PRAGMA user_version")}).toInt(), 2);
+    QCOMPARE(sql(path(), {QStringLiteral("PRAGMA user_version")}).toInt(), History::kSchemaVersion);
     QVERIFY(!QFile::exists(path() + QLatin1String("-journal")));
 }
 
