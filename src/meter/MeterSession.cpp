@@ -1,9 +1,11 @@
 #include "meter/MeterSession.h"
 
 #include "dialup/HangUpAll.h"
+#include "meter/CountedLinks.h"
 #include "history/History.h"
 #include "platform/Clock.h"
 #include "platform/ConnectionProbe.h"
+#include "platform/NetworkLinks.h"
 #include "platform/Notifier.h"
 #include "settings/AppDir.h"
 #include "platform/Bilingual.h"
@@ -25,6 +27,12 @@ constexpr Bilingual kHistoryNotWritten{
     "The connection history is not being written.\rThe counting and the balance do not "
     "depend on it; check the file %1."};
 
+// Disconnect left a paid link up: its name and why.
+constexpr Bilingual kStillUp{"Соединение %1 не разорвано: %2. Оно по-прежнему оплачивается.",
+                             "The connection %1 is still up: %2. It is still being paid for."};
+constexpr Bilingual kNotYourPppd{"его pppd запущен другим пользователем",
+                                 "its pppd belongs to another user"};
+
 const QString kTitle = QStringLiteral("Kalvine");
 
 } // namespace
@@ -33,6 +41,7 @@ MeterSession::MeterSession(Services services, const QString &appDir, QObject *pa
     : QObject(parent)
     , m_clock(services.clock)
     , m_probe(services.probe)
+    , m_links(services.links)
     , m_dialUp(services.dialUp)
     , m_notifier(services.notifier)
     , m_history(services.history)
@@ -41,6 +50,7 @@ MeterSession::MeterSession(Services services, const QString &appDir, QObject *pa
     , m_time(services.clock)
 {
     m_reading.balance = m_settings.balance;
+    connect(&m_links, &NetworkLinks::deactivationFailed, this, &MeterSession::tellStillUp);
 }
 
 void MeterSession::load()
@@ -97,7 +107,7 @@ void MeterSession::PollConnection()
 {
     if (sleptSinceLastTick() && m_onLine)
         endConnection(QStringLiteral("suspend"), m_lastCounted);
-    if (m_probe.isOnLine(m_settings.link)) {
+    if (linkUp()) {
         if (!m_onLine)
             beginConnection();
         m_reading.elapsed = m_time.elapsed(m_settings.correction);
@@ -118,6 +128,36 @@ void MeterSession::PollConnection()
     StoreBalance();
 }
 
+// Any default route when nothing is chosen; otherwise the interface Link
+// names, or a connection Metered or Connection counts: any of them.
+bool MeterSession::linkUp() const
+{
+    if (CountedLinks::anyDefaultRoute(m_settings))
+        return m_probe.isOnLine(QString());
+    if (!m_settings.link.isEmpty() && m_probe.isOnLine(m_settings.link))
+        return true;
+    return !CountedLinks::counted(m_settings, m_links.activated()).isEmpty();
+}
+
+// The history's name for what is paid for: the manager's connection, or
+// the interface Link names when no manager holds it.
+void MeterSession::nameTheConnection()
+{
+    const QList<NetworkLinks::Active> activated = m_links.activated();
+    const QList<NetworkLinks::Active> counted = CountedLinks::counted(m_settings, activated);
+    if (!counted.isEmpty()) {
+        m_record.link = counted.first().interface;
+        m_record.connection = counted.first().id;
+        return;
+    }
+    m_record.link = m_settings.link;
+    m_record.connection = m_settings.link;
+    for (const NetworkLinks::Active &connection : activated) {
+        if (!m_settings.link.isEmpty() && connection.interface == m_settings.link)
+            m_record.connection = connection.id;
+    }
+}
+
 void MeterSession::beginConnection()
 {
     m_onLine = true;
@@ -130,7 +170,7 @@ void MeterSession::beginConnection()
     m_recordTried = false;
     m_record.started = m_clock.localNow();
     m_record.tariff = m_tariff.line;
-    m_record.link = m_settings.link;
+    nameTheConnection();
 }
 
 // The disconnection is booked with the totals of the last tick that counted.
@@ -181,7 +221,36 @@ void MeterSession::watchLimits()
 
 void MeterSession::hangUp()
 {
-    HangUpAll(m_dialUp);
+    m_stillUpTold.clear();
+    const QList<NetworkLinks::Active> activated = m_links.activated();
+    // A pppd the manager runs is the manager's to end: signalled, it would
+    // only make the manager dial again.
+    const QStringList refused =
+        HangUpAll(m_dialUp, CountedLinks::managedInterfaces(activated));
+    for (const NetworkLinks::Active &connection : CountedLinks::toHangUp(m_settings, activated))
+        m_links.deactivate(connection);
+    for (const QString &name : refused)
+        tellStillUp(name, kNotYourPppd.text(m_settings.language == 1));
+}
+
+// A Disconnect that leaves a paid link up must not pass for one that worked:
+// the user keeps paying. Told on the desktop and on standard error.
+void MeterSession::tellStillUp(const QString &name, const QString &reason)
+{
+    if (m_stillUpTold.contains(name))
+        return;
+    m_stillUpTold.append(name);
+    m_notifier.notify(kTitle, kStillUp.text(m_settings.language == 1).arg(name, reason));
+    qWarning("Kalvine: %s is still up: %s", qPrintable(name), qPrintable(reason));
+}
+
+void MeterSession::setCounted(const QString &link, bool metered, const QStringList &connections)
+{
+    m_settings.link = link;
+    m_settings.metered = metered;
+    m_settings.connections = connections;
+    if (!m_file.SaveCounted(m_settings))
+        warnIfNotSaved();
 }
 
 // The connection's row: written at its first tick, then brought up to date

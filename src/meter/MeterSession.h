@@ -17,6 +17,7 @@ class Clock;
 class ConnectionProbe;
 class DialUp;
 class History;
+class NetworkLinks;
 class Notifier;
 
 // The meter without a window: whether a connection is counted, its time, its
@@ -34,6 +35,9 @@ public:
     {
         const Clock &clock;
         ConnectionProbe &probe;
+        // The network manager's connections: what is counted by Metered and
+        // Connection, and what Disconnect ends through it.
+        NetworkLinks &links;
         DialUp &dialUp;
         Notifier &notifier;
         History &history;
@@ -90,9 +94,14 @@ public:
     // Where the strip stands, in twips, written with the settings.
     void setPlace(int left, int top);
 
-    // The Disconnect command: starts hanging up the dial-up links. The next
-    // tick sees the link gone and books the disconnection.
+    // The Disconnect command: starts ending what is counted as paid, the
+    // network manager's connections through it and pppd's links by signal.
+    // The next tick sees the link gone and books the disconnection. A link
+    // that could not be ended is told to the user, once a command.
     void hangUp();
+
+    // What is counted, as the user chooses it: in force at once and stored.
+    void setCounted(const QString &link, bool metered, const QStringList &connections);
 
 signals:
     // Something the user must read in a warning box.
@@ -120,9 +129,13 @@ private:
     void warnOf(Settings::SaveOutcome outcome);
     void showBalance(qint64 balance);
     bool sleptSinceLastTick();
+    bool linkUp() const;
+    void nameTheConnection();
+    void tellStillUp(const QString &name, const QString &reason);
 
     const Clock &m_clock;
     ConnectionProbe &m_probe;
+    NetworkLinks &m_links;
     DialUp &m_dialUp;
     Notifier &m_notifier;
     History &m_history;
@@ -152,4 +165,6 @@ private:
     ConnectionRecord m_record;
     bool m_recordTried = false;
     bool m_historyFailureTold = false;
+    // The links still up told since the last Disconnect command.
+    QStringList m_stillUpTold;
 };

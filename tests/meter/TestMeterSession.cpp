@@ -114,6 +114,9 @@ private slots:
     void historyKeepsEachConnection();
     void historyOfAMeterThatDiedIsEndedAsCrash();
     void historyThatCannotBeWrittenIsToldOnce();
+    void countsOnlyTheChosenConnections();
+    void disconnectEndsThroughTheManagerAndTellsWhatStaysUp();
+    void chosenConnectionsHoldAtOnceAndAreStored();
 
 private:
     void start(const QByteArray &file = QByteArray())
@@ -732,6 +735,90 @@ void TestMeterSession::historyThatCannotBeWrittenIsToldOnce()
     QCOMPARE(m_warnings.size(), 1);
     QVERIFY(storedBalance(dir()) < 10000);
     QCOMPARE(logLines(dir()).size(), 7);
+}
+
+namespace {
+
+NetworkLinks::Active active(const char *id, const char *type, const char *interface, bool metered)
+{
+    return {QLatin1String(id), QLatin1String(id) + QStringLiteral("-uuid"), QLatin1String(type),
+            QLatin1String(interface), metered, QStringLiteral("/ac/") + QLatin1String(id)};
+}
+
+} // namespace
+
+// With Metered chosen the free home network's default route does not count;
+// the metered modem does, and the history names it.
+void TestMeterSession::countsOnlyTheChosenConnections()
+{
+    start(fileWithTariff("00:00 - 24:00   360,00").replace("Kor=0\r\n", "Kor=0\r\nMetered=1\r\n"));
+    m_rig->probe.onLine = true; // the home network's default route
+    m_rig->links.set({active("Home", "802-11-wireless", "wlan0", false)});
+    QVERIFY(!tick().onLine);
+
+    m_rig->links.set({active("Home", "802-11-wireless", "wlan0", false),
+                      active("Mobile", "gsm", "wwan0", true)});
+    QVERIFY(tick().onLine);
+    QVERIFY(tick(10).onLine);
+    const ConnectionRecord row = historyIn(dir()).value(0);
+    QCOMPARE(row.connection, QStringLiteral("Mobile"));
+    QCOMPARE(row.link, QStringLiteral("wwan0"));
+
+    m_rig->links.set({active("Home", "802-11-wireless", "wlan0", false)});
+    QVERIFY(!tick().onLine);
+    QCOMPARE(historyIn(dir()).value(0).endedBy, QStringLiteral("disconnect"));
+    QCOMPARE(storedBalance(dir()), 10000 - 100);
+}
+
+// Disconnect ends the manager's paid connection through the manager, a pppd
+// of its own by signal, and says which link stays up and why, once a command.
+void TestMeterSession::disconnectEndsThroughTheManagerAndTellsWhatStaysUp()
+{
+    start();
+    m_rig->links.set({active("Mobile", "gsm", "ppp0", true),
+                      active("Home", "802-11-wireless", "wlan0", false)});
+    m_rig->links.refusal = QStringLiteral("not authorized");
+    m_rig->dialUp.active = {{10, QStringLiteral("ppp0")}, {11, QStringLiteral("ppp1")}};
+    m_rig->dialUp.refused = {QStringLiteral("ppp1")};
+
+    for (int command = 1; command <= 2; ++command) {
+        m_meter->hangUp();
+        // The manager's pppd is never signalled: it would only dial again.
+        QCOMPARE(m_rig->dialUp.hungUp.size(), command);
+        QCOMPARE(m_rig->dialUp.hungUp.last().name, QStringLiteral("ppp1"));
+        QCOMPARE(m_rig->links.deactivated.size(), command);
+        QCOMPARE(m_rig->links.deactivated.last().id, QStringLiteral("Mobile"));
+        QCOMPARE(m_rig->notifier.shown.size(), 2 * command);
+    }
+    const QStringList bodies{m_rig->notifier.shown.at(0).body, m_rig->notifier.shown.at(1).body};
+    QVERIFY2(bodies.contains(QStringLiteral("Соединение ppp1 не разорвано: его pppd запущен "
+                                            "другим пользователем. Оно по-прежнему оплачивается.")),
+             qPrintable(bodies.join(u'|')));
+    QVERIFY2(bodies.contains(QStringLiteral("Соединение Mobile не разорвано: not authorized. Оно "
+                                            "по-прежнему оплачивается.")),
+             qPrintable(bodies.join(u'|')));
+
+    // The same refusal again within one command is not told twice.
+    emit m_rig->links.deactivationFailed(QStringLiteral("Mobile"), QStringLiteral("not authorized"));
+    QCOMPARE(m_rig->notifier.shown.size(), 4);
+}
+
+void TestMeterSession::chosenConnectionsHoldAtOnceAndAreStored()
+{
+    start();
+    m_rig->probe.onLine = true;
+    m_rig->links.set({active("Hotel", "802-11-wireless", "wlan1", false)});
+    m_meter->setCounted(QString(), false, {QStringLiteral("Hotel-uuid")});
+    QVERIFY(readBytes(Settings::settingsPath(dir())).contains("\r\nConnection=Hotel-uuid\r\n"));
+    QVERIFY(tick().onLine);
+
+    m_meter->setCounted(QStringLiteral("ppp0"), false, {});
+    m_rig->probe.onLine = false;
+    QVERIFY(!tick().onLine);
+    QCOMPARE(m_rig->probe.lastLink, QStringLiteral("ppp0"));
+    const QByteArray file = readBytes(Settings::settingsPath(dir()));
+    QVERIFY(file.contains("\r\nLink=ppp0\r\n"));
+    QVERIFY(!file.contains("Connection="));
 }
 
 QTEST_GUILESS_MAIN(TestMeterSession)

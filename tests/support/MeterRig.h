@@ -6,6 +6,7 @@
 #include "FakeClock.h"
 #include "FakeConnectionProbe.h"
 #include "FakeDialUp.h"
+#include "FakeNetworkLinks.h"
 #include "FakeNotifier.h"
 
 // A meter over a folder with every system service a fake, for tests that
@@ -14,12 +15,13 @@ struct MeterRig
 {
     explicit MeterRig(const QString &dir)
         : history(Settings::historyPath(dir), clock)
-        , meter({clock, probe, dialUp, notifier, history}, dir)
+        , meter({clock, probe, links, dialUp, notifier, history}, dir)
     {
     }
 
     FakeClock clock;
     FakeConnectionProbe probe;
+    FakeNetworkLinks links;
     FakeDialUp dialUp;
     FakeNotifier notifier;
     History history;
