@@ -424,7 +424,18 @@ void FrmKalvine::mnuStat_Click()
         Statistics = new FrmStatistics(m_meter.clock());
         Statistics->setWindowIcon(FrmAbout::programIcon());
         connect(Statistics, &FrmStatistics::limitsChanged, &m_meter, &MeterSession::setLimits);
+        connect(Statistics, &FrmStatistics::countedChosen, this, [this](int index) {
+            if (index < 0 || index >= m_counted.list.size())
+                return;
+            const CountedLinks::Choice &choice = m_counted.list.at(index);
+            m_meter.setCounted(choice.link, choice.metered, choice.connections);
+        });
     }
+    m_counted = m_meter.countedChoices();
+    QStringList choices;
+    for (const CountedLinks::Choice &choice : std::as_const(m_counted.list))
+        choices.append(choice.text);
+    Statistics->setCountedChoices(choices, m_counted.current);
     const StoredSettings &settings = m_meter.settings();
     Statistics->setLanguage(russian());
     Statistics->setLimits(settings.warnBelow, settings.hangUpAtZero);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "meter/CountedLinks.h"
 #include "platform/HotKeys.h"
 #include "settings/SettingsFile.h"
 #include "settings/StoredSettings.h"
@@ -151,6 +152,8 @@ private:
     QPoint m_pressStrip;
 
     MeterSession &m_meter;
+    // The entries of the statistics window's choice of what is counted.
+    CountedLinks::Choices m_counted;
     Shell &m_shell;
     ProcessStarter &m_starter;
     HotKeys *m_hotKeys;

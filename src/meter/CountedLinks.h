@@ -29,6 +29,27 @@ QList<NetworkLinks::Active> toHangUp(const StoredSettings &settings,
 // never ours, or the manager would dial again.
 QStringList managedInterfaces(const QList<NetworkLinks::Active> &activated);
 
+// One entry of the user's choice of what is counted, and the keys it sets.
+struct Choice
+{
+    QString text;
+    QString link;
+    bool metered = false;
+    QStringList connections;
+};
+
+struct Choices
+{
+    QList<Choice> list;
+    int current = 0; // the entry the settings hold now
+};
+
+// Any connection with a default route, the metered connections, each saved
+// profile by name and kind, each interface; and, when the settings hold
+// something none of these is (a file edited by hand), that as it stands.
+Choices choices(const QList<NetworkLinks::Profile> &profiles, const QStringList &interfaces,
+                const StoredSettings &settings, bool russian);
+
 // The kind of a connection in the user's words, for the choice of what is
 // counted ("mobile broadband", "Wi-Fi"); the type itself when unknown.
 QString typeName(const QString &type, bool russian);

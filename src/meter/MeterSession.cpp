@@ -244,6 +244,12 @@ void MeterSession::tellStillUp(const QString &name, const QString &reason)
     qWarning("Kalvine: %s is still up: %s", qPrintable(name), qPrintable(reason));
 }
 
+CountedLinks::Choices MeterSession::countedChoices()
+{
+    return CountedLinks::choices(m_links.profiles(), m_probe.interfaces(), m_settings,
+                                 m_settings.language == 1);
+}
+
 void MeterSession::setCounted(const QString &link, bool metered, const QStringList &connections)
 {
     m_settings.link = link;

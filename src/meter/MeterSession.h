@@ -3,6 +3,7 @@
 #include "history/ConnectionRecord.h"
 #include "meter/ActivityLog.h"
 #include "meter/ConnectionTime.h"
+#include "meter/CountedLinks.h"
 #include "meter/Reading.h"
 #include "settings/SettingsFile.h"
 #include "settings/StoredSettings.h"
@@ -102,6 +103,9 @@ public:
 
     // What is counted, as the user chooses it: in force at once and stored.
     void setCounted(const QString &link, bool metered, const QStringList &connections);
+    // What the user may choose to count, from the interfaces there are and
+    // the network manager's saved profiles (which it asks for now).
+    CountedLinks::Choices countedChoices();
 
 signals:
     // Something the user must read in a warning box.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Answers the strip's once-a-second question: is the machine on line?
 class ConnectionProbe
@@ -12,4 +13,8 @@ public:
     // other than loopback, that is up. link naming an interface: on line
     // while that interface exists and is up, whatever the routes say.
     virtual bool isOnLine(const QString &link) = 0;
+
+    // The network interfaces there are now, loopback left out, by name: the
+    // ones a user may name as the paid link.
+    virtual QStringList interfaces() = 0;
 };

@@ -1,5 +1,6 @@
 #include "platform/LinuxConnectionProbe.h"
 
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QStringList>
@@ -147,5 +148,20 @@ QStringList LinuxConnectionProbe::defaultRouteInterfaces() const
         if (allZeros(f.at(0)) && allZeros(f.at(1)) && usable(flags))
             names.append(QString::fromLatin1(f.at(9)));
     }
+    return names;
+}
+
+QStringList LinuxConnectionProbe::interfaces()
+{
+    QStringList names;
+    if (!m_sysRoot.isEmpty()) {
+        names = QDir(m_sysRoot + QStringLiteral("/class/net")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    } else if (struct if_nameindex *const all = ::if_nameindex()) {
+        for (const struct if_nameindex *i = all; i->if_index != 0 && i->if_name; ++i)
+            names.append(QString::fromLocal8Bit(i->if_name));
+        ::if_freenameindex(all);
+    }
+    names.removeAll(QStringLiteral("lo"));
+    names.sort();
     return names;
 }

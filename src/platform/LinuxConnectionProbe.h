@@ -17,6 +17,7 @@ public:
     LinuxConnectionProbe(QString procRoot, QString sysRoot);
 
     bool isOnLine(const QString &link) override;
+    QStringList interfaces() override;
 
 private:
     // The interface's flags, or nothing when there is no such interface.

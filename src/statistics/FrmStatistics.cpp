@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -29,7 +30,7 @@
 
 #include <algorithm>
 
-const std::array<FrmStatistics::Caption, 20> FrmStatistics::Captions = {{
+const std::array<FrmStatistics::Caption, 21> FrmStatistics::Captions = {{
     {"", "Статистика", "Statistics"},
     {"GrpTotals", "Итоги", "Totals"},
     {"LblTimeHead", "Время", "Time"},
@@ -47,6 +48,7 @@ const std::array<FrmStatistics::Caption, 20> FrmStatistics::Captions = {{
     {"TxtWarn", "не предупреждать", "no warning"},
     {"ChkHangUp", "Разрывать соединение, когда остаток дойдёт до нуля",
      "Hang up when the balance reaches zero"},
+    {"GrpCounted", "Учитываемое соединение", "Counted connection"},
     {"CmdExport", "Экспорт...", "Export..."},
     {"CmdClose", "Закрыть", "Close"},
     // Texts of the export, not of a widget.
@@ -138,9 +140,26 @@ FrmStatistics::FrmStatistics(const Clock &clock, QWidget *parent)
     connect(ChkHangUp, &QCheckBox::clicked, this,
             [this] { emit limitsChanged(m_warnBelow, ChkHangUp->isChecked()); });
 
+    // What is counted: the user finds it beside the limits.
+    GrpCounted = named(new QGroupBox(this), "GrpCounted");
+    auto *counted = new QVBoxLayout(GrpCounted);
+    CboCounted = named(new QComboBox(GrpCounted), "CboCounted");
+    CboCounted->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    CboCounted->setMinimumContentsLength(24);
+    counted->addWidget(CboCounted);
+    connect(CboCounted, &QComboBox::activated, this, [this](int index) {
+        if (index != m_countedShown) {
+            m_countedShown = index;
+            emit countedChosen(index);
+        }
+    });
+
+    auto *beside = new QVBoxLayout;
+    beside->addWidget(GrpLimits);
+    beside->addWidget(GrpCounted);
     auto *top = new QHBoxLayout;
     top->addWidget(GrpTotals, 1);
-    top->addWidget(GrpLimits, 1);
+    top->addLayout(beside, 1);
 
     // The chart and its two periods.
     GrpChart = named(new QGroupBox(this), "GrpChart");
@@ -207,6 +226,14 @@ QString FrmStatistics::caption(const char *name) const
             return row.text.text(m_russian);
     }
     return QString();
+}
+
+void FrmStatistics::setCountedChoices(const QStringList &texts, int current)
+{
+    CboCounted->clear();
+    CboCounted->addItems(texts);
+    CboCounted->setCurrentIndex(current);
+    m_countedShown = current;
 }
 
 void FrmStatistics::setLanguage(bool russian)

@@ -13,6 +13,7 @@
 class BarChart;
 class Clock;
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -40,7 +41,7 @@ public:
         const char *name;
         Bilingual text;
     };
-    static const std::array<Caption, 20> Captions;
+    static const std::array<Caption, 21> Captions;
 
     static constexpr int kDays = 31;
     static constexpr int kMonths = 12;
@@ -62,6 +63,10 @@ public:
     void setLimits(std::optional<qint64> warnBelow, bool hangUpAtZero);
     std::optional<qint64> warnBelow() const { return m_warnBelow; }
     bool hangUpAtZero() const;
+
+    // The entries of the choice of what is counted, and the one in force;
+    // raises no countedChosen.
+    void setCountedChoices(const QStringList &texts, int current);
 
     // Asks where to save and writes the CSV there; false when it was
     // cancelled or could not be written, which a message box then says.
@@ -94,6 +99,10 @@ public:
     QLineEdit *TxtWarn;
     QCheckBox *ChkHangUp;
 
+    // What is counted as the paid link.
+    QGroupBox *GrpCounted;
+    QComboBox *CboCounted;
+
     QPushButton *CmdExport;
     QPushButton *CmdClose;
 
@@ -101,6 +110,8 @@ signals:
     // The user changed a limit: warnBelow in kopecks, nothing when the
     // warning is off.
     void limitsChanged(std::optional<qint64> warnBelow, bool hangUpAtZero);
+    // The user chose another entry of what is counted.
+    void countedChosen(int index);
 
 private:
     QString caption(const char *name) const;
@@ -116,4 +127,5 @@ private:
     bool m_russian = true;
     std::optional<qint64> m_warnBelow;
     QString m_exportFolder;
+    int m_countedShown = -1;
 };

@@ -9,6 +9,7 @@
 #include "statistics/FrmStatistics.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -45,6 +46,7 @@ private slots:
     void connectionIsDrawn();
     void balanceTurnsRedAtTheThreshold();
     void statisticsFollowTheHistoryAndSetTheLimits();
+    void theCountedConnectionIsChosenInTheStatisticsWindow();
 
 private:
     void tick(int seconds = 1)
@@ -163,6 +165,28 @@ void TestStripReadings::statisticsFollowTheHistoryAndSetTheLimits()
     emit m_strip->Statistics->limitsChanged(500, false);
     QVERIFY(readBytes(Settings::settingsPath(m_dir->path())).contains("[limits]\r\nWarn=5,00\r\nHangUp=0\r\n"));
     QCOMPARE(m_rig->meter.settings().warnBelow, std::optional<qint64>(500));
+    m_strip->Statistics->hide();
+}
+
+void TestStripReadings::theCountedConnectionIsChosenInTheStatisticsWindow()
+{
+    m_rig->links.saved = {{QStringLiteral("Mobile"), QStringLiteral("m-uuid"), QStringLiteral("gsm")}};
+    m_rig->probe.present = {QStringLiteral("wwan0")};
+    m_strip->Form_Load();
+    m_strip->mnuStat->trigger();
+    QComboBox *choice = m_strip->Statistics->CboCounted;
+    QCOMPARE(choice->count(), 4);
+    QCOMPARE(choice->currentText(), QStringLiteral("Любое соединение с маршрутом по умолчанию"));
+    QCOMPARE(choice->itemText(2), QStringLiteral("Mobile (мобильный интернет)"));
+
+    emit choice->activated(2);
+    QCOMPARE(m_rig->meter.settings().connections, QStringList{"Mobile"});
+    QVERIFY(readBytes(Settings::settingsPath(m_dir->path())).contains("\r\nConnection=Mobile\r\n"));
+
+    // Shown again, the window shows the choice in force.
+    m_strip->Statistics->hide();
+    m_strip->mnuStat->trigger();
+    QCOMPARE(m_strip->Statistics->CboCounted->currentIndex(), 2);
     m_strip->Statistics->hide();
 }
 

@@ -52,6 +52,8 @@ private slots:
     void countedAndEnded_data();
     void countedAndEnded();
     void managedInterfaces();
+    void choices_data();
+    void choices();
     void typeNames_data();
     void typeNames();
 };
@@ -105,6 +107,67 @@ void TestCountedLinks::managedInterfaces()
 {
     QCOMPARE(CountedLinks::managedInterfaces(kActivated),
              (QStringList{"wwan0", "bnep0", "wlan0", "eth0", "wlan1", "tun0"}));
+}
+
+void TestCountedLinks::choices_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("metered");
+    QTest::addColumn<QStringList>("connections");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QString>("last"); // the last entry's text
+
+    const QStringList none;
+    QTest::newRow("nothing chosen") << QString() << false << none << 0 << "Interface wwan0";
+    QTest::newRow("metered") << QString() << true << none << 1 << "Interface wwan0";
+    QTest::newRow("a profile by its name") << QString() << false << QStringList{"Mobile"} << 2
+                                           << "Interface wwan0";
+    QTest::newRow("the same profile by its UUID") << QString() << false
+                                                  << QStringList{"11111111-AAAA"} << 2
+                                                  << "Interface wwan0";
+    QTest::newRow("an interface") << QStringLiteral("wwan0") << false << none << 7
+                                  << "Interface wwan0";
+    QTest::newRow("keys set by hand together") << QStringLiteral("eth0") << true << none << 8
+                                               << "As set in kalvine.ini";
+}
+
+// What the user chooses from, and which entry shows what the settings hold.
+// A name the file could not keep as it is, or one two profiles share, is
+// stored by its UUID.
+void TestCountedLinks::choices()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, metered);
+    QFETCH(QStringList, connections);
+    QFETCH(int, current);
+    QFETCH(QString, last);
+
+    const QList<NetworkLinks::Profile> profiles{
+        {QStringLiteral("Mobile"), QStringLiteral("11111111-aaaa"), QStringLiteral("gsm")},
+        {QStringLiteral("Hotel, 2nd floor"), QStringLiteral("22222222-bbbb"),
+         QStringLiteral("802-11-wireless")},
+        {QStringLiteral("Home"), QStringLiteral("33333333-cccc"), QStringLiteral("802-3-ethernet")},
+        {QStringLiteral("Home"), QStringLiteral("44444444-dddd"), QStringLiteral("802-11-wireless")},
+    };
+    const CountedLinks::Choices c = CountedLinks::choices(
+        profiles, {QStringLiteral("eth0"), QStringLiteral("wwan0")},
+        chosen(link, metered, connections), false);
+
+    QStringList texts;
+    for (const CountedLinks::Choice &choice : c.list)
+        texts << choice.text;
+    QCOMPARE(texts.mid(0, 8), (QStringList{"Any connection with a default route",
+                                           "Metered connections", "Mobile (mobile broadband)",
+                                           "Hotel, 2nd floor (Wi-Fi)", "Home (Ethernet)",
+                                           "Home (Wi-Fi)", "Interface eth0", "Interface wwan0"}));
+    QCOMPARE(texts.last(), last);
+    QCOMPARE(c.current, current);
+    QCOMPARE(c.list.at(3).connections, QStringList{"22222222-bbbb"});
+    QCOMPARE(c.list.at(4).connections, QStringList{"33333333-cccc"});
+    const CountedLinks::Choice &shown = c.list.at(c.current);
+    QCOMPARE(shown.link, link);
+    QCOMPARE(shown.metered, metered);
+    QCOMPARE(shown.connections, connections);
 }
 
 void TestCountedLinks::typeNames_data()

@@ -166,6 +166,14 @@ void TestLinuxConnectionProbe::fixtures()
 
     LinuxConnectionProbe probe(proc, sys);
     QCOMPARE(probe.isOnLine(link), onLine);
+    // Every interface but loopback may be chosen, by name.
+    QStringList names;
+    for (const QString &entry : interfaces) {
+        if (entry.section(u'=', 0, 0) != QLatin1String("lo"))
+            names.append(entry.section(u'=', 0, 0));
+    }
+    names.sort();
+    QCOMPARE(probe.interfaces(), names);
 }
 
 // The probe as the program builds it asks the flags of a socket.
@@ -174,6 +182,7 @@ void TestLinuxConnectionProbe::socketFlags()
     LinuxConnectionProbe probe;
     QVERIFY(probe.isOnLine(QStringLiteral("lo")));
     QVERIFY(!probe.isOnLine(QStringLiteral("kalvinenone0")));
+    QVERIFY(!probe.interfaces().contains(QStringLiteral("lo")));
 }
 
 QTEST_GUILESS_MAIN(TestLinuxConnectionProbe)

@@ -13,7 +13,10 @@ public:
         return onLine;
     }
 
+    QStringList interfaces() override { return present; }
+
     bool onLine = false;
+    QStringList present; // the interfaces there are
     int calls = 0;
     QString lastLink;
 };
