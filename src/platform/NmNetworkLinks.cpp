@@ -131,8 +131,14 @@ void NmNetworkLinks::propertiesChanged(const QString &interface, const QVariantM
 {
     const QString path = message.path();
     if (interface == kManager) {
-        if (!m_available || path != kManagerPath)
+        if (path != kManagerPath)
             return;
+        // NetworkManager takes its name before it shows its objects, so the
+        // first read may have failed: its first change says it is there now.
+        if (!m_available) {
+            load(kManagerPath, kManager);
+            return;
+        }
         if (changed.contains(QStringLiteral("ActiveConnections")))
             setActivePaths(objectPaths(changed.value(QStringLiteral("ActiveConnections"))));
     } else if (interface == kActive) {
