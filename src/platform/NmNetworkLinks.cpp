@@ -296,6 +296,17 @@ QList<NetworkLinks::Profile> NmNetworkLinks::profiles()
 
 void NmNetworkLinks::deactivate(const Active &connection)
 {
+    // A call on a connection that never reached the bus is never answered.
+    if (!m_bus.isConnected()) {
+        const QString why = m_bus.lastError().message();
+        QMetaObject::invokeMethod(
+            this,
+            [this, id = connection.id, why] {
+                emit deactivationFailed(id, why.isEmpty() ? QStringLiteral("no system bus") : why);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     QDBusMessage call = methodCall(kManagerPath, kManager, QStringLiteral("DeactivateConnection"));
     call << QVariant::fromValue(QDBusObjectPath(connection.path));
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
