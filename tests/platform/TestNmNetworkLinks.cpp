@@ -19,19 +19,6 @@ const NetworkManagerInNamespace::Profile kHome{
 
 constexpr int kWait = 20000;
 
-QString describe(const QList<NetworkLinks::Active> &connections)
-{
-    QStringList lines;
-    for (const NetworkLinks::Active &c : connections)
-        lines.append(QStringLiteral("%1 %2 %3 %4 metered=%5 %6")
-                         .arg(c.id, c.uuid, c.type, c.interface)
-                         .arg(c.metered)
-                         .arg(c.path));
-    // NetworkManager lists the newest first and nmcli by its own order.
-    lines.sort();
-    return lines.join(u'\n');
-}
-
 } // namespace
 
 class TestNmNetworkLinks : public QObject
@@ -139,20 +126,21 @@ void TestNmNetworkLinks::followsEachProfileUpAndDown()
     QVERIFY(up(kPaid));
     const QList<NetworkLinks::Active> paid = activeByNmcli();
     QCOMPARE(paid.size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(describe(links.activated()), describe(paid), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(describeActive(links.activated()), describeActive(paid), kWait);
     const NetworkLinks::Active first = links.activated().at(0);
     QCOMPARE(first.id, kPaid.id);
     QCOMPARE(first.uuid, kPaid.uuid);
     QCOMPARE(first.type, QStringLiteral("802-3-ethernet"));
     QCOMPARE(first.interface, NetworkManagerInNamespace::link(kPaid.link));
     QVERIFY2(first.metered, "metered=1 makes the device metered");
-    QVERIFY(first.path.startsWith(QLatin1String("/org/freedesktop/NetworkManager/ActiveConnection/")));
+    QVERIFY(first.path.startsWith(
+        QLatin1String("/org/freedesktop/NetworkManager/ActiveConnection/")));
     QVERIFY(changed.count() >= 1);
 
     QVERIFY(up(kHome));
     const QList<NetworkLinks::Active> both = activeByNmcli();
     QCOMPARE(both.size(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(describe(links.activated()), describe(both), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(describeActive(links.activated()), describeActive(both), kWait);
     for (const NetworkLinks::Active &c : links.activated()) {
         if (c.id == kHome.id) {
             QCOMPARE(c.interface, NetworkManagerInNamespace::link(kHome.link));
@@ -161,7 +149,8 @@ void TestNmNetworkLinks::followsEachProfileUpAndDown()
     }
 
     QVERIFY(m_nm->nmcli({QStringLiteral("connection"), QStringLiteral("down"), kPaid.id}));
-    QTRY_COMPARE_WITH_TIMEOUT(describe(links.activated()), describe(activeByNmcli()), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(describeActive(links.activated()),
+                              describeActive(activeByNmcli()), kWait);
     QCOMPARE(links.activated().size(), 1);
     QCOMPARE(links.activated().at(0).id, kHome.id);
 }
@@ -198,8 +187,9 @@ void TestNmNetworkLinks::profilesAreTheSavedOnes()
     QTRY_VERIFY_WITH_TIMEOUT(links.available(), kWait);
 
     QString out;
-    QVERIFY(m_nm->nmcli({QStringLiteral("-t"), QStringLiteral("-f"), QStringLiteral("NAME,UUID,TYPE"),
-                         QStringLiteral("connection"), QStringLiteral("show")},
+    QVERIFY(m_nm->nmcli({QStringLiteral("-t"), QStringLiteral("-f"),
+                         QStringLiteral("NAME,UUID,TYPE"), QStringLiteral("connection"),
+                         QStringLiteral("show")},
                         &out));
     QStringList expected = out.split(u'\n', Qt::SkipEmptyParts);
     QStringList got;
@@ -225,7 +215,8 @@ void TestNmNetworkLinks::serviceStartingAfterTheClient()
     QVERIFY(changed.count() >= 1);
 
     QVERIFY(up(kPaid));
-    QTRY_COMPARE_WITH_TIMEOUT(describe(links.activated()), describe(activeByNmcli()), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(describeActive(links.activated()),
+                              describeActive(activeByNmcli()), kWait);
     QCOMPARE(links.activated().size(), 1);
     QVERIFY(links.activated().at(0).metered);
 }
@@ -248,7 +239,7 @@ void TestNmNetworkLinks::serviceRestartingUnderTheClient()
     QTRY_VERIFY_WITH_TIMEOUT(links.available(), kWait);
     const QList<NetworkLinks::Active> expected = activeByNmcli();
     QCOMPARE(expected.size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(describe(links.activated()), describe(expected), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(describeActive(links.activated()), describeActive(expected), kWait);
     QCOMPARE(links.activated().at(0).uuid, kPaid.uuid);
     QVERIFY(links.activated().at(0).metered);
     QVERIFY(changed.count() >= 2);

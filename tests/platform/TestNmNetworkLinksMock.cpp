@@ -38,18 +38,6 @@ QVariant variant(const QVariant &value)
     return QVariant::fromValue(QDBusVariant(value));
 }
 
-QString describe(const QList<NetworkLinks::Active> &connections)
-{
-    QStringList lines;
-    for (const NetworkLinks::Active &c : connections)
-        lines.append(QStringLiteral("%1 %2 %3 %4 metered=%5 %6")
-                         .arg(c.id, c.uuid, c.type, c.interface)
-                         .arg(c.metered)
-                         .arg(c.path));
-    lines.sort();
-    return lines.join(u'\n');
-}
-
 } // namespace
 
 // The mock service and the calls that set its scene, made on a connection
@@ -128,7 +116,9 @@ public:
     {
         const Settings settings{
             {QStringLiteral("connection"),
-             {{QStringLiteral("id"), id}, {QStringLiteral("uuid"), uuid}, {QStringLiteral("type"), type}}}};
+             {{QStringLiteral("id"), id},
+              {QStringLiteral("uuid"), uuid},
+              {QStringLiteral("type"), type}}}};
         const QDBusMessage reply = call(QStringLiteral("/org/freedesktop/NetworkManager/Settings"),
                                         QStringLiteral("org.freedesktop.NetworkManager.Settings"),
                                         QStringLiteral("AddConnection"),
@@ -193,14 +183,14 @@ private slots:
     void profilesGiveUpOnAHungService();
     void serviceVanishesAndComesBack();
     void serviceAppearsAfterTheClient();
-    void noServiceOnTheBus();
-    void noBus();
+    void withoutService_data();
+    void withoutService();
 
 private:
     // The scene most tests start from: "Mobile" (gsm) on a modem whose data
     // interface is wwan0, guessed metered, and "Home" on Ethernet eth0.
     void addScene();
-    QDBusConnection clientBus();
+    QDBusConnection clientBus(const QString &address = QString());
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PrivateSystemBus> m_bus;
@@ -216,7 +206,8 @@ void TestNmNetworkLinksMock::initTestCase()
     // Debian's python3-dbusmock belongs to Debian's python, which another
     // python3 earlier on the PATH may not see.
     for (const QString &candidate :
-         {QStringLiteral("/usr/bin/python3"), QStandardPaths::findExecutable(QStringLiteral("python3"))}) {
+         {QStringLiteral("/usr/bin/python3"),
+          QStandardPaths::findExecutable(QStringLiteral("python3"))}) {
         if (candidate.isEmpty())
             continue;
         QProcess probe;
@@ -250,10 +241,11 @@ void TestNmNetworkLinksMock::cleanup()
     m_nm.reset();
 }
 
-QDBusConnection TestNmNetworkLinksMock::clientBus()
+QDBusConnection TestNmNetworkLinksMock::clientBus(const QString &address)
 {
     m_clientName = QStringLiteral("client-%1").arg(++m_clients);
-    return QDBusConnection::connectToBus(m_bus->address(), m_clientName);
+    return QDBusConnection::connectToBus(address.isEmpty() ? m_bus->address() : address,
+                                         m_clientName);
 }
 
 void TestNmNetworkLinksMock::addScene()
@@ -289,7 +281,7 @@ void TestNmNetworkLinksMock::modemAndEthernet()
          QStringLiteral("gsm"), QStringLiteral("wwan0"), true, m_mobile},
         {QStringLiteral("Home"), QStringLiteral("3c8a7e52-9b41-4d0e-8f6a-5d2e1c0b9a02"),
          QStringLiteral("802-3-ethernet"), QStringLiteral("eth0"), false, m_home}};
-    QTRY_COMPARE_WITH_TIMEOUT(describe(links.activated()), describe(expected), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(describeActive(links.activated()), describeActive(expected), kWait);
 }
 
 void TestNmNetworkLinksMock::vpnTakesItsDevicesMetering()
@@ -463,7 +455,7 @@ void TestNmNetworkLinksMock::refusedDeactivation()
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Mobile"));
     QCOMPARE(failed.at(0).at(1).toString(), reason.replace(QLatin1String("PATH"), m_mobile));
-    QCOMPARE(describe(links.activated()), describe(before));
+    QCOMPARE(describeActive(links.activated()), describeActive(before));
     QCOMPARE(changed.count(), 0);
 }
 
@@ -543,40 +535,32 @@ void TestNmNetworkLinksMock::serviceAppearsAfterTheClient()
     QTRY_COMPARE_WITH_TIMEOUT(links.activated().size(), 2, kWait);
 }
 
-void TestNmNetworkLinksMock::noServiceOnTheBus()
+void TestNmNetworkLinksMock::withoutService_data()
 {
-    NmNetworkLinks links(clientBus());
+    QTest::addColumn<QString>("address");
+
+    QTest::newRow("no NetworkManager on the bus") << m_bus->address();
+    QTest::newRow("no bus") << QStringLiteral("unix:path=/nonexistent/kalvine/sysbus");
+}
+
+void TestNmNetworkLinksMock::withoutService()
+{
+    QFETCH(QString, address);
+    NmNetworkLinks links(clientBus(address));
     QSignalSpy failed(&links, &NetworkLinks::deactivationFailed);
     QVERIFY(!links.available());
     QCOMPARE(links.activated().size(), 0);
     QCOMPARE(links.profiles().size(), 0);
 
+    // Asked to end a connection all the same, it says that it could not.
     links.deactivate({QStringLiteral("Mobile"), QString(), QStringLiteral("gsm"),
-                      QStringLiteral("wwan0"), true, kManagerPath + QStringLiteral("/ActiveConnection/1")});
+                      QStringLiteral("wwan0"), true,
+                      kManagerPath + QStringLiteral("/ActiveConnection/1")});
     QVERIFY(failed.wait(kWait));
+    QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Mobile"));
     QVERIFY(!failed.at(0).at(1).toString().isEmpty());
-}
-
-void TestNmNetworkLinksMock::noBus()
-{
-    const QString name = QStringLiteral("no-bus");
-    QDBusConnection bus = QDBusConnection::connectToBus(
-        QStringLiteral("unix:path=/nonexistent/kalvine/sysbus"), name);
-    QVERIFY(!bus.isConnected());
-    {
-        NmNetworkLinks links(bus);
-        QSignalSpy failed(&links, &NetworkLinks::deactivationFailed);
-        QVERIFY(!links.available());
-        QCOMPARE(links.activated().size(), 0);
-        QCOMPARE(links.profiles().size(), 0);
-        links.deactivate({QStringLiteral("Mobile"), QString(), QStringLiteral("gsm"),
-                          QStringLiteral("wwan0"), true,
-                          kManagerPath + QStringLiteral("/ActiveConnection/1")});
-        QVERIFY(failed.wait(kWait));
-        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Mobile"));
-    }
-    QDBusConnection::disconnectFromBus(name);
+    QVERIFY(!links.available());
 }
 
 QTEST_GUILESS_MAIN(TestNmNetworkLinksMock)

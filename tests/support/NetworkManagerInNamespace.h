@@ -7,6 +7,7 @@
 // machine's network, resolver, host name or system bus is touched, and every
 // process, namespace and folder goes with the object, whatever the test did.
 #include "NetNamespace.h"
+#include "platform/NetworkLinks.h"
 
 #include <QDBusConnection>
 #include <QDeadlineTimer>
@@ -22,6 +23,20 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
+
+// Activated connections as a test shows them: a line each, sorted, since
+// NetworkManager lists the newest first and nmcli by its own order.
+inline QString describeActive(const QList<NetworkLinks::Active> &connections)
+{
+    QStringList lines;
+    for (const NetworkLinks::Active &c : connections)
+        lines.append(QStringLiteral("%1 %2 %3 %4 metered=%5 %6")
+                         .arg(c.id, c.uuid, c.type, c.interface)
+                         .arg(c.metered)
+                         .arg(c.path));
+    lines.sort();
+    return lines.join(u'\n');
+}
 
 // A child that ends with the test, even when the test is killed.
 inline void endWithTest(QProcess &process)
@@ -169,6 +184,7 @@ public:
             m_error = m_bus->error();
             return;
         }
+        removeLeftovers();
         m_a = std::make_unique<NetNamespace>(QStringLiteral("kalvine-nm-a"));
         m_b = std::make_unique<NetNamespace>(QStringLiteral("kalvine-nm-b"));
         if (!m_a->isValid() || !m_b->isValid()) {
@@ -233,7 +249,8 @@ public:
                            .arg(profile.id, profile.uuid, link(profile.link));
         if (profile.metered)
             text += QStringLiteral("metered=1\n");
-        text += QStringLiteral("[ipv4]\nmethod=manual\naddress1=%1/30,%2\n[ipv6]\nmethod=disabled\n")
+        text += QStringLiteral("[ipv4]\nmethod=manual\naddress1=%1/30,%2\n"
+                               "[ipv6]\nmethod=disabled\n")
                     .arg(address(profile.link), gateway(profile.link));
         return file.write(text.toUtf8()) == text.toUtf8().size();
     }
@@ -279,7 +296,8 @@ public:
                 return false;
             for (int i = 0; i < m_links; ++i) {
                 const QString state = deviceState(link(i));
-                if (state != QLatin1String("disconnected") && !state.startsWith(QLatin1String("connected")))
+                if (state != QLatin1String("disconnected")
+                    && !state.startsWith(QLatin1String("connected")))
                     return false;
             }
             return true;
@@ -344,6 +362,20 @@ public:
     }
 
 private:
+    // The namespaces of a test that was killed outright (its NetworkManager
+    // and bus ended with it); they are named after its pid.
+    static void removeLeftovers()
+    {
+        const QStringList names = QDir(QStringLiteral("/run/netns"))
+                                      .entryList({QStringLiteral("kalvine-nm-?-*")}, QDir::Files);
+        for (const QString &name : names) {
+            const QString pid = name.section(u'-', -1);
+            if (!QDir(QStringLiteral("/proc/") + pid).exists())
+                QProcess::execute(NetNamespace::ipCommand(),
+                                  {QStringLiteral("netns"), QStringLiteral("del"), name});
+        }
+    }
+
     static QString sbin(const QString &name)
     {
         const QString found = QStandardPaths::findExecutable(name);
