@@ -7,6 +7,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 
+#include <type_traits>
+
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.NetworkManager");
@@ -116,8 +118,9 @@ void NmNetworkLinks::load(const QString &path, const QString &interface)
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, watcher, path, interface, generation = m_generation] {
                 watcher->deleteLater();
-                // An error means the object has gone, or the service with it;
-                // the signals that said so are handled on their own.
+                // An error means the object has gone, which its signals tell
+                // on their own, or is not shown yet, which its first change
+                // tells.
                 if (generation != m_generation || watcher->isError())
                     return;
                 const QVariantMap properties =
