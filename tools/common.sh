@@ -7,7 +7,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD="${BUILD:-$ROOT/build}"
 
 # Debian packages the build, the tests and the headless run rely on.
-PACKAGES=(cmake make g++ clang libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream libqt6sql6-sqlite qt6-base-dev libx11-dev libxi-dev dbus-daemon python3-dbusmock sqlite3 xvfb xauth xdotool x11-utils iproute2 locales tzdata fonts-dejavu-core)
+PACKAGES=(cmake make g++ clang libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream libqt6sql6-sqlite qt6-base-dev libx11-dev libxi-dev dbus-daemon python3-dbusmock sqlite3 xvfb xauth xdotool x11-utils iproute2 network-manager locales tzdata fonts-dejavu-core)
 # Locales the balance tests switch between.
 LOCALES=(en_US.UTF-8 ru_RU.UTF-8 de_DE.UTF-8)
 
@@ -23,7 +23,16 @@ install_packages() {
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     as_root apt-get update -qq
+    # NetworkManager is installed for the tests, which run their own in a
+    # namespace: the machine's services must not start and take its network.
+    local policy=/usr/sbin/policy-rc.d added=0
+    if [ ! -e "$policy" ]; then
+      printf '#!/bin/sh\nexit 101\n' | as_root tee "$policy" >/dev/null
+      as_root chmod 755 "$policy"
+      added=1
+    fi
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    if [ "$added" = 1 ]; then as_root rm -f "$policy"; fi
   fi
 }
 

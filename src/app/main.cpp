@@ -10,6 +10,7 @@
 #include "platform/DesktopShell.h"
 #include "platform/InstanceLock.h"
 #include "platform/LinuxConnectionProbe.h"
+#include "platform/NmNetworkLinks.h"
 #include "platform/SystemClock.h"
 #include "platform/SystemProcessStarter.h"
 #include "settings/AppDir.h"
@@ -63,12 +64,15 @@ int main(int argc, char *argv[])
     PppDialUp dialUp;
     DesktopNotifier notifier;
     DesktopShell shell;
+    // Without NetworkManager or a system bus nothing is activated there, and
+    // the meter counts by routes and interfaces alone.
+    NmNetworkLinks links(QDBusConnection::systemBus());
     History history(Settings::historyPath(appDir), clock);
 
     // Ctrl+Shift+O, D and H from any program: the desktop's portal in a
     // Wayland session, else the X11 keys; where neither works the user is told.
     GlobalKeys hotKeys(QProcessEnvironment::systemEnvironment(), QDBusConnection::sessionBus());
-    MeterSession meter({clock, probe, dialUp, notifier, history}, appDir);
+    MeterSession meter({clock, probe, links, dialUp, notifier, history}, appDir);
     FrmKalvine strip(meter,
                      {shell, SystemProcessStarter::instance(), &hotKeys, &hotKeys.warning()});
     strip.Form_Load();
