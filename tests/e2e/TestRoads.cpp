@@ -8,6 +8,7 @@
 // namespace of its own.
 #include "../support/FakeClock.h"
 #include "../support/NetNamespace.h"
+#include "../support/NetworkManagerInNamespace.h"
 #include "../support/RealProgram.h"
 #include "../support/TestFiles.h"
 #include "history/History.h"
@@ -59,6 +60,7 @@ struct StartFile
     QByteArray link = "kalvine-none0";
     QByteArray tariffs = kAllDay + "=1\r\n";
     QByteArray extra; // sections after [files]
+    QByteArray other; // keys after Link
 };
 
 // A whole settings file, every key written as the meter writes it. English,
@@ -69,7 +71,7 @@ QByteArray settingsFile(const StartFile &s)
            "[show]\r\nTime=1\r\nMoney=1\r\nOstat=1\r\nTsys=1\r\n\r\n"
            "[other]\r\nKor=" + QByteArray::number(s.correction)
            + "\r\nLeft=600\r\nTop=300\r\nLanguage=0\r\nAlt=" + QByteArray::number(s.alt)
-           + "\r\nLink=" + s.link + "\r\n\r\n[tarif]\r\n" + s.tariffs
+           + "\r\nLink=" + s.link + "\r\n" + s.other + "\r\n[tarif]\r\n" + s.tariffs
            + "\r\n[files]\r\n=0\r\n\r\n" + s.extra;
 }
 
@@ -177,6 +179,7 @@ private slots:
     void readOnlySettingsAreWarnedAboutAndKept();
     void statisticsOfTheRunningMeter();
     void statisticsAloneEndWhenClosed();
+    void hotKeyEndsTheMeteredNetworkManagerConnection();
 
 private:
     enum class User { Root, Nobody };
@@ -730,6 +733,50 @@ void TestRoads::statisticsAloneEndWhenClosed()
     QCOMPARE(m_meter.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_meter.exitCode(), 0);
     QCOMPARE(readBytes(iniPath()), start);
+}
+
+// A paid link NetworkManager makes: with Metered=1 the meter counts the
+// metered profile from its activation, and Ctrl+Shift+D, pressed while
+// another program has the focus, has NetworkManager take it down.
+void TestRoads::hotKeyEndsTheMeteredNetworkManagerConnection()
+{
+    const QString missing = NetworkManagerInNamespace::missing();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    NetworkManagerInNamespace nm(1);
+    QVERIFY2(nm.isValid(), qPrintable(nm.error()));
+    QVERIFY(nm.addProfile({QStringLiteral("Paid"), QStringLiteral("7d4c2f60-8a7e-4c51-9a1d-0c5e2b1f3a10"),
+                           0, true}));
+    QVERIFY2(nm.start(), qPrintable(nm.error() + nm.log()));
+
+    StartFile file;
+    file.alt = 3;
+    file.link = "";
+    file.other = "Metered=1\r\n";
+    QVERIFY(writeBytes(iniPath(), settingsFile(file)));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), nm.busAddress());
+    CHECKED(startMeter({}, false, User::Root, environment));
+    CHECKED(waitForStrip());
+    QVERIFY2(nm.nmcli({QStringLiteral("connection"), QStringLiteral("up"), QStringLiteral("Paid")}),
+             qPrintable(nm.log()));
+    CHECKED(waitForLog("Connection", 20000));
+
+    QVERIFY2(focusOtherWindow() != 0, "xmessage did not show or did not take the focus");
+    QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+d")}).rc, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(nm.deviceState(NetworkManagerInNamespace::link(0)),
+                              QStringLiteral("disconnected"), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(lastDisconnection(m_logDir).has_value(),
+                              "no Disconnection lines with their totals in kalvine.log", 20000);
+    CHECKED(terminateMeter());
+
+    const FakeClock clock;
+    History history(m_dir->filePath(QStringLiteral("kalvine-history.sqlite")), clock);
+    QVERIFY(history.open());
+    const ConnectionRecord row = history.connections().value(0);
+    QCOMPARE(row.connection, QStringLiteral("Paid"));
+    QCOMPARE(row.link, NetworkManagerInNamespace::link(0));
+    QCOMPARE(row.endedBy, QStringLiteral("disconnect"));
 }
 
 QTEST_GUILESS_MAIN(TestRoads)
