@@ -11,6 +11,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/LinuxConnectionProbe.h"
 #include "platform/NmNetworkLinks.h"
+#include "platform/SysfsInterfaceCounters.h"
 #include "platform/SystemClock.h"
 #include "platform/SystemProcessStarter.h"
 #include "settings/AppDir.h"
@@ -72,7 +73,8 @@ int main(int argc, char *argv[])
     // Ctrl+Shift+O, D and H from any program: the desktop's portal in a
     // Wayland session, else the X11 keys; where neither works the user is told.
     GlobalKeys hotKeys(QProcessEnvironment::systemEnvironment(), QDBusConnection::sessionBus());
-    MeterSession meter({clock, probe, links, dialUp, notifier, history}, appDir);
+    SysfsInterfaceCounters counters;
+    MeterSession meter({clock, probe, links, counters, dialUp, notifier, history}, appDir);
     FrmKalvine strip(meter,
                      {shell, SystemProcessStarter::instance(), &hotKeys, &hotKeys.warning()});
     strip.Form_Load();

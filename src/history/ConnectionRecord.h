@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 // One counted connection as the history keeps it. Money is whole kopecks.
 struct ConnectionRecord
 {
@@ -17,6 +19,10 @@ struct ConnectionRecord
     // What was paid for: the network manager's name of the connection, or
     // the interface when no manager holds it; empty when not known.
     QString connection;
+    // The bytes received and sent on its interfaces; nothing when not known
+    // (rows of a history older than the byte counts).
+    std::optional<qint64> received;
+    std::optional<qint64> sent;
     // "disconnect", "exit" or "crash"; empty while the connection is counted;
     // "unknown" for connections of a first-version history, which kept no end.
     QString endedBy;

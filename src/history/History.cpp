@@ -40,6 +40,8 @@ const QList<const char *> kUpgrades[] = {
     {"ALTER TABLE connections ADD COLUMN link TEXT NOT NULL DEFAULT ''",
      "UPDATE connections SET ended_by = 'unknown' WHERE ended_by IS NULL OR ended_by = ''"},
     {"ALTER TABLE connections ADD COLUMN connection TEXT NOT NULL DEFAULT ''"},
+    {"ALTER TABLE connections ADD COLUMN received INTEGER",
+     "ALTER TABLE connections ADD COLUMN sent INTEGER"},
 };
 static_assert(std::size(kUpgrades) == History::kSchemaVersion);
 
@@ -70,6 +72,16 @@ QVariant timeValue(const QDateTime &time)
     return time.isValid() ? QVariant(IsoTime::text(time, IsoTime::Precision::Milliseconds)) : QVariant();
 }
 
+QVariant countValue(std::optional<qint64> count)
+{
+    return count ? QVariant(*count) : QVariant(QMetaType(QMetaType::LongLong));
+}
+
+std::optional<qint64> countFrom(const QVariant &value)
+{
+    return value.isNull() ? std::nullopt : std::optional<qint64>(value.toLongLong());
+}
+
 QVariant endedByValue(const QString &endedBy)
 {
     return endedBy.isEmpty() ? QVariant() : QVariant(endedBy);
@@ -95,6 +107,8 @@ const char *const kColumnsOfVersion[] = {
     "id, started, ended, seconds, money, balance, tariff, ended_by",
     "id, started, ended, seconds, money, balance, tariff, link, ended_by",
     "id, started, ended, seconds, money, balance, tariff, link, ended_by, connection",
+    "id, started, ended, seconds, money, balance, tariff, link, ended_by, connection, received,"
+    " sent",
 };
 static_assert(std::size(kColumnsOfVersion) == History::kSchemaVersion + 1);
 const char *const kColumns = kColumnsOfVersion[History::kSchemaVersion];
@@ -345,10 +359,10 @@ qint64 History::begin(const ConnectionRecord &record)
     // Qt binds a null QString as NULL; COALESCE keeps an unset tariff or link
     // the empty text the columns hold.
     query.prepare(QStringLiteral(
-        "INSERT INTO connections"
-        " (started, ended, seconds, money, balance, tariff, link, ended_by, connection)"
-        " VALUES (:started, :ended, :seconds, :money, :balance,"
-        " COALESCE(:tariff, ''), COALESCE(:link, ''), :ended_by, COALESCE(:connection, ''))"));
+        "INSERT INTO connections (started, ended, seconds, money, balance, tariff, link,"
+        " ended_by, connection, received, sent)"
+        " VALUES (:started, :ended, :seconds, :money, :balance, COALESCE(:tariff, ''),"
+        " COALESCE(:link, ''), :ended_by, COALESCE(:connection, ''), :received, :sent)"));
     query.bindValue(QStringLiteral(":started"), timeValue(record.started));
     query.bindValue(QStringLiteral(":ended"), timeValue(record.ended));
     query.bindValue(QStringLiteral(":seconds"), record.seconds);
@@ -357,6 +371,8 @@ qint64 History::begin(const ConnectionRecord &record)
     query.bindValue(QStringLiteral(":tariff"), record.tariff);
     query.bindValue(QStringLiteral(":link"), record.link);
     query.bindValue(QStringLiteral(":connection"), record.connection);
+    query.bindValue(QStringLiteral(":received"), countValue(record.received));
+    query.bindValue(QStringLiteral(":sent"), countValue(record.sent));
     query.bindValue(QStringLiteral(":ended_by"), endedByValue(record.endedBy));
     if (!query.exec()) {
         qCWarning(lcHistory) << "history: cannot add a connection:" << query.lastError().text();
@@ -372,12 +388,15 @@ bool History::update(const ConnectionRecord &record)
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     query.prepare(QStringLiteral(
         "UPDATE connections SET ended = :ended, seconds = :seconds, money = :money,"
-        " balance = :balance, ended_by = :ended_by WHERE id = :id"));
+        " balance = :balance, ended_by = :ended_by, received = :received, sent = :sent"
+        " WHERE id = :id"));
     query.bindValue(QStringLiteral(":ended"), timeValue(record.ended));
     query.bindValue(QStringLiteral(":seconds"), record.seconds);
     query.bindValue(QStringLiteral(":money"), record.money);
     query.bindValue(QStringLiteral(":balance"), record.balance);
     query.bindValue(QStringLiteral(":ended_by"), endedByValue(record.endedBy));
+    query.bindValue(QStringLiteral(":received"), countValue(record.received));
+    query.bindValue(QStringLiteral(":sent"), countValue(record.sent));
     query.bindValue(QStringLiteral(":id"), record.id);
     if (!query.exec()) {
         qCWarning(lcHistory) << "history: cannot update connection" << record.id << ":"
@@ -414,7 +433,27 @@ QList<ConnectionRecord> History::connections() const
         r.link = query.value(7).toString();
         r.endedBy = query.value(8).toString();
         r.connection = query.value(9).toString();
+        r.received = countFrom(query.value(10));
+        r.sent = countFrom(query.value(11));
         records.append(r);
     }
     return records;
+}
+
+qint64 History::dataBetween(const QDate &from, const QDate &until) const
+{
+    if (!m_open)
+        return 0;
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    // The local day a connection started on is the date its text starts with.
+    query.prepare(QStringLiteral("SELECT COALESCE(SUM(COALESCE(received, 0) + COALESCE(sent, 0)), 0)"
+                                 " FROM connections WHERE substr(started, 1, 10) >= :from"
+                                 " AND substr(started, 1, 10) < :until"));
+    query.bindValue(QStringLiteral(":from"), from.toString(Qt::ISODate));
+    query.bindValue(QStringLiteral(":until"), until.toString(Qt::ISODate));
+    if (!query.exec() || !query.next()) {
+        qCWarning(lcHistory) << "history: cannot sum the data:" << query.lastError().text();
+        return 0;
+    }
+    return query.value(0).toLongLong();
 }

@@ -5,6 +5,7 @@
 #include <QList>
 
 class Clock;
+class QDate;
 #include <QString>
 
 // The connection history in kalvine-history.sqlite beside kalvine.ini: a row
@@ -41,11 +42,15 @@ public:
     // is over.
     bool update(const ConnectionRecord &record);
 
+    // The bytes of the connections that started on the local days from
+    // `from` up to the day before `until`, as far as they are known.
+    qint64 dataBetween(const QDate &from, const QDate &until) const;
+
     // Every connection, newest first: by the instant it started, then by id.
     QList<ConnectionRecord> connections() const;
 
     // The schema this program writes.
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
 private:
     QString m_path;

@@ -8,6 +8,8 @@
 #include "platform/NetworkLinks.h"
 #include "platform/Notifier.h"
 #include "settings/AppDir.h"
+#include "settings/BillingPeriod.h"
+#include "settings/DataSize.h"
 #include "platform/Bilingual.h"
 #include "settings/Money.h"
 #include "settings/SaveWarning.h"
@@ -27,6 +29,11 @@ constexpr Bilingual kHistoryNotWritten{
     "The connection history is not being written.\rThe counting and the balance do not "
     "depend on it; check the file %1."};
 
+// The billing period's data reached the user's warning: the data and the
+// threshold fill the two places.
+constexpr Bilingual kDataWarn{"За расчетный период передано %1: не меньше порога %2.",
+                              "%1 transferred this billing period, at or above %2."};
+
 // Disconnect left a paid link up: its name and why.
 constexpr Bilingual kStillUp{"Соединение %1 не разорвано: %2. Оно по-прежнему оплачивается.",
                              "The connection %1 is still up: %2. It is still being paid for."};
@@ -42,6 +49,7 @@ MeterSession::MeterSession(Services services, const QString &appDir, QObject *pa
     , m_clock(services.clock)
     , m_probe(services.probe)
     , m_links(services.links)
+    , m_counters(services.counters)
     , m_dialUp(services.dialUp)
     , m_notifier(services.notifier)
     , m_history(services.history)
@@ -63,6 +71,8 @@ void MeterSession::load()
     if (m_history.open())
         m_history.recoverCrashed();
     LoadSettings(m_settings);
+    refreshPeriod();
+    showBalance(m_reading.balance);
     m_loaded = true;
 }
 
@@ -118,8 +128,13 @@ void MeterSession::PollConnection()
             m_recordTried = true;
             recordConnection(QString(), m_lastCounted);
         }
+        // With a data limit the counters are read every tick, so the limit
+        // holds to the second; otherwise at the checkpoints.
+        if (m_settings.dataWarnMB || m_settings.dataLimitMB)
+            countBytes();
         checkpoint();
         watchLimits();
+        watchDataLimits();
         return;
     }
     if (m_onLine)
@@ -171,6 +186,9 @@ void MeterSession::beginConnection()
     m_record.started = m_clock.localNow();
     m_record.tariff = m_tariff.line;
     nameTheConnection();
+    m_bytes.start(connectionInterfaces(), m_counters);
+    refreshPeriod();
+    m_hungUpAtData = false;
 }
 
 // The disconnection is booked with the totals of the last tick that counted.
@@ -178,10 +196,14 @@ void MeterSession::endConnection(const QString &endedBy, const QDateTime &endedA
 {
     m_onLine = false;
     m_reading.onLine = false;
+    countBytes();
     LogN();
     SaveSettings();
     recordConnection(endedBy, endedAt);
     m_time.reset();
+    // The period's data keeps what this connection moved.
+    m_periodBefore += qint64(m_bytes.total());
+    m_bytes = ByteCount();
 }
 
 void MeterSession::Money()
@@ -192,10 +214,93 @@ void MeterSession::Money()
     showBalance(charge.balance);
 }
 
+// The balance counter turns red at the money's threshold, and at the data's.
 void MeterSession::showBalance(qint64 balance)
 {
     m_reading.balance = balance;
-    m_reading.lowBalance = m_settings.warnBelow && balance <= *m_settings.warnBelow;
+    m_reading.lowBalance = moneyLow() || dataWarnReached();
+}
+
+bool MeterSession::moneyLow() const
+{
+    return m_settings.warnBelow && m_reading.balance <= *m_settings.warnBelow;
+}
+
+// The interfaces that carry the connection: the network manager's counted
+// connections', or Link's, or those the default routes lead through.
+QStringList MeterSession::connectionInterfaces() const
+{
+    QStringList interfaces;
+    for (const NetworkLinks::Active &connection :
+         CountedLinks::counted(m_settings, m_links.activated()))
+        interfaces.append(connection.interface);
+    if (!m_settings.link.isEmpty())
+        interfaces.append(m_settings.link);
+    if (CountedLinks::anyDefaultRoute(m_settings))
+        interfaces = m_probe.defaultRouteInterfaces();
+    interfaces.removeAll(QStringLiteral("lo"));
+    interfaces.removeAll(QString());
+    interfaces.removeDuplicates();
+    return interfaces;
+}
+
+void MeterSession::countBytes()
+{
+    m_bytes.update(m_counters);
+}
+
+qint64 MeterSession::periodData() const
+{
+    return m_periodBefore + (m_onLine ? qint64(m_bytes.total()) : 0);
+}
+
+// The billing period of today and what the history holds of its data.
+void MeterSession::refreshPeriod()
+{
+    m_periodStart = BillingPeriod::start(m_clock.localNow().date(), m_settings.periodDay);
+    m_periodBefore = m_history.dataBetween(
+        m_periodStart, BillingPeriod::next(m_periodStart, m_settings.periodDay));
+}
+
+bool MeterSession::dataWarnReached() const
+{
+    return m_settings.dataWarnMB
+           && periodData() >= *m_settings.dataWarnMB * DataSize::kMegabyte;
+}
+
+// Once a billing period, across restarts, a desktop notification when its
+// data reaches the warning; Disconnect when it reaches the limit.
+void MeterSession::watchDataLimits()
+{
+    const qint64 data = periodData();
+    if (dataWarnReached() && m_settings.dataWarnedPeriod != m_periodStart) {
+        m_settings.dataWarnedPeriod = m_periodStart;
+        m_file.SaveDataWarned(m_periodStart);
+        m_notifier.notify(kTitle, kDataWarn.text(m_settings.language == 1)
+                                      .arg(DataSize::text(data),
+                                           DataSize::text(*m_settings.dataWarnMB
+                                                          * DataSize::kMegabyte)));
+    }
+    if (m_settings.dataLimitMB && data >= *m_settings.dataLimitMB * DataSize::kMegabyte
+        && !m_hungUpAtData) {
+        m_hungUpAtData = true;
+        hangUp();
+    }
+    showBalance(m_reading.balance);
+}
+
+void MeterSession::setDataLimits(int periodDay, std::optional<qint64> warnMB,
+                                 std::optional<qint64> limitMB)
+{
+    m_settings.periodDay = periodDay;
+    m_settings.dataWarnMB = warnMB;
+    m_settings.dataLimitMB = limitMB;
+    if (!m_file.SaveDataLimits(m_settings))
+        warnIfNotSaved();
+    if (!m_onLine)
+        refreshPeriod();
+    showBalance(m_reading.balance);
+    emit balanceChanged();
 }
 
 void MeterSession::StoreBalance()
@@ -207,7 +312,7 @@ void MeterSession::StoreBalance()
 // threshold, and the Disconnect command when it reaches zero, if asked for.
 void MeterSession::watchLimits()
 {
-    if (m_reading.lowBalance && !m_lowBalanceTold) {
+    if (moneyLow() && !m_lowBalanceTold) {
         m_lowBalanceTold = true;
         m_notifier.notify(kTitle, kLowBalance.text(m_settings.language == 1)
                                       .arg(Money::balanceText(m_reading.balance),
@@ -269,6 +374,10 @@ void MeterSession::recordConnection(const QString &endedBy, const QDateTime &end
     m_record.money = m_reading.money;
     m_record.balance = m_reading.balance;
     m_record.endedBy = endedBy;
+    if (m_bytes.counting()) {
+        m_record.received = qint64(m_bytes.received());
+        m_record.sent = qint64(m_bytes.sent());
+    }
     bool written = false;
     if (m_record.id == 0) {
         m_record.id = m_history.begin(m_record);
@@ -290,6 +399,7 @@ void MeterSession::checkpoint()
     if (now - m_lastCheckpoint < kCheckpointSeconds)
         return;
     m_lastCheckpoint = now;
+    countBytes();
     recordConnection(QString(), m_lastCounted);
     if (m_reading.balance == m_storedBalance)
         return;

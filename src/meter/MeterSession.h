@@ -2,6 +2,7 @@
 
 #include "history/ConnectionRecord.h"
 #include "meter/ActivityLog.h"
+#include "meter/ByteCount.h"
 #include "meter/ConnectionTime.h"
 #include "meter/CountedLinks.h"
 #include "meter/Reading.h"
@@ -18,6 +19,7 @@ class Clock;
 class ConnectionProbe;
 class DialUp;
 class History;
+class InterfaceCounters;
 class NetworkLinks;
 class Notifier;
 
@@ -39,6 +41,8 @@ public:
         // The network manager's connections: what is counted by Metered and
         // Connection, and what Disconnect ends through it.
         NetworkLinks &links;
+        // The interfaces' byte counters: the data each connection moved.
+        InterfaceCounters &counters;
         DialUp &dialUp;
         Notifier &notifier;
         History &history;
@@ -92,6 +96,12 @@ public:
     bool rereadTariffsAndSlots();
     // New limits: in force at once and stored.
     void setLimits(std::optional<qint64> warnBelow, bool hangUpAtZero);
+    // The billing period's day and the data limits in megabytes: in force at
+    // once and stored.
+    void setDataLimits(int periodDay, std::optional<qint64> warnMB, std::optional<qint64> limitMB);
+    // The data of the billing period so far, the connection being counted
+    // included, in bytes.
+    qint64 periodData() const;
     // Where the strip stands, in twips, written with the settings.
     void setPlace(int left, int top);
 
@@ -136,10 +146,17 @@ private:
     bool linkUp() const;
     void nameTheConnection();
     void tellStillUp(const QString &name, const QString &reason);
+    QStringList connectionInterfaces() const;
+    void countBytes();
+    void watchDataLimits();
+    bool dataWarnReached() const;
+    bool moneyLow() const;
+    void refreshPeriod();
 
     const Clock &m_clock;
     ConnectionProbe &m_probe;
     NetworkLinks &m_links;
+    InterfaceCounters &m_counters;
     DialUp &m_dialUp;
     Notifier &m_notifier;
     History &m_history;
@@ -169,6 +186,12 @@ private:
     ConnectionRecord m_record;
     bool m_recordTried = false;
     bool m_historyFailureTold = false;
+    // The bytes of the connection being counted, and the data of its billing
+    // period before it.
+    ByteCount m_bytes;
+    QDate m_periodStart;
+    qint64 m_periodBefore = 0;
+    bool m_hungUpAtData = false;
     // The links still up told since the last Disconnect command.
     QStringList m_stillUpTold;
 };

@@ -17,4 +17,8 @@ public:
     // The network interfaces there are now, loopback left out, by name: the
     // ones a user may name as the paid link.
     virtual QStringList interfaces() = 0;
+
+    // The interfaces a default route leads through now: what carries a
+    // connection counted by its default route.
+    virtual QStringList defaultRouteInterfaces() const = 0;
 };

@@ -18,12 +18,12 @@ public:
 
     bool isOnLine(const QString &link) override;
     QStringList interfaces() override;
+    QStringList defaultRouteInterfaces() const override;
 
 private:
     // The interface's flags, or nothing when there is no such interface.
     std::optional<unsigned> interfaceFlags(const QString &name) const;
     static bool upAndRunning(std::optional<unsigned> flags);
-    QStringList defaultRouteInterfaces() const;
 
     QString m_procRoot;
     QString m_sysRoot;

@@ -74,6 +74,10 @@ void readSettings(const clsINI &ini, StoredSettings &settings)
     settings.limitsStored = ini.SectionExists(kLimits);
     settings.warnBelow = limitAmount(value(kLimits, "Warn"));
     settings.hangUpAtZero = ticked(value(kLimits, "HangUp"));
+    settings.periodDay = periodDay(value(kLimits, "PeriodDay"));
+    settings.dataWarnMB = megabytes(value(kLimits, "DataWarn"));
+    settings.dataLimitMB = megabytes(value(kLimits, "DataLimit"));
+    settings.dataWarnedPeriod = QDate::fromString(value(kLimits, "DataWarned"), Qt::ISODate);
     readTariffsAndSlots(ini, settings);
 }
 
@@ -84,17 +88,33 @@ void writeBalance(clsINI &ini, qint64 balance)
     ini.Value(kOstatok, QStringLiteral("OstK"), keys.kopecks);
 }
 
+// A key that holds a value is written; one whose value is empty goes.
+void setOrRemove(clsINI &ini, const QString &section, const QString &key, const QString &value)
+{
+    if (!value.isEmpty())
+        ini.Value(section, key, value);
+    else if (ini.ValueExists(section, key))
+        ini.RemoveValue(section, key);
+}
+
+QString megabyteText(std::optional<qint64> mb)
+{
+    return mb ? QString::number(*mb) : QString();
+}
+
 void writeCounted(clsINI &ini, const StoredSettings &settings)
 {
-    const auto set = [&ini](const QString &key, const QString &value) {
-        if (!value.isEmpty())
-            ini.Value(kOther, key, value);
-        else if (ini.ValueExists(kOther, key))
-            ini.RemoveValue(kOther, key);
-    };
-    set(QStringLiteral("Link"), settings.link);
-    set(QStringLiteral("Metered"), settings.metered ? kOne : QString());
-    set(QStringLiteral("Connection"), connectionText(settings.connections));
+    setOrRemove(ini, kOther, QStringLiteral("Link"), settings.link);
+    setOrRemove(ini, kOther, QStringLiteral("Metered"), settings.metered ? kOne : QString());
+    setOrRemove(ini, kOther, QStringLiteral("Connection"), connectionText(settings.connections));
+}
+
+void writeDataLimits(clsINI &ini, const StoredSettings &settings)
+{
+    setOrRemove(ini, kLimits, QStringLiteral("PeriodDay"),
+                settings.periodDay == 1 ? QString() : QString::number(settings.periodDay));
+    setOrRemove(ini, kLimits, QStringLiteral("DataWarn"), megabyteText(settings.dataWarnMB));
+    setOrRemove(ini, kLimits, QStringLiteral("DataLimit"), megabyteText(settings.dataLimitMB));
 }
 
 void writeLimits(clsINI &ini, std::optional<qint64> warnBelow, bool hangUpAtZero)
@@ -211,6 +231,22 @@ bool SettingsFile::SaveCounted(const StoredSettings &settings)
     clsINI ini;
     ini.FileName(m_path);
     writeCounted(ini, settings);
+    return write(ini);
+}
+
+bool SettingsFile::SaveDataLimits(const StoredSettings &settings)
+{
+    clsINI ini;
+    ini.FileName(m_path);
+    writeDataLimits(ini, settings);
+    return write(ini);
+}
+
+bool SettingsFile::SaveDataWarned(const QDate &period)
+{
+    clsINI ini;
+    ini.FileName(m_path);
+    ini.Value(kLimits, QStringLiteral("DataWarned"), period.toString(Qt::ISODate));
     return write(ini);
 }
 

@@ -40,6 +40,10 @@ void writeBalance(clsINI &ini, qint64 balance);
 // key the user did not set.
 void writeCounted(clsINI &ini, const StoredSettings &settings);
 
+// PeriodDay, DataWarn and DataLimit of the limits section, the same way:
+// PeriodDay only when it is not the calendar month's 1.
+void writeDataLimits(clsINI &ini, const StoredSettings &settings);
+
 // The two keys of the limits section, which is added at the end when missing.
 void writeLimits(clsINI &ini, std::optional<qint64> warnBelow, bool hangUpAtZero);
 
@@ -75,6 +79,12 @@ public:
 
     // What is counted alone, as the user chooses it.
     bool SaveCounted(const StoredSettings &settings);
+
+    // The billing period's day and the data limits alone, as the user sets
+    // them: a key that is set is written, one that is off taken out.
+    bool SaveDataLimits(const StoredSettings &settings);
+    // The period whose data warning was given.
+    bool SaveDataWarned(const QDate &period);
 
     // The balance and the strip's place, at exit.
     bool SaveOnExit(qint64 balance, int left, int top);

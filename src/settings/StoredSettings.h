@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,15 @@ struct StoredSettings
     std::optional<qint64> warnBelow;
     // Whether the connection is hung up when the balance reaches zero.
     bool hangUpAtZero = false;
+    // The day of the month the operator's billing period starts, 1 to 28.
+    int periodDay = 1;
+    // The period's data at which the user is warned, and at which the link
+    // is hung up, in megabytes; nothing: off.
+    std::optional<qint64> dataWarnMB;
+    std::optional<qint64> dataLimitMB;
+    // The first day of the period whose data warning was given, so that it
+    // is given once a period, whatever restarts come between.
+    QDate dataWarnedPeriod;
     // Whether the file holds the limits section, or the user set a limit this
     // run: only then are the limits written, so a file that never had them
     // keeps its lines as they are.

@@ -110,6 +110,18 @@ QString link(const QString &stored)
     return stored == clsINI::NotFound() ? QString() : stored.trimmed();
 }
 
+int periodDay(const QString &stored)
+{
+    const std::optional<qint64> day = Digits::wholeNumber(stored);
+    return day && *day >= 1 && *day <= 28 ? int(*day) : 1;
+}
+
+std::optional<qint64> megabytes(const QString &stored)
+{
+    const std::optional<qint64> mb = Digits::wholeNumber(stored);
+    return mb && *mb > 0 ? mb : std::nullopt;
+}
+
 QStringList connectionList(const QString &stored)
 {
     QStringList list;

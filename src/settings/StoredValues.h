@@ -68,6 +68,11 @@ qint64 joinBalance(const QString &roubles, const QString &kopecks);
 // any other text: no threshold.
 std::optional<qint64> limitAmount(const QString &text);
 
+// PeriodDay: the day the billing period starts, 1 to 28; 1 for anything else.
+int periodDay(const QString &stored);
+// DataWarn, DataLimit: whole megabytes above zero; nothing for anything else.
+std::optional<qint64> megabytes(const QString &stored);
+
 // A threshold as Warn stores it and the dialog shows it: roubles, a comma and
 // two-digit kopecks ("10,00", "-0,30"); empty for none.
 QString limitText(std::optional<qint64> kopecks);

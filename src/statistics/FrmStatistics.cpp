@@ -147,6 +147,7 @@ FrmStatistics::FrmStatistics(const Clock &clock, QWidget *parent)
     CboCounted->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     CboCounted->setMinimumContentsLength(24);
     counted->addWidget(CboCounted);
+    GrpCounted->setVisible(false);
     connect(CboCounted, &QComboBox::activated, this, [this](int index) {
         if (index != m_countedShown) {
             m_countedShown = index;
@@ -230,6 +231,8 @@ QString FrmStatistics::caption(const char *name) const
 
 void FrmStatistics::setCountedChoices(const QStringList &texts, int current)
 {
+    // The window alone, without a meter, has no choice to offer.
+    GrpCounted->setVisible(!texts.isEmpty());
     CboCounted->clear();
     CboCounted->addItems(texts);
     CboCounted->setCurrentIndex(current);

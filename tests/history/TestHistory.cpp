@@ -161,6 +161,8 @@ void compareRecords(const ConnectionRecord &actual, const ConnectionRecord &expe
     QCOMPARE(actual.link, expected.link);
     QCOMPARE(actual.endedBy, expected.endedBy);
     QCOMPARE(actual.connection, expected.connection);
+    QCOMPARE(actual.received, expected.received);
+    QCOMPARE(actual.sent, expected.sent);
 }
 
 // Stops the test function at the first field that differs.
@@ -479,13 +481,13 @@ void TestHistory::newFileIsWalAtOurVersion()
     QVERIFY(history.open());
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA journal_mode")}).toString(), QStringLiteral("wal"));
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA user_version")}).toInt(), History::kSchemaVersion);
-    QCOMPARE(History::kSchemaVersion, 3);
+    QCOMPARE(History::kSchemaVersion, 4);
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA quick_check")}).toString(), QStringLiteral("ok"));
     // The columns other programs may read, by name.
     QVERIFY(sql(path(), {QStringLiteral("SELECT count(id) + count(started) + count(ended)"
                                         " + count(seconds) + count(money) + count(balance)"
                                         " + count(tariff) + count(link) + count(ended_by)"
-                                        " + count(connection)"
+                                        " + count(connection) + count(received) + count(sent)"
                                         " FROM connections")})
                 .isValid());
 }
@@ -715,8 +717,8 @@ void TestHistory::migratesVersion1()
     COMPARE_RECORDS(rows.at(1), old);
 }
 
-// A second-version file keeps its rows and their links; what they were
-// paid for was not kept then, and stays unknown.
+// A second-version file keeps its rows and their links; what they were paid
+// for and their bytes were not kept then, and stay unknown.
 void TestHistory::migratesVersion2()
 {
     QVERIFY(makeVersion1(path()));
@@ -744,8 +746,19 @@ void TestHistory::migratesVersion2()
     ConnectionRecord next = record(localAt("2024-01-10T09:00:00"), kNight);
     next.link = QStringLiteral("wwan0");
     next.connection = QStringLiteral("Mobile");
+    next.received = 5'000'000;
+    next.sent = 250'000;
     next.id = history.begin(next);
     QVERIFY(next.id != 0);
+    COMPARE_RECORDS(history.connections().value(0), next);
+    // An old row's bytes stay unknown, and count nothing in a period's data.
+    QCOMPARE(history.connections().value(1).received, std::nullopt);
+    QCOMPARE(history.dataBetween(QDate(2023, 11, 1), QDate(2024, 2, 1)), 5'250'000);
+    QCOMPARE(history.dataBetween(QDate(2024, 1, 11), QDate(2024, 2, 1)), 0);
+
+    // The counts are brought up to date with the row.
+    next.received = 6'000'000;
+    QVERIFY(history.update(next));
     COMPARE_RECORDS(history.connections().value(0), next);
 }
 

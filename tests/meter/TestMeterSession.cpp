@@ -117,6 +117,9 @@ private slots:
     void countsOnlyTheChosenConnections();
     void disconnectEndsThroughTheManagerAndTellsWhatStaysUp();
     void chosenConnectionsHoldAtOnceAndAreStored();
+    void bytesOfEachConnectionReachTheHistory();
+    void dataWarningOncePerPeriodAcrossRestarts();
+    void dataLimitHangsUpOnTheWholePeriodsData();
 
 private:
     void start(const QByteArray &file = QByteArray())
@@ -819,6 +822,111 @@ void TestMeterSession::chosenConnectionsHoldAtOnceAndAreStored()
     const QByteArray file = readBytes(Settings::settingsPath(dir()));
     QVERIFY(file.contains("\r\nLink=ppp0\r\n"));
     QVERIFY(!file.contains("Connection="));
+}
+
+// The bytes on the interface the default route leads through: from the
+// connection's start, at each checkpoint and at its end.
+void TestMeterSession::bytesOfEachConnectionReachTheHistory()
+{
+    start();
+    m_rig->probe.onLine = true;
+    m_rig->probe.routes = {QStringLiteral("ppp0"), QStringLiteral("ppp0")};
+    m_rig->counters.bytes[QStringLiteral("ppp0")] = {1000, 500};
+    tick();
+    QCOMPARE(historyIn(dir()).value(0).received, std::optional<qint64>(0));
+
+    m_rig->counters.bytes[QStringLiteral("ppp0")] = {51000, 10500};
+    tick(MeterSession::kCheckpointSeconds);
+    ConnectionRecord row = historyIn(dir()).value(0);
+    QCOMPARE(row.received, std::optional<qint64>(50000));
+    QCOMPARE(row.sent, std::optional<qint64>(10000));
+
+    // Between checkpoints, without a data limit, the counters are not read.
+    const int reads = m_rig->counters.reads;
+    m_rig->counters.bytes[QStringLiteral("ppp0")] = {91000, 20500};
+    tick(5);
+    QCOMPARE(m_rig->counters.reads, reads);
+
+    m_rig->probe.onLine = false;
+    tick();
+    row = historyIn(dir()).value(0);
+    QCOMPARE(row.received, std::optional<qint64>(90000));
+    QCOMPARE(row.sent, std::optional<qint64>(20000));
+    QCOMPARE(m_meter->periodData(), 110000);
+}
+
+// The warning at the period's data comes once a period, and a restart of the
+// meter does not bring it back; the balance counter shows it red meanwhile.
+void TestMeterSession::dataWarningOncePerPeriodAcrossRestarts()
+{
+    start(fileWithTariff("00:00 - 24:00   000,00") + "[limits]\r\nDataWarn=1\r\n");
+    m_rig->probe.onLine = true;
+    m_rig->probe.routes = {QStringLiteral("wwan0")};
+    m_rig->counters.bytes[QStringLiteral("wwan0")] = {0, 0};
+    tick();
+    m_rig->counters.bytes[QStringLiteral("wwan0")] = {900'000, 50'000};
+    QVERIFY(!tick().lowBalance);
+    QVERIFY(m_rig->notifier.shown.isEmpty());
+    m_rig->counters.bytes[QStringLiteral("wwan0")] = {1'100'000, 50'000};
+    QVERIFY(tick().lowBalance);
+    QCOMPARE(m_rig->notifier.shown.size(), 1);
+    QCOMPARE(m_rig->notifier.shown.at(0).body,
+             QStringLiteral("За расчетный период передано 1,15 MB: не меньше порога 1,00 MB."));
+    tick();
+    m_rig->probe.onLine = false;
+    QVERIFY(tick().lowBalance);
+    m_meter->unload(true);
+    QVERIFY(readBytes(Settings::settingsPath(dir())).contains("\r\nDataWarned=2024-03-01\r\n"));
+
+    // The next run, the same period: no second warning.
+    m_rig.reset();
+    m_rig = std::make_unique<MeterRig>(dir());
+    m_meter = &m_rig->meter;
+    m_rig->clock.advance(3600);
+    m_meter->load();
+    QVERIFY(m_meter->reading().lowBalance);
+    m_rig->probe.onLine = true;
+    m_rig->probe.routes = {QStringLiteral("wwan0")};
+    m_rig->counters.bytes[QStringLiteral("wwan0")] = {0, 0};
+    tick();
+    m_rig->counters.bytes[QStringLiteral("wwan0")] = {10'000, 0};
+    tick();
+    QVERIFY(m_rig->notifier.shown.isEmpty());
+}
+
+// The limit holds on the period's data: what earlier connections of the
+// period moved and what this one moves, read every tick.
+void TestMeterSession::dataLimitHangsUpOnTheWholePeriodsData()
+{
+    m_rig->clock.setLocalTime(QDateTime(QDate(2024, 3, 20), QTime(12, 0)));
+    {
+        History history(Settings::historyPath(dir()), m_rig->clock);
+        QVERIFY(history.open());
+        ConnectionRecord earlier;
+        earlier.started = m_rig->clock.localNow().addDays(-5);
+        earlier.ended = earlier.started.addSecs(600);
+        earlier.received = 1'400'000;
+        earlier.sent = 100'000;
+        earlier.endedBy = QStringLiteral("disconnect");
+        QVERIFY(history.begin(earlier) != 0);
+        // Last month's connection is another period's.
+        earlier.started = m_rig->clock.localNow().addMonths(-1);
+        QVERIFY(history.begin(earlier) != 0);
+    }
+    m_rig->dialUp.active = {{7, QStringLiteral("ppp0")}};
+    start(fileWithTariff("00:00 - 24:00   000,00") + "[limits]\r\nDataLimit=2\r\n");
+    m_rig->probe.onLine = true;
+    m_rig->probe.routes = {QStringLiteral("ppp0")};
+    m_rig->counters.bytes[QStringLiteral("ppp0")] = {0, 0};
+    tick();
+    m_rig->counters.bytes[QStringLiteral("ppp0")] = {400'000, 50'000};
+    tick();
+    QVERIFY(m_rig->dialUp.hungUp.isEmpty());
+    m_rig->counters.bytes[QStringLiteral("ppp0")] = {450'000, 60'000};
+    tick();
+    QCOMPARE(m_rig->dialUp.hungUp.size(), 1);
+    tick();
+    QCOMPARE(m_rig->dialUp.hungUp.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestMeterSession)

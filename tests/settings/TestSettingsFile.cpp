@@ -108,6 +108,8 @@ private slots:
     void countedKeysAreReadAndWrittenBack();
     void saveCountedWritesOnlyTheKeysSet_data();
     void saveCountedWritesOnlyTheKeysSet();
+    void dataLimitsAreWrittenOnlyAsSet_data();
+    void dataLimitsAreWrittenOnlyAsSet();
 
 private:
     QString iniPath() const { return m_dir->filePath(QStringLiteral("kalvine.ini")); }
@@ -1024,6 +1026,50 @@ void TestSettingsFile::saveCountedWritesOnlyTheKeysSet()
     QCOMPARE(again.link, link);
     QCOMPARE(again.metered, metered);
     QCOMPARE(again.connections, connections);
+}
+
+void TestSettingsFile::dataLimitsAreWrittenOnlyAsSet_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("periodDay");
+    QTest::addColumn<qint64>("warn"); // 0: off
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray limits = "[limits]\r\nWarn=10,00\r\nHangUp=0\r\n";
+    QTest::newRow("the calendar month and no data limits add nothing")
+        << limits << 1 << qint64(0) << qint64(0) << limits + "\r\n";
+    QTest::newRow("a period from the 15th and both limits")
+        << limits << 15 << qint64(900) << qint64(1000)
+        << limits + "PeriodDay=15\r\nDataWarn=900\r\nDataLimit=1000\r\n\r\n";
+    QTest::newRow("turned off again, the keys go")
+        << limits + "PeriodDay=15\r\nDataWarn=900\r\nDataLimit=1000\r\n" << 1 << qint64(0)
+        << qint64(0) << limits + "\r\n";
+    QTest::newRow("a file without limits gets only what is set")
+        << QByteArray("[other]\r\nKor=5\r\n") << 1 << qint64(0) << qint64(5000)
+        << QByteArray("[other]\r\nKor=5\r\n\r\n[limits]\r\nDataLimit=5000\r\n\r\n");
+}
+
+void TestSettingsFile::dataLimitsAreWrittenOnlyAsSet()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, periodDay);
+    QFETCH(qint64, warn);
+    QFETCH(qint64, limit);
+    QFETCH(QByteArray, after);
+
+    StoredSettings s = loadFrom(before);
+    s.periodDay = periodDay;
+    s.dataWarnMB = warn ? std::optional<qint64>(warn) : std::nullopt;
+    s.dataLimitMB = limit ? std::optional<qint64>(limit) : std::nullopt;
+    QVERIFY(m_file->SaveDataLimits(s));
+    QCOMPARE(readBytes(iniPath()), after);
+
+    StoredSettings again;
+    m_file->LoadSettings(again);
+    QCOMPARE(again.periodDay, periodDay);
+    QCOMPARE(again.dataWarnMB, s.dataWarnMB);
+    QCOMPARE(again.dataLimitMB, s.dataLimitMB);
 }
 
 QTEST_MAIN(TestSettingsFile)

@@ -14,9 +14,11 @@ public:
     }
 
     QStringList interfaces() override { return present; }
+    QStringList defaultRouteInterfaces() const override { return routes; }
 
     bool onLine = false;
     QStringList present; // the interfaces there are
+    QStringList routes;  // the interfaces default routes lead through
     int calls = 0;
     QString lastLink;
 };

@@ -6,6 +6,7 @@
 #include "FakeClock.h"
 #include "FakeConnectionProbe.h"
 #include "FakeDialUp.h"
+#include "FakeInterfaceCounters.h"
 #include "FakeNetworkLinks.h"
 #include "FakeNotifier.h"
 
@@ -15,13 +16,14 @@ struct MeterRig
 {
     explicit MeterRig(const QString &dir)
         : history(Settings::historyPath(dir), clock)
-        , meter({clock, probe, links, dialUp, notifier, history}, dir)
+        , meter({clock, probe, links, counters, dialUp, notifier, history}, dir)
     {
     }
 
     FakeClock clock;
     FakeConnectionProbe probe;
     FakeNetworkLinks links;
+    FakeInterfaceCounters counters;
     FakeDialUp dialUp;
     FakeNotifier notifier;
     History history;

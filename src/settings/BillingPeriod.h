@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QDate>
+
+// The operator's month: it starts on the same day of every month, 1 to 28
+// (so that every month has it), and runs to the day before it in the next.
+namespace BillingPeriod {
+
+// The first day of the period that holds `day`.
+QDate start(const QDate &day, int periodDay);
+
+// The first day of the period after the one starting at `start`.
+QDate next(const QDate &start, int periodDay);
+
+} // namespace BillingPeriod
