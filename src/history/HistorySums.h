@@ -32,6 +32,11 @@ QList<Sum> perDay(const QList<ConnectionRecord> &records, QDate lastDay, int cou
 // of it), the oldest first.
 QList<Sum> perMonth(const QList<ConnectionRecord> &records, QDate lastMonth, int count);
 
+// The same from sums that are already by day (a day any number of times, in
+// any order), as the history file gives them.
+QList<Sum> perDay(const QList<Sum> &days, QDate lastDay, int count);
+QList<Sum> perMonth(const QList<Sum> &days, QDate lastMonth, int count);
+
 Sum dayTotal(const QList<ConnectionRecord> &records, QDate day);
 // The month of `month`, any day of it.
 Sum monthTotal(const QList<ConnectionRecord> &records, QDate month);
