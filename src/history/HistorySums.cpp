@@ -1,5 +1,7 @@
 #include "history/HistorySums.h"
 
+#include "history/HistoryView.h"
+
 namespace HistorySums {
 
 namespace {
@@ -92,6 +94,33 @@ Sum dayTotal(const QList<ConnectionRecord> &records, QDate day)
 Sum monthTotal(const QList<ConnectionRecord> &records, QDate month)
 {
     const QList<Sum> sums = perMonth(records, month, 1);
+    return sums.isEmpty() ? Sum{} : sums.first();
+}
+
+QList<Sum> perDay(const HistoryView &history, QDate lastDay, int count)
+{
+    if (!lastDay.isValid() || count <= 0)
+        return {};
+    return perDay(history.daySums(lastDay.addDays(1 - count), lastDay), lastDay, count);
+}
+
+QList<Sum> perMonth(const HistoryView &history, QDate lastMonth, int count)
+{
+    if (!lastMonth.isValid() || count <= 0)
+        return {};
+    const QDate next = firstOfMonth(lastMonth).addMonths(1);
+    return perMonth(history.daySums(next.addMonths(-count), next.addDays(-1)), lastMonth, count);
+}
+
+Sum dayTotal(const HistoryView &history, QDate day)
+{
+    const QList<Sum> sums = perDay(history, day, 1);
+    return sums.isEmpty() ? Sum{} : sums.first();
+}
+
+Sum monthTotal(const HistoryView &history, QDate month)
+{
+    const QList<Sum> sums = perMonth(history, month, 1);
     return sums.isEmpty() ? Sum{} : sums.first();
 }
 

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QList>
 
+class HistoryView;
+
 // The time and money of the history summed by calendar day and month. A
 // connection counts whole in the day it started, that day taken in the UTC
 // offset its start carries: the date the user's clock showed when it began,
@@ -40,5 +42,11 @@ QList<Sum> perMonth(const QList<Sum> &days, QDate lastMonth, int count);
 Sum dayTotal(const QList<ConnectionRecord> &records, QDate day);
 // The month of `month`, any day of it.
 Sum monthTotal(const QList<ConnectionRecord> &records, QDate month);
+
+// The same from a history's sums by day, which reads only the days asked.
+QList<Sum> perDay(const HistoryView &history, QDate lastDay, int count);
+QList<Sum> perMonth(const HistoryView &history, QDate lastMonth, int count);
+Sum dayTotal(const HistoryView &history, QDate day);
+Sum monthTotal(const HistoryView &history, QDate month);
 
 } // namespace HistorySums
