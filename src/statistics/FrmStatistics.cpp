@@ -289,6 +289,18 @@ void FrmStatistics::setConnections(const QList<ConnectionRecord> &records)
     m_list = std::move(list);
 }
 
+QList<ConnectionRecord> FrmStatistics::connections() const
+{
+    QList<ConnectionRecord> records;
+    if (!m_history)
+        return records;
+    for (QList<ConnectionRecord> page = m_history->page(nullptr, ConnectionListModel::kPageRows);
+         !page.isEmpty();
+         page = m_history->page(&records.constLast(), ConnectionListModel::kPageRows))
+        records.append(page);
+    return records;
+}
+
 void FrmStatistics::refreshTotals()
 {
     const HistorySums::Sum month = HistorySums::monthTotal(*m_history, m_now.date());

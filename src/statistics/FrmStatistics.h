@@ -62,6 +62,9 @@ public:
     void setHistory(const HistoryView &history);
     // Shows these connections, in any order, as of the clock's now.
     void setConnections(const QList<ConnectionRecord> &records);
+    // Every connection of the history shown, newest first, read from it now
+    // (the window itself reads only what it shows).
+    QList<ConnectionRecord> connections() const;
 
     // Writes every caption in one language. The numbers, dates and times
     // keep the locale's format whatever the language.

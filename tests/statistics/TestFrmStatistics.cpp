@@ -298,6 +298,7 @@ void TestFrmStatistics::listNewestFirst()
     QCOMPARE(model->columnCount(), 4);
     QCOMPARE(model->rowCount(), expected.size());
     QVERIFY(!model->canFetchMore({}));
+    QCOMPARE(m_window->connections(), history());
     for (int row = 0; row < expected.size(); ++row) {
         for (int column = 0; column < 4; ++column) {
             QCOMPARE(cell(list, row, column), expected[row][column]);
