@@ -325,9 +325,8 @@ private slots:
     void currentVersionIsNotWritten();
     void textThatLooksLikeSql_data();
     void textThatLooksLikeSql();
+    void newestFirst_data();
     void newestFirst();
-    void pagesNewestFirst_data();
-    void pagesNewestFirst();
     void damageMetLaterSetsTheFileAside();
     void olderFileGetsItsIndexes();
     void refusedWrites();
@@ -878,37 +877,19 @@ void TestHistory::textThatLooksLikeSql()
     QCOMPARE(sql(path(), {QStringLiteral("SELECT count(*) FROM connections")}).toInt(), 2);
 }
 
-void TestHistory::newestFirst()
+void TestHistory::newestFirst_data()
 {
-    // Begun out of order; B and D start in the repeated autumn hour, after A
-    // although their local time reads earlier, and D after B at the same instant.
-    const QList<QPair<QString, QDateTime>> begun = {
-        {QStringLiteral("E"), at("2024-10-28T00:00:00+01:00")},
-        {QStringLiteral("A"), at("2024-10-27T02:30:00+02:00")},
-        {QStringLiteral("C"), at("2024-10-26T23:00:00+02:00")},
-        {QStringLiteral("B"), at("2024-10-27T02:15:00+01:00")},
-        {QStringLiteral("D"), at("2024-10-27T02:15:00+01:00")},
-    };
-    History history(path(), testClock());
-    QVERIFY(history.open());
-    for (const auto &[name, started] : begun)
-        QVERIFY(history.begin(record(started, name)) > 0);
-    QString order;
-    for (const ConnectionRecord &r : history.connections())
-        order += r.tariff;
-    QCOMPARE(order, QStringLiteral("EDBAC"));
-}
-
-void TestHistory::pagesNewestFirst_data()
-{
-    QTest::addColumn<int>("pageRows");
+    QTest::addColumn<int>("pageRows"); // 0: connections() at once
+    QTest::newRow("the whole list") << 0;
     for (int rows : {1, 2, 3, 7})
         QTest::addRow("%d a page", rows) << rows;
 }
 
-// Page after page, each from the last row of the one before, the order is
-// that of connections(), the repeated autumn hour and the tie included.
-void TestHistory::pagesNewestFirst()
+// Begun out of order; B, D and F start in the repeated autumn hour, after A
+// although their local time reads earlier, and at the same instant, which
+// the id orders. Read at once or page after page, each from the last row of
+// the one before.
+void TestHistory::newestFirst()
 {
     QFETCH(int, pageRows);
     const QList<QPair<QString, QDateTime>> begun = {
@@ -924,7 +905,13 @@ void TestHistory::pagesNewestFirst()
     for (const auto &[name, started] : begun)
         QVERIFY(history.begin(record(started, name)) > 0);
     QString order;
-    QList<ConnectionRecord> page = history.page(nullptr, pageRows);
+    if (pageRows == 0) {
+        for (const ConnectionRecord &r : history.connections())
+            order += r.tariff;
+    }
+    QList<ConnectionRecord> page;
+    if (pageRows > 0)
+        page = history.page(nullptr, pageRows);
     for (int pages = 0; !page.isEmpty() && pages <= begun.size(); ++pages) {
         QVERIFY(page.size() <= pageRows);
         for (const ConnectionRecord &r : page)
@@ -932,10 +919,6 @@ void TestHistory::pagesNewestFirst()
         page = history.page(&page.constLast(), pageRows);
     }
     QCOMPARE(order, QStringLiteral("EDBFAC"));
-    QString whole;
-    for (const ConnectionRecord &r : history.connections())
-        whole += r.tariff;
-    QCOMPARE(whole, order);
 }
 
 // Opening reads a few pages only, so a page damaged in the middle of the
