@@ -454,7 +454,7 @@ def report_history(r, missed):
           f"connections; load average {r['load_start']} at the start")
     print(f"   median of {r['starts']} starts of each, every size in turn; files of "
           + ", ".join(f"{int(r['bytes'][str(n)]) / 1048576:.1f}" for n in sizes) + " MiB")
-    header = f"{'measure':<34} {'unit':>4} " + " ".join(f"{n:>8}" for n in sizes) \
+    header = f"{'measure':<34} {'unit':>4} " + " ".join(f"{n or 'empty':>8}" for n in sizes) \
         + "  " + " ".join(f"{'x' + format(n, ','):>9}" for n in sizes[1:]) + "  target"
     print(header)
     print("-" * len(header))
@@ -475,7 +475,8 @@ def report_history(r, missed):
         target = ", ".join(f"{n:,}: <= {t:.2f}" for n, t in targets.items()) or "-"
         print(f"{label:<34} {unit:>4} " + " ".join(f"{t:>8}" for t in texts) + "  "
               + " ".join(f"{t:>9}" for t in ratios) + "  " + target)
-    print("   (! a missed target)")
+    if any(line.startswith("history of") for line in missed):
+        print("   (! a missed target)")
     for n in sizes:
         runs = r["runs"][str(n)]
         print(f"   {n:,} rows, runs in ms: strip " + " ".join(f"{v:.0f}" for v in runs["strip_ms"])
