@@ -3,18 +3,25 @@
 cost from /proc. bench/run.sh calls it; standard library only.
 
   measure.py run --label L --meter PROG --floor PROG --out FILE [--netns NS]
+  measure.py history --meter PROG --work DIR --out FILE [--rows N,N...] [--netns NS]
   measure.py report FILE...
 
 run: start-up to the window mapped (median of several starts of each, taken
 in turns), then both programs side by side for an idle window: resident
 memory (VmRSS, PSS, RssAnon), CPU time and context switches of all threads.
 With --netns both programs run in that network namespace.
+history: the meter in one folder per history size (an empty history, then
+histories of N connections made by make_history.py), started in turns:
+the strip's start-up to its window mapped, and the statistics window alone
+(kalvine --statistics) to its window mapped and its memory once it settled.
 report: the table of every condition, with the ratio to the floor and the
-targets, and what the meter maps and runs that the floor does not.
+targets, and what the meter maps and runs that the floor does not; for the
+histories, the ratio of each size to the empty history.
 """
 
 import argparse
 import ctypes
+import shutil
 import ctypes.util
 import json
 import os
@@ -26,6 +33,11 @@ import sys
 import time
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
+# The generator beside this script, imported without leaving a bytecode
+# cache in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_history  # noqa: E402
 
 # measure key -> (label, unit, target ratio meter/floor at most)
 TARGETS = {
@@ -265,8 +277,8 @@ class Programs:
         self.env.pop("WAYLAND_DISPLAY", None)
         self.stderr = {}
 
-    def start(self, program, errors):
-        p = subprocess.Popen([program], cwd=os.path.dirname(program), preexec_fn=self.enter,
+    def start(self, program, errors, arguments=()):
+        p = subprocess.Popen([program, *arguments], cwd=os.path.dirname(program), preexec_fn=self.enter,
                              env=self.env, stdin=subprocess.DEVNULL,
                              stdout=subprocess.DEVNULL, stderr=errors)
         self.running.append(p)
@@ -356,6 +368,121 @@ def run(args):
         json.dump(result, f, indent=1)
 
 
+# --- the history: start-up and the statistics window by its size ----------
+
+# measure key -> (label, unit, {rows: target ratio to the empty history})
+HISTORY_TARGETS = {
+    "strip_ms": ("strip start-up to window mapped", "ms", {20000: 1.05}),
+    "stats_ms": ("statistics window to mapped", "ms", {20000: 1.5, 200000: 2.5}),
+    "stats_rss_kib": ("statistics window VmRSS", "MiB", {200000: 1.3}),
+    "stats_anon_kib": ("statistics window RssAnon", "MiB", {}),
+}
+
+
+def timed_start(programs, watcher, errors, program, arguments=()):
+    """Starts the program, waits for its window; the process and the time."""
+    t0 = time.monotonic()
+    p = programs.start(program, errors, arguments)
+    mapped = watcher.wait_mapped([p])[p.pid]
+    return p, (mapped - t0) * 1000.0
+
+
+def history(args):
+    watcher = MapWatcher()
+    programs = Programs(args)
+    sizes = [0] + [int(n) for n in args.rows.split(",") if n]
+    errors = open(os.path.join(args.work, "stderr.txt"), "a")
+    result = {"kind": "history", "netns": args.netns, "load_start": loadavg(),
+              "starts": args.starts, "sizes": sizes}
+    try:
+        # A folder per size, its history made by the program itself at a
+        # first start, then filled.
+        meters = {}
+        for n in sizes:
+            folder = os.path.join(args.work, f"history-{n}")
+            os.makedirs(folder, exist_ok=True)
+            meters[n] = os.path.join(folder, "kalvine")
+            shutil.copy2(args.meter, meters[n])
+            shutil.copy2(os.path.join(os.path.dirname(args.meter), "kalvine.ini"), folder)
+            p, _ = timed_start(programs, watcher, errors, meters[n])
+            programs.stop(p)
+            watcher.forget(p.pid)
+            if n:
+                make_history.fill(os.path.join(folder, "kalvine-history.sqlite"), n)
+
+        runs = {n: {"strip_ms": [], "stats_ms": [], "stats_rss_kib": [], "stats_anon_kib": []}
+                for n in sizes}
+        # One start of each to warm the page cache, then the counted ones,
+        # every size in turn so that all meet the same load.
+        for i in range(args.starts + 1):
+            for n in sizes:
+                p, ms = timed_start(programs, watcher, errors, meters[n])
+                programs.stop(p)
+                watcher.forget(p.pid)
+                if i > 0:
+                    runs[n]["strip_ms"].append(ms)
+            for n in sizes:
+                p, ms = timed_start(programs, watcher, errors, meters[n], ["--statistics"])
+                time.sleep(args.settle)
+                taken = sample(p.pid)
+                programs.stop(p)
+                watcher.forget(p.pid)
+                if i > 0:
+                    runs[n]["stats_ms"].append(ms)
+                    runs[n]["stats_rss_kib"].append(taken["rss_kib"])
+                    runs[n]["stats_anon_kib"].append(taken["anon_kib"])
+        result["runs"] = {str(n): {k: [round(v, 1) for v in vs] for k, vs in r.items()}
+                          for n, r in runs.items()}
+        result["median"] = {str(n): {k: statistics.median(vs) for k, vs in r.items()}
+                            for n, r in runs.items()}
+        result["bytes"] = {str(n): os.path.getsize(os.path.join(os.path.dirname(meters[n]),
+                                                                "kalvine-history.sqlite"))
+                           for n in sizes}
+    finally:
+        programs.stop_all()
+        errors.close()
+    with open(args.out, "w") as f:
+        json.dump(result, f, indent=1)
+
+
+def report_history(r, missed):
+    sizes = r["sizes"]
+    median = r["median"]
+    empty = median["0"]
+    print()
+    print(f"== the history: an empty one against {', '.join(f'{n:,}' for n in sizes[1:])} "
+          f"connections; load average {r['load_start']} at the start")
+    print(f"   median of {r['starts']} starts of each, every size in turn; files of "
+          + ", ".join(f"{int(r['bytes'][str(n)]) / 1048576:.1f}" for n in sizes) + " MiB")
+    header = f"{'measure':<34} {'unit':>4} " + " ".join(f"{n or 'empty':>8}" for n in sizes) \
+        + "  " + " ".join(f"{'x' + format(n, ','):>9}" for n in sizes[1:]) + "  target"
+    print(header)
+    print("-" * len(header))
+    for key, (label, unit, targets) in HISTORY_TARGETS.items():
+        values = [median[str(n)][key] for n in sizes]
+        texts = [shown(key, v) for v in values]
+        ratios = []
+        for n in sizes[1:]:
+            ratio = median[str(n)][key] / empty[key]
+            mark = ""
+            if n in targets:
+                mark = "" if ratio <= targets[n] else "!"
+                if mark:
+                    missed.append(f"history of {n:,}: {label} {shown(key, median[str(n)][key])} "
+                                  f"{unit} against {shown(key, empty[key])} {unit} empty "
+                                  f"(ratio {ratio:.2f}, target {targets[n]:.2f})")
+            ratios.append(f"{ratio:.2f}{mark}")
+        target = ", ".join(f"{n:,}: <= {t:.2f}" for n, t in targets.items()) or "-"
+        print(f"{label:<34} {unit:>4} " + " ".join(f"{t:>8}" for t in texts) + "  "
+              + " ".join(f"{t:>9}" for t in ratios) + "  " + target)
+    if any(line.startswith("history of") for line in missed):
+        print("   (! a missed target)")
+    for n in sizes:
+        runs = r["runs"][str(n)]
+        print(f"   {n:,} rows, runs in ms: strip " + " ".join(f"{v:.0f}" for v in runs["strip_ms"])
+              + " | statistics " + " ".join(f"{v:.0f}" for v in runs["stats_ms"]))
+
+
 # --- the report -----------------------------------------------------------
 
 def shown(key, value):
@@ -371,6 +498,9 @@ def report(args):
     for path in args.files:
         with open(path) as f:
             r = json.load(f)
+        if r.get("kind") == "history":
+            report_history(r, missed)
+            continue
         m, fl = r["meter"], r["floor"]
         counted = "the meter counted a connection" if r["meter_counted"] else "the meter counted nothing"
         print()
@@ -439,13 +569,22 @@ def main():
     r.add_argument("--starts", type=int, default=7)
     r.add_argument("--seconds", type=float, default=60.0)
     r.add_argument("--settle", type=float, default=5.0)
+    h = sub.add_parser("history")
+    h.add_argument("--meter", required=True, help="the meter, beside its kalvine.ini")
+    h.add_argument("--work", required=True, help="a folder for a copy of the meter per size")
+    h.add_argument("--out", required=True)
+    h.add_argument("--rows", default="20000,200000", help="the sizes of history beside the empty one")
+    h.add_argument("--netns", help="run the programs in this network namespace")
+    h.add_argument("--pids", help="append every started pid here, for the caller's cleanup")
+    h.add_argument("--starts", type=int, default=9)
+    h.add_argument("--settle", type=float, default=1.0)
     p = sub.add_parser("report")
     p.add_argument("files", nargs="+")
     args = parser.parse_args()
-    if args.command == "run":
+    if args.command in ("run", "history"):
         # run.sh ends this process with SIGTERM on Ctrl-C: stop the programs first.
         signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-        run(args)
+        (run if args.command == "run" else history)(args)
     else:
         report(args)
 

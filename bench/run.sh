@@ -5,21 +5,28 @@
 # the script's own with the hot keys on: start-up to the window mapped,
 # memory, CPU and context switches over an idle minute. As root it measures
 # off line (an empty network namespace) and on line (a namespace with a veth
-# link up, named by Link=); otherwise off line only. Prints a table with the
-# ratio meter/floor and the targets, and exits 0 whatever the figures.
+# link up, named by Link=); otherwise off line only. Then the cost of a
+# history that grew for years: the strip's start-up and the statistics
+# window (kalvine --statistics) with an empty history against histories of
+# 20,000 and 200,000 connections (bench/make_history.py), off line. Prints
+# tables with the ratios and the targets, and exits 0 whatever the figures.
 #
 #   sudo bench/run.sh      off line and on line
 #   bench/run.sh           off line only
 #
 # BENCH_STARTS (7) and BENCH_SECONDS (60) change the number of starts and
-# the length of the idle window; BENCH_NO_BUILD=1 measures the binaries
-# already in build-bench/ without building.
+# the length of the idle window; BENCH_HISTORY_STARTS (9) and
+# BENCH_HISTORY_ROWS (20000,200000) the starts and the sizes of the history
+# part; BENCH_NO_BUILD=1 measures the binaries already in build-bench/
+# without building.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD="$ROOT/build-bench"
 STARTS=${BENCH_STARTS:-7}
 IDLE_SECONDS=${BENCH_SECONDS:-60}
+HISTORY_STARTS=${BENCH_HISTORY_STARTS:-9}
+HISTORY_ROWS=${BENCH_HISTORY_ROWS:-20000,200000}
 LINK=kalv0
 
 for tool in cmake Xvfb python3; do
@@ -120,6 +127,19 @@ measure() {
   MEASURE_PID=
 }
 
+# measure_history FILE [NAMESPACE]
+measure_history() {
+  local args=(history --meter "$TMP/meter/kalvine" --work "$TMP/histories" --out "$1"
+    --pids "$TMP/pids" --starts "$HISTORY_STARTS" --rows "$HISTORY_ROWS")
+  [ $# -gt 1 ] && args+=(--netns "$2")
+  mkdir -p "$TMP/histories"
+  echo "== Measuring the history: empty against $HISTORY_ROWS connections, $HISTORY_STARTS starts of each (load average $(cut -d' ' -f1-3 /proc/loadavg))"
+  python3 "$ROOT/bench/measure.py" "${args[@]}" &
+  MEASURE_PID=$!
+  wait "$MEASURE_PID"
+  MEASURE_PID=
+}
+
 results=()
 if [ "$ROOT_USER" -eq 1 ]; then
   # Off line: a namespace with nothing but its loopback, where the link
@@ -139,6 +159,8 @@ if [ "$ROOT_USER" -eq 1 ]; then
   "$IP" -n "$on" link set kalv1 up
   measure "on line" "$TMP/on.json" "$on"
   results+=("$TMP/on.json")
+  measure_history "$TMP/history.json" "$off"
+  results+=("$TMP/history.json")
 else
   if [ -e "/sys/class/net/$LINK" ]; then
     echo "bench: this machine has an interface $LINK, so the meter would count; stopping" >&2
@@ -148,6 +170,8 @@ else
   echo "       run 'sudo bench/run.sh' for the on-line part as well."
   measure "off line" "$TMP/off.json"
   results+=("$TMP/off.json")
+  measure_history "$TMP/history.json"
+  results+=("$TMP/history.json")
 fi
 
 echo
@@ -156,9 +180,11 @@ echo "   machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d
 qt=(/usr/lib/*/libQt6Core.so.6.*)
 echo "   Qt ${qt[0]##*.so.}, X server Xvfb $DISPLAY without a window manager"
 python3 "$ROOT/bench/measure.py" report "${results[@]}"
-if [ -s "$TMP/meter/stderr.txt" ]; then
-  echo
-  echo "Standard error of the programs (times seen):"
-  sort "$TMP/meter/stderr.txt" | uniq -c | sed 's/^ */  /'
-fi
+for errors in "$TMP/meter/stderr.txt" "$TMP/histories/stderr.txt"; do
+  if [ -s "$errors" ]; then
+    echo
+    echo "Standard error of the programs, $(basename "$(dirname "$errors")") (times seen):"
+    sort "$errors" | uniq -c | sed 's/^ */  /'
+  fi
+done
 exit 0

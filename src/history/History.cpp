@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -44,6 +45,19 @@ const QList<const char *> kUpgrades[] = {
      "ALTER TABLE connections ADD COLUMN sent INTEGER"},
 };
 static_assert(std::size(kUpgrades) == History::kSchemaVersion);
+
+// The indexes the reads need, made for a file of any version that lacks
+// them: the list's order (julianday() reads the offset, so an autumn night's
+// repeated hour sorts by the instant), the sums of a range of local dates
+// (the start's text begins with its date and covers the summed columns), and
+// the rows a meter left counting, which a partial index keeps to the few
+// that have no end.
+const char *const kIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS connections_by_instant ON connections (julianday(started), id)",
+    "CREATE INDEX IF NOT EXISTS connections_by_start ON connections (started, seconds, money)",
+    "CREATE INDEX IF NOT EXISTS connections_counted ON connections (id)"
+    " WHERE ended_by IS NULL OR ended_by = ''",
+};
 
 // SQLite's result codes for a file that is damaged or not a database at all.
 constexpr int kSqliteCorrupt = 11;
@@ -126,18 +140,19 @@ FileState failure(const QSqlError &error)
     }
 }
 
-// What the file is, found by reading alone.
+bool isDamage(const QSqlError &error)
+{
+    const int code = sqliteCode(error);
+    return code == kSqliteCorrupt || code == kSqliteNotADatabase;
+}
+
+// What the file is, found by reading a few pages whatever its size: the
+// header (SQLite refuses a file shorter than the header says), the schema,
+// the table's columns and the path to its last row. A damaged page elsewhere
+// shows when a call meets it.
 FileState inspect(QSqlDatabase &db, int &version)
 {
     QSqlQuery query(db);
-    if (!run(query, QStringLiteral("PRAGMA quick_check")))
-        return failure(query.lastError());
-    if (!query.next() || query.value(0).toString() != QLatin1String("ok")) {
-        qCWarning(lcHistory) << "history:" << db.databaseName() << "is damaged";
-        return FileState::NotHistory;
-    }
-    query.finish();
-
     if (!run(query, QStringLiteral("PRAGMA user_version")) || !query.next())
         return failure(query.lastError());
     version = query.value(0).toInt();
@@ -163,6 +178,8 @@ FileState inspect(QSqlDatabase &db, int &version)
                         .arg(QLatin1String(kColumnsOfVersion[version]))))
         return sqliteCode(query.lastError()) == kSqliteError ? FileState::NotHistory
                                                              : failure(query.lastError());
+    if (!run(query, QStringLiteral("SELECT max(id) FROM connections")) || !query.next())
+        return failure(query.lastError());
     return FileState::Ready;
 }
 
@@ -189,19 +206,36 @@ FileState prepare(QSqlDatabase &db)
         query.exec(QStringLiteral("ROLLBACK"));
         return state;
     };
+    // SQLite counts every change of the schema here: equal before and after
+    // the indexes, they were all there.
+    auto schemaCount = [&query]() -> qint64 {
+        if (!run(query, QStringLiteral("PRAGMA schema_version")) || !query.next())
+            return -1;
+        const qint64 count = query.value(0).toLongLong();
+        query.finish();
+        return count;
+    };
     for (int v = version; v < History::kSchemaVersion; ++v) {
         for (const char *statement : kUpgrades[v]) {
             if (!run(query, QString::fromLatin1(statement)))
                 return rollBack(FileState::Unusable);
         }
     }
+    const qint64 schemaBefore = schemaCount();
+    for (const char *statement : kIndexes) {
+        if (!run(query, QString::fromLatin1(statement)))
+            return rollBack(FileState::Unusable);
+    }
+    const qint64 schemaAfter = schemaCount();
+    if (schemaBefore < 0 || schemaAfter < 0)
+        return rollBack(FileState::Unusable);
     // Also the write that shows whether the file can be written at all (a
     // read-only file takes the lock above, and fails only here). A file
     // already at our version is rolled back, so opening it changes nothing.
     // PRAGMA takes no bound values; the number is our own constant.
     if (!run(query, QStringLiteral("PRAGMA user_version = %1").arg(History::kSchemaVersion)))
         return rollBack(FileState::Unusable);
-    if (version == History::kSchemaVersion)
+    if (version == History::kSchemaVersion && schemaAfter == schemaBefore)
         return run(query, QStringLiteral("ROLLBACK")) ? FileState::Ready : FileState::Unusable;
     if (!run(query, QStringLiteral("COMMIT")))
         return rollBack(FileState::Unusable);
@@ -282,6 +316,44 @@ bool setAside(const QString &path, const QDateTime &now)
     return true;
 }
 
+// Opens the file at the connection's name, setting aside one that is not a
+// usable history and starting a new one in its place.
+bool openFile(QSqlDatabase &db, const QString &path, const QDateTime &now)
+{
+    // Twice at most: the file as found, then a new one after setting it aside.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        FileState state = QFile::exists(path) ? look(db) : FileState::Ready;
+        if (state == FileState::Ready || state == FileState::Unknown) {
+            state = reopen(db, false) ? prepare(db) : FileState::Unusable;
+            if (state == FileState::Ready)
+                return true;
+            db.close();
+        }
+        if (state != FileState::NotHistory || attempt > 0 || !setAside(path, now))
+            break;
+    }
+    qCWarning(lcHistory) << "history: none is kept this run in" << path;
+    return false;
+}
+
+ConnectionRecord recordFrom(const QSqlQuery &query)
+{
+    ConnectionRecord r;
+    r.id = query.value(0).toLongLong();
+    r.started = timeFrom(query.value(1));
+    r.ended = timeFrom(query.value(2));
+    r.seconds = query.value(3).toLongLong();
+    r.money = query.value(4).toLongLong();
+    r.balance = query.value(5).toLongLong();
+    r.tariff = query.value(6).toString();
+    r.link = query.value(7).toString();
+    r.endedBy = query.value(8).toString();
+    r.connection = query.value(9).toString();
+    r.received = countFrom(query.value(10));
+    r.sent = countFrom(query.value(11));
+    return r;
+}
+
 QAtomicInteger<quint64> s_nextConnection;
 
 } // namespace
@@ -313,22 +385,20 @@ bool History::open()
         qCWarning(lcHistory) << "history: no SQLite driver for Qt; no history is kept";
         return false;
     }
-    // Twice at most: the file as found, then a new one after setting it aside.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        FileState state = QFile::exists(m_path) ? look(db) : FileState::Ready;
-        if (state == FileState::Ready || state == FileState::Unknown) {
-            state = reopen(db, false) ? prepare(db) : FileState::Unusable;
-            if (state == FileState::Ready) {
-                m_open = true;
-                return true;
-            }
-            db.close();
-        }
-        if (state != FileState::NotHistory || attempt > 0 || !setAside(m_path, m_clock.localNow()))
-            break;
-    }
-    qCWarning(lcHistory) << "history: none is kept this run in" << m_path;
-    return false;
+    m_open = openFile(db, m_path, m_clock.localNow());
+    return m_open;
+}
+
+void History::failed(const QSqlQuery &query, const char *what) const
+{
+    const QSqlError error = query.lastError();
+    qCWarning(lcHistory) << "history: cannot" << what << ":" << error.text();
+    if (!isDamage(error))
+        return;
+    qCWarning(lcHistory) << "history:" << m_path << "is damaged";
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    db.close();
+    m_open = setAside(m_path, m_clock.localNow()) && openFile(db, m_path, m_clock.localNow());
 }
 
 bool History::isOpen() const
@@ -345,7 +415,7 @@ int History::recoverCrashed()
         "UPDATE connections SET ended_by = :crash WHERE ended_by IS NULL OR ended_by = ''"));
     query.bindValue(QStringLiteral(":crash"), QStringLiteral("crash"));
     if (!query.exec()) {
-        qCWarning(lcHistory) << "history: cannot end crashed rows:" << query.lastError().text();
+        failed(query, "end crashed rows");
         return 0;
     }
     return query.numRowsAffected();
@@ -375,7 +445,7 @@ qint64 History::begin(const ConnectionRecord &record)
     query.bindValue(QStringLiteral(":sent"), countValue(record.sent));
     query.bindValue(QStringLiteral(":ended_by"), endedByValue(record.endedBy));
     if (!query.exec()) {
-        qCWarning(lcHistory) << "history: cannot add a connection:" << query.lastError().text();
+        failed(query, "add a connection");
         return 0;
     }
     return query.lastInsertId().toLongLong();
@@ -399,8 +469,7 @@ bool History::update(const ConnectionRecord &record)
     query.bindValue(QStringLiteral(":sent"), countValue(record.sent));
     query.bindValue(QStringLiteral(":id"), record.id);
     if (!query.exec()) {
-        qCWarning(lcHistory) << "history: cannot update connection" << record.id << ":"
-                             << query.lastError().text();
+        failed(query, "update a connection");
         return false;
     }
     return query.numRowsAffected() == 1;
@@ -408,36 +477,72 @@ bool History::update(const ConnectionRecord &record)
 
 QList<ConnectionRecord> History::connections() const
 {
+    return page(nullptr, std::numeric_limits<int>::max());
+}
+
+QList<ConnectionRecord> History::page(const ConnectionRecord *after, int count) const
+{
     QList<ConnectionRecord> records;
-    if (!m_open)
+    if (!m_open || count <= 0)
         return records;
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     query.setForwardOnly(true);
-    // julianday() reads the offset, so the order is that of the instants even
-    // where an autumn night repeats an hour of local time.
-    if (!query.exec(QStringLiteral("SELECT %1 FROM connections"
-                                   " ORDER BY julianday(started) DESC, id DESC")
-                        .arg(QLatin1String(kColumns)))) {
-        qCWarning(lcHistory) << "history: cannot read:" << query.lastError().text();
+    // The start of the range stands alone in the first term, where SQLite
+    // finds it in the index; a row value would make it scan from the top.
+    const QString range = after ? QStringLiteral(" WHERE julianday(started) <= julianday(:s1)"
+                                                  " AND (julianday(started) < julianday(:s2)"
+                                                  " OR id < :id)")
+                                 : QString();
+    query.prepare(QStringLiteral("SELECT %1 FROM connections%2"
+                                 " ORDER BY julianday(started) DESC, id DESC LIMIT :count")
+                      .arg(QLatin1String(kColumns), range));
+    if (after) {
+        query.bindValue(QStringLiteral(":s1"), timeValue(after->started));
+        query.bindValue(QStringLiteral(":s2"), timeValue(after->started));
+        query.bindValue(QStringLiteral(":id"), after->id);
+    }
+    query.bindValue(QStringLiteral(":count"), count);
+    if (!query.exec()) {
+        failed(query, "read connections");
         return records;
     }
-    while (query.next()) {
-        ConnectionRecord r;
-        r.id = query.value(0).toLongLong();
-        r.started = timeFrom(query.value(1));
-        r.ended = timeFrom(query.value(2));
-        r.seconds = query.value(3).toLongLong();
-        r.money = query.value(4).toLongLong();
-        r.balance = query.value(5).toLongLong();
-        r.tariff = query.value(6).toString();
-        r.link = query.value(7).toString();
-        r.endedBy = query.value(8).toString();
-        r.connection = query.value(9).toString();
-        r.received = countFrom(query.value(10));
-        r.sent = countFrom(query.value(11));
-        records.append(r);
+    while (query.next())
+        records.append(recordFrom(query));
+    // A damaged page can show in the middle of the rows.
+    if (query.lastError().isValid()) {
+        failed(query, "read connections");
+        return {};
     }
     return records;
+}
+
+QList<HistorySums::Sum> History::daySums(QDate first, QDate last) const
+{
+    QList<HistorySums::Sum> sums;
+    if (!m_open || !first.isValid() || !last.isValid() || first > last)
+        return sums;
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.setForwardOnly(true);
+    // Every start of a day D sorts from the text "D" up to, not including,
+    // the text of the next day, so the range is a stretch of the index.
+    query.prepare(QStringLiteral(
+        "SELECT substr(started, 1, 10), sum(seconds), sum(money) FROM connections"
+        " WHERE started >= :from AND started < :to GROUP BY substr(started, 1, 10)"));
+    query.bindValue(QStringLiteral(":from"), first.toString(Qt::ISODate));
+    query.bindValue(QStringLiteral(":to"), last.addDays(1).toString(Qt::ISODate));
+    if (!query.exec()) {
+        failed(query, "sum the days");
+        return sums;
+    }
+    while (query.next()) {
+        sums.append({QDate::fromString(query.value(0).toString(), Qt::ISODate),
+                     query.value(1).toLongLong(), query.value(2).toLongLong()});
+    }
+    if (query.lastError().isValid()) {
+        failed(query, "sum the days");
+        return {};
+    }
+    return sums;
 }
 
 qint64 History::dataBetween(const QDate &from, const QDate &until) const
@@ -445,14 +550,14 @@ qint64 History::dataBetween(const QDate &from, const QDate &until) const
     if (!m_open)
         return 0;
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    // The local day a connection started on is the date its text starts with.
+    // Every start of a local day D sorts from the text "D" on, so the days
+    // are a stretch of the index on started.
     query.prepare(QStringLiteral("SELECT COALESCE(SUM(COALESCE(received, 0) + COALESCE(sent, 0)), 0)"
-                                 " FROM connections WHERE substr(started, 1, 10) >= :from"
-                                 " AND substr(started, 1, 10) < :until"));
+                                 " FROM connections WHERE started >= :from AND started < :until"));
     query.bindValue(QStringLiteral(":from"), from.toString(Qt::ISODate));
     query.bindValue(QStringLiteral(":until"), until.toString(Qt::ISODate));
     if (!query.exec() || !query.next()) {
-        qCWarning(lcHistory) << "history: cannot sum the data:" << query.lastError().text();
+        failed(query, "sum the data");
         return 0;
     }
     return query.value(0).toLongLong();

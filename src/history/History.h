@@ -1,25 +1,30 @@
 #pragma once
 
 #include "history/ConnectionRecord.h"
+#include "history/HistoryView.h"
 
 #include <QList>
+#include <QString>
 
 class Clock;
 class QDate;
-#include <QString>
+class QSqlQuery;
 
 // The connection history in kalvine-history.sqlite beside kalvine.ini: a row
 // per counted connection, written when it starts and brought up to date at
 // every balance checkpoint, so a crash leaves the row with its last one. A
 // history that cannot be opened or written never stops the counting: every
-// call then does nothing and says so by its result.
-class History
+// call then does nothing and says so by its result. Opening reads a few
+// pages whatever the size of the file; a damaged page met later fails the
+// call that meets it, and the file is then kept aside and a new one started,
+// as when the damage shows on opening.
+class History final : public HistoryView
 {
 public:
     // clock gives the time a kept damaged file is named after; it must
     // outlive the history.
     History(QString path, const Clock &clock);
-    ~History();
+    ~History() override;
     History(const History &) = delete;
     History &operator=(const History &) = delete;
 
@@ -33,7 +38,7 @@ public:
     bool isOpen() const;
 
     // Rows left without an end by a meter that died are ended as "crash".
-    // Returns how many.
+    // Returns how many. Reads only those rows, through an index of its own.
     int recoverCrashed();
 
     // A new connection; its row id, or 0 when it could not be written.
@@ -49,12 +54,25 @@ public:
     // Every connection, newest first: by the instant it started, then by id.
     QList<ConnectionRecord> connections() const;
 
+    // The sums by the local date each connection started on, its first ten
+    // characters as stored, through an index on the start.
+    QList<HistorySums::Sum> daySums(QDate first, QDate last) const override;
+    // A page of connections() from the index of their order; it costs the
+    // same at the end of the history as at its start.
+    QList<ConnectionRecord> page(const ConnectionRecord *after, int count) const override;
+
     // The schema this program writes.
     static constexpr int kSchemaVersion = 4;
 
 private:
+    // Logs a failed statement; a damaged file is set aside and a new history
+    // started, so that the calls after this one work.
+    void failed(const QSqlQuery &query, const char *what) const;
+
     QString m_path;
     const Clock &m_clock;
     QString m_connectionName;
-    bool m_open = false;
+    // A read that meets damage starts a new file, which a caller of a const
+    // call sees only as the history it already was told had failed.
+    mutable bool m_open = false;
 };

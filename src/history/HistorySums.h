@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QList>
 
+class HistoryView;
+
 // The time and money of the history summed by calendar day and month. A
 // connection counts whole in the day it started, that day taken in the UTC
 // offset its start carries: the date the user's clock showed when it began,
@@ -32,8 +34,19 @@ QList<Sum> perDay(const QList<ConnectionRecord> &records, QDate lastDay, int cou
 // of it), the oldest first.
 QList<Sum> perMonth(const QList<ConnectionRecord> &records, QDate lastMonth, int count);
 
+// The same from sums that are already by day (a day any number of times, in
+// any order), as the history file gives them.
+QList<Sum> perDay(const QList<Sum> &days, QDate lastDay, int count);
+QList<Sum> perMonth(const QList<Sum> &days, QDate lastMonth, int count);
+
 Sum dayTotal(const QList<ConnectionRecord> &records, QDate day);
 // The month of `month`, any day of it.
 Sum monthTotal(const QList<ConnectionRecord> &records, QDate month);
+
+// The same from a history's sums by day, which reads only the days asked.
+QList<Sum> perDay(const HistoryView &history, QDate lastDay, int count);
+QList<Sum> perMonth(const HistoryView &history, QDate lastMonth, int count);
+Sum dayTotal(const HistoryView &history, QDate day);
+Sum monthTotal(const HistoryView &history, QDate month);
 
 } // namespace HistorySums

@@ -1,7 +1,9 @@
 #include "statistics/FrmStatistics.h"
 
 #include "statistics/BarChart.h"
+#include "statistics/ConnectionListModel.h"
 #include "statistics/HistoryCsv.h"
+#include "history/HistoryList.h"
 #include "history/HistorySums.h"
 #include "settings/Digits.h"
 #include "settings/Money.h"
@@ -25,7 +27,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSaveFile>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -82,8 +84,6 @@ T *named(T *widget, const char *name)
     widget->setObjectName(QLatin1String(name));
     return widget;
 }
-
-enum Column { StartColumn, LengthColumn, MoneyColumn, BalanceColumn, ColumnCount };
 
 } // namespace
 
@@ -179,18 +179,22 @@ FrmStatistics::FrmStatistics(const Clock &clock, QWidget *parent)
 
     GrpConnections = named(new QGroupBox(this), "GrpConnections");
     auto *list = new QVBoxLayout(GrpConnections);
-    LstConnections = named(new QTreeWidget(GrpConnections), "LstConnections");
-    LstConnections->setColumnCount(ColumnCount);
+    LstConnections = named(new QTreeView(GrpConnections), "LstConnections");
+    m_rows = new ConnectionListModel(LstConnections);
+    LstConnections->setModel(m_rows);
     LstConnections->setRootIsDecorated(false);
+    LstConnections->setItemsExpandable(false);
     LstConnections->setUniformRowHeights(true);
     LstConnections->setAlternatingRowColors(true);
     LstConnections->setSelectionMode(QAbstractItemView::SingleSelection);
     LstConnections->header()->setStretchLastSection(false);
-    LstConnections->header()->setSectionResizeMode(StartColumn, QHeaderView::Stretch);
-    for (int column : {LengthColumn, MoneyColumn, BalanceColumn}) {
+    LstConnections->header()->setSectionResizeMode(ConnectionListModel::StartColumn,
+                                                   QHeaderView::Stretch);
+    // Sized to the rows fetched, not to every row of the history.
+    LstConnections->header()->setResizeContentsPrecision(ConnectionListModel::kPageRows);
+    for (int column : {ConnectionListModel::LengthColumn, ConnectionListModel::MoneyColumn,
+                       ConnectionListModel::BalanceColumn})
         LstConnections->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-        LstConnections->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
-    }
     list->addWidget(LstConnections);
 
     CmdExport = named(new QPushButton(this), "CmdExport");
@@ -257,8 +261,8 @@ void FrmStatistics::setLanguage(bool russian)
             box->setTitle(text);
         else if (auto *field = qobject_cast<QLineEdit *>(widget))
             field->setPlaceholderText(text);
-        else if (auto *tree = qobject_cast<QTreeWidget *>(widget))
-            tree->setHeaderLabels(text.split(u'|'));
+        else if (widget == LstConnections)
+            m_rows->setHeadings(text.split(u'|'));
         else if (auto *chart = qobject_cast<BarChart *>(widget))
             chart->setEmptyText(text);
     }
@@ -271,25 +275,39 @@ void FrmStatistics::setLanguage(bool russian)
     refreshChart();
 }
 
-void FrmStatistics::setConnections(const QList<ConnectionRecord> &records)
+void FrmStatistics::setHistory(const HistoryView &history)
 {
-    m_records = records;
-    std::stable_sort(m_records.begin(), m_records.end(),
-                     [](const ConnectionRecord &a, const ConnectionRecord &b) {
-                         if (a.started != b.started)
-                             return a.started > b.started;
-                         return a.id > b.id;
-                     });
+    m_history = &history;
     m_now = m_clock.localNow();
     refreshTotals();
     refreshChart();
     refreshList();
 }
 
+void FrmStatistics::setConnections(const QList<ConnectionRecord> &records)
+{
+    // The list shown goes only after the window has let go of it.
+    auto list = std::make_unique<HistoryList>(records);
+    setHistory(*list);
+    m_list = std::move(list);
+}
+
+QList<ConnectionRecord> FrmStatistics::connections() const
+{
+    QList<ConnectionRecord> records;
+    if (!m_history)
+        return records;
+    for (QList<ConnectionRecord> page = m_history->page(nullptr, ConnectionListModel::kPageRows);
+         !page.isEmpty();
+         page = m_history->page(&records.constLast(), ConnectionListModel::kPageRows))
+        records.append(page);
+    return records;
+}
+
 void FrmStatistics::refreshTotals()
 {
-    const HistorySums::Sum month = HistorySums::monthTotal(m_records, m_now.date());
-    const HistorySums::Sum today = HistorySums::dayTotal(m_records, m_now.date());
+    const HistorySums::Sum month = HistorySums::monthTotal(*m_history, m_now.date());
+    const HistorySums::Sum today = HistorySums::dayTotal(*m_history, m_now.date());
     LblMonthTime->setText(TimeText::durationText(month.seconds));
     LblMonthMoney->setText(Money::groupedText(month.money));
     LblTodayTime->setText(TimeText::durationText(today.seconds));
@@ -304,8 +322,9 @@ void FrmStatistics::refreshChart()
     const QLocale locale;
     const QLocale words = languageLocale(m_russian);
     const QList<HistorySums::Sum> sums =
-        days ? HistorySums::perDay(m_records, m_now.date(), kDays)
-             : HistorySums::perMonth(m_records, m_now.date(), kMonths);
+        !m_history ? QList<HistorySums::Sum>()
+        : days     ? HistorySums::perDay(*m_history, m_now.date(), kDays)
+                   : HistorySums::perMonth(*m_history, m_now.date(), kMonths);
     QList<BarChart::Bar> bars;
     bars.reserve(sums.size());
     for (const HistorySums::Sum &sum : sums) {
@@ -326,23 +345,7 @@ void FrmStatistics::refreshChart()
 
 void FrmStatistics::refreshList()
 {
-    LstConnections->clear();
-    QList<QTreeWidgetItem *> items;
-    items.reserve(m_records.size());
-    const QLocale locale;
-    for (const ConnectionRecord &record : m_records) {
-        auto *item = new QTreeWidgetItem;
-        // The start as the user's clock showed it, in the offset it carries,
-        // the same day the sums count it in.
-        item->setText(StartColumn, locale.toString(record.started, QLocale::ShortFormat));
-        item->setText(LengthColumn, TimeText::durationText(record.seconds));
-        item->setText(MoneyColumn, Money::groupedText(record.money));
-        item->setText(BalanceColumn, Money::groupedText(record.balance));
-        for (int column : {LengthColumn, MoneyColumn, BalanceColumn})
-            item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
-        items.append(item);
-    }
-    LstConnections->addTopLevelItems(items);
+    m_rows->setHistory(m_history);
 }
 
 void FrmStatistics::setLimits(std::optional<qint64> warnBelow, bool hangUpAtZero)
@@ -389,8 +392,7 @@ bool FrmStatistics::exportCsv()
         return false;
     m_exportFolder = QFileInfo(path).absolutePath();
     QSaveFile file(path);
-    const QByteArray csv = historyCsv(m_records);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !writeHistoryCsv(file, *m_history) || !file.commit()) {
         MessageBox::warning(this, windowTitle(),
                             caption("ExportFailed").arg(QDir::toNativeSeparators(path)));
         return false;

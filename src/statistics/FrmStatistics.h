@@ -8,10 +8,14 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class BarChart;
 class Clock;
+class ConnectionListModel;
+class HistoryList;
+class HistoryView;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -19,13 +23,16 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTreeWidget;
+class QTreeView;
 
 // The statistics window: what this month and today cost, a bar chart of the
 // money per day of the last 31 days or per month of the last 12, every
 // connection newest first, the export of the history as CSV, and the balance
-// limits. It shows what it is given and reports the user's edits of the
-// limits by a signal; it reads no file itself. Closing it only hides it.
+// limits. It shows the history it is handed and reports the user's edits of
+// the limits by a signal; it reads no file itself. It asks the history for
+// the sums of the days it shows and for the connections a page at a time as
+// the list scrolls, so a history of years opens as fast as a new one.
+// Closing it only hides it.
 // Widgets are public for the tests.
 class FrmStatistics : public QWidget
 {
@@ -50,9 +57,14 @@ public:
     explicit FrmStatistics(const Clock &clock, QWidget *parent = nullptr);
     ~FrmStatistics() override;
 
+    // Shows this history as of the clock's now, and again at every call; it
+    // must outlive the window or be replaced.
+    void setHistory(const HistoryView &history);
     // Shows these connections, in any order, as of the clock's now.
     void setConnections(const QList<ConnectionRecord> &records);
-    const QList<ConnectionRecord> &connections() const { return m_records; }
+    // Every connection of the history shown, newest first, read from it now
+    // (the window itself reads only what it shows).
+    QList<ConnectionRecord> connections() const;
 
     // Writes every caption in one language. The numbers, dates and times
     // keep the locale's format whatever the language.
@@ -89,9 +101,10 @@ public:
     QRadioButton *OptMonths;
     BarChart *Chart;
 
-    // The connections, newest first: start, length, money, balance after.
+    // The connections, newest first: start, length, money, balance after;
+    // its model fetches them as the list scrolls.
     QGroupBox *GrpConnections;
-    QTreeWidget *LstConnections;
+    QTreeView *LstConnections;
 
     // Limits.
     QGroupBox *GrpLimits;
@@ -121,7 +134,10 @@ private:
     void warnEdited();
     void showWarnBelow();
 
-    QList<ConnectionRecord> m_records;
+    const HistoryView *m_history = nullptr;
+    // The history of setConnections().
+    std::unique_ptr<HistoryList> m_list;
+    ConnectionListModel *m_rows;
     const Clock &m_clock;
     QDateTime m_now;
     bool m_russian = true;

@@ -1,10 +1,11 @@
 #include "statistics/HistoryCsv.h"
 
+#include "history/HistoryView.h"
 #include "settings/IsoTime.h"
 #include "settings/Money.h"
 
+#include <QIODevice>
 #include <QStringList>
-
 
 namespace {
 
@@ -44,19 +45,51 @@ QString line(const QStringList &fields)
     return cells.join(u',') + QStringLiteral("\r\n");
 }
 
-} // namespace
-
-QByteArray historyCsv(const QList<ConnectionRecord> &records)
+QString header()
 {
-    QString csv = line({QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("seconds"),
-                        QStringLiteral("money"), QStringLiteral("balance"),
-                        QStringLiteral("tariff"), QStringLiteral("link"),
-                        QStringLiteral("ended by")});
+    return line({QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("seconds"),
+                 QStringLiteral("money"), QStringLiteral("balance"), QStringLiteral("tariff"),
+                 QStringLiteral("link"), QStringLiteral("ended by")});
+}
+
+QString lines(const QList<ConnectionRecord> &records)
+{
+    QString csv;
     for (const ConnectionRecord &record : records) {
         csv += line({IsoTime::text(record.started), IsoTime::text(record.ended),
                      QString::number(record.seconds), Money::decimalText(record.money),
                      Money::decimalText(record.balance), text(record.tariff), text(record.link),
                      text(record.endedBy)});
     }
-    return csv.toUtf8();
+    return csv;
+}
+
+bool write(QIODevice &out, const QString &part)
+{
+    const QByteArray bytes = part.toUtf8();
+    return out.write(bytes) == bytes.size();
+}
+
+constexpr int kPageRows = 1000;
+
+} // namespace
+
+QByteArray historyCsv(const QList<ConnectionRecord> &records)
+{
+    return (header() + lines(records)).toUtf8();
+}
+
+bool writeHistoryCsv(QIODevice &out, const HistoryView &history)
+{
+    if (!write(out, header()))
+        return false;
+    QList<ConnectionRecord> page = history.page(nullptr, kPageRows);
+    while (!page.isEmpty()) {
+        if (!write(out, lines(page)))
+            return false;
+        if (page.size() < kPageRows)
+            break;
+        page = history.page(&page.constLast(), kPageRows);
+    }
+    return true;
 }

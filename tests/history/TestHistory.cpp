@@ -327,7 +327,10 @@ private slots:
     void currentVersionIsNotWritten();
     void textThatLooksLikeSql_data();
     void textThatLooksLikeSql();
+    void newestFirst_data();
     void newestFirst();
+    void damageMetLaterSetsTheFileAside();
+    void olderFileGetsItsIndexes();
     void refusedWrites();
     void lockedFileDoesNotBlock();
 
@@ -887,13 +890,25 @@ void TestHistory::textThatLooksLikeSql()
     QCOMPARE(sql(path(), {QStringLiteral("SELECT count(*) FROM connections")}).toInt(), 2);
 }
 
+void TestHistory::newestFirst_data()
+{
+    QTest::addColumn<int>("pageRows"); // 0: connections() at once
+    QTest::newRow("the whole list") << 0;
+    for (int rows : {1, 2, 3, 7})
+        QTest::addRow("%d a page", rows) << rows;
+}
+
+// Begun out of order; B, D and F start in the repeated autumn hour, after A
+// although their local time reads earlier, and at the same instant, which
+// the id orders. Read at once or page after page, each from the last row of
+// the one before.
 void TestHistory::newestFirst()
 {
-    // Begun out of order; B and D start in the repeated autumn hour, after A
-    // although their local time reads earlier, and D after B at the same instant.
+    QFETCH(int, pageRows);
     const QList<QPair<QString, QDateTime>> begun = {
         {QStringLiteral("E"), at("2024-10-28T00:00:00+01:00")},
         {QStringLiteral("A"), at("2024-10-27T02:30:00+02:00")},
+        {QStringLiteral("F"), at("2024-10-27T02:15:00+01:00")},
         {QStringLiteral("C"), at("2024-10-26T23:00:00+02:00")},
         {QStringLiteral("B"), at("2024-10-27T02:15:00+01:00")},
         {QStringLiteral("D"), at("2024-10-27T02:15:00+01:00")},
@@ -903,9 +918,84 @@ void TestHistory::newestFirst()
     for (const auto &[name, started] : begun)
         QVERIFY(history.begin(record(started, name)) > 0);
     QString order;
-    for (const ConnectionRecord &r : history.connections())
-        order += r.tariff;
-    QCOMPARE(order, QStringLiteral("EDBAC"));
+    if (pageRows == 0) {
+        for (const ConnectionRecord &r : history.connections())
+            order += r.tariff;
+    }
+    QList<ConnectionRecord> page;
+    if (pageRows > 0)
+        page = history.page(nullptr, pageRows);
+    for (int pages = 0; !page.isEmpty() && pages <= begun.size(); ++pages) {
+        QVERIFY(page.size() <= pageRows);
+        for (const ConnectionRecord &r : page)
+            order += r.tariff;
+        page = history.page(&page.constLast(), pageRows);
+    }
+    QCOMPARE(order, QStringLiteral("EDBFAC"));
+}
+
+// Opening reads a few pages only, so a page damaged in the middle of the
+// file shows first to the call that meets it: that call fails and says so,
+// the file is kept aside as it was, and the next calls write a new history.
+void TestHistory::damageMetLaterSetsTheFileAside()
+{
+    QByteArray bytes = m_history;
+    const qsizetype pageSize = qFromBigEndian<quint16>(bytes.constData() + 16);
+    const qsizetype pages = bytes.size() / pageSize;
+    QVERIFY(pages > 8);
+    for (qsizetype page = pages / 3; page < 2 * pages / 3; ++page)
+        std::fill(bytes.begin() + page * pageSize, bytes.begin() + (page + 1) * pageSize, '\xff');
+    QVERIFY(writeBytes(path(), bytes));
+
+    History history(path(), testClock());
+    QVERIFY(history.open());
+    QCOMPARE(setAsideIn(m_dir->path()), QStringList());
+
+    // The list meets the damage.
+    QVERIFY(history.connections().isEmpty());
+    const QStringList aside = setAsideIn(m_dir->path());
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readBytes(m_dir->filePath(aside.first())).left(pages / 3 * pageSize),
+             bytes.left(pages / 3 * pageSize));
+
+    ConnectionRecord r = record(localAt("2024-05-01T10:00:00"), kNight);
+    r.id = history.begin(r);
+    QCOMPARE(r.id, 1);
+    r.endedBy = QStringLiteral("disconnect");
+    QVERIFY(history.update(r));
+    const QList<ConnectionRecord> rows = history.connections();
+    QCOMPARE(rows.size(), 1);
+    COMPARE_RECORDS(rows.first(), r);
+}
+
+// A history of the same version from a Kalvine that read it whole gets the
+// indexes a new file has.
+void TestHistory::olderFileGetsItsIndexes()
+{
+    const QString indexes = QStringLiteral(
+        "SELECT group_concat(sql, ';') FROM"
+        " (SELECT sql FROM sqlite_master WHERE type = 'index' ORDER BY name)");
+    {
+        History history(path(), testClock());
+        QVERIFY(history.open());
+        QVERIFY(history.begin(record(localAt("2024-05-01T10:00:00"), kNight)) > 0);
+    }
+    const QString made = sql(path(), {indexes}).toString();
+    QVERIFY(!made.isEmpty());
+    QStringList drops;
+    for (const QString &name :
+         sql(path(), {QStringLiteral("SELECT group_concat(name) FROM sqlite_master"
+                                     " WHERE type = 'index'")})
+             .toString()
+             .split(u','))
+        drops << QStringLiteral("DROP INDEX ") + name;
+    sql(path(), drops, false);
+    QCOMPARE(sql(path(), {indexes}).toString(), QString());
+
+    History history(path(), testClock());
+    QVERIFY(history.open());
+    QCOMPARE(sql(path(), {indexes}).toString(), made);
+    QCOMPARE(history.connections().size(), 1);
 }
 
 void TestHistory::refusedWrites()

@@ -1,8 +1,9 @@
 // The time and money per day and per month, in Europe/Berlin: connections just
 // before and after local midnight at a month's end, a year's end, and the two
 // nights of 2024 whose days have 23 and 25 hours. Each table is summed from
-// the records as the strip makes them and again from the rows the history
-// file gives back, so an offset lost on the way moves a connection's day.
+// the records as the strip makes them, again from the rows the history file
+// gives back, so an offset lost on the way moves a connection's day, and by
+// the file's own sums of days, which must follow the same rules.
 #include "history/History.h"
 #include "history/HistorySums.h"
 #include "../support/FakeClock.h"
@@ -58,21 +59,37 @@ Sum sum(int y, int m, int d, qint64 seconds = 0, qint64 money = 0)
     return {QDate(y, m, d), seconds, money};
 }
 
+// A history file holding the records, as the meter writes them.
+class StoredHistory
+{
+public:
+    explicit StoredHistory(const QList<ConnectionRecord> &records)
+        : m_history(m_dir.filePath(QStringLiteral("kalvine-history.sqlite")), m_clock)
+    {
+        m_ok = m_history.open();
+        for (ConnectionRecord r : records) {
+            r.id = m_history.begin(r);
+            m_ok = m_ok && r.id != 0 && m_history.update(r);
+        }
+    }
+    // Null when the file could not be written.
+    const History *history() const { return m_ok ? &m_history : nullptr; }
+
+private:
+    QTemporaryDir m_dir;
+    const FakeClock m_clock;
+    History m_history;
+    bool m_ok = false;
+};
+
 // The records as a later run of the meter reads them from the history file.
 QList<ConnectionRecord> storedAndReadBack(const QList<ConnectionRecord> &records)
 {
-    QTemporaryDir dir;
-    const FakeClock clock;
-    History history(dir.filePath(QStringLiteral("kalvine-history.sqlite")), clock);
-    if (!history.open())
-        return {};
-    for (ConnectionRecord r : records) {
-        r.id = history.begin(r);
-        if (r.id == 0 || !history.update(r))
-            return {};
-    }
-    return history.connections();
+    const StoredHistory stored(records);
+    return stored.history() ? stored.history()->connections() : QList<ConnectionRecord>();
 }
+
+
 
 // Connections on both sides of midnight at the ends of January 2024 and of
 // 2023, and around the summer-time changes of 31 March and 27 October 2024.
@@ -116,7 +133,13 @@ private slots:
     void perMonth();
     void totals_data();
     void totals();
+    void startWithAnotherOffset_data();
     void startWithAnotherOffset();
+
+private:
+    const History &storedNights() const { return *m_nights->history(); }
+
+    std::unique_ptr<StoredHistory> m_nights;
 };
 
 void TestHistorySums::initTestCase()
@@ -126,6 +149,9 @@ void TestHistorySums::initTestCase()
     QCOMPARE(QDate(2024, 10, 27).startOfDay().secsTo(QDate(2024, 10, 28).startOfDay()), 25 * 3600);
     const QList<ConnectionRecord> back = storedAndReadBack(nights());
     QCOMPARE(back.size(), nights().size());
+    m_nights = std::make_unique<StoredHistory>(nights());
+    QVERIFY(m_nights->history());
+    QCOMPARE(storedNights().connections(), back);
 }
 
 void TestHistorySums::perDay_data()
@@ -168,6 +194,7 @@ void TestHistorySums::perDay()
 
     QCOMPARE(HistorySums::perDay(nights(), lastDay, count), expected);
     QCOMPARE(HistorySums::perDay(storedAndReadBack(nights()), lastDay, count), expected);
+    QCOMPARE(HistorySums::perDay(storedNights(), lastDay, count), expected);
 }
 
 void TestHistorySums::perMonth_data()
@@ -207,6 +234,7 @@ void TestHistorySums::perMonth()
 
     QCOMPARE(HistorySums::perMonth(nights(), lastMonth, count), expected);
     QCOMPARE(HistorySums::perMonth(storedAndReadBack(nights()), lastMonth, count), expected);
+    QCOMPARE(HistorySums::perMonth(storedNights(), lastMonth, count), expected);
 }
 
 void TestHistorySums::totals_data()
@@ -239,18 +267,50 @@ void TestHistorySums::totals()
         QCOMPARE(HistorySums::dayTotal(records, day), dayTotal);
         QCOMPARE(HistorySums::monthTotal(records, day), monthTotal);
     }
+    QCOMPARE(HistorySums::dayTotal(storedNights(), day), dayTotal);
+    QCOMPARE(HistorySums::monthTotal(storedNights(), day), monthTotal);
+}
+
+void TestHistorySums::startWithAnotherOffset_data()
+{
+    QTest::addColumn<QString>("started");
+    QTest::addColumn<QDate>("berlinDate");
+    QTest::addColumn<QList<Sum>>("days");   // the day before and the day it counts in
+    QTest::addColumn<QList<Sum>>("months"); // the month it counts in and the next
+
+    // Begun at half past midnight in Moscow, when Berlin's clocks still read
+    // the day before: it counts in the day the meter showed when it began.
+    QTest::newRow("east, the day after Berlin's")
+        << "2024-05-10T00:30:00+03:00" << QDate(2024, 5, 9)
+        << QList<Sum>{sum(2024, 5, 9), sum(2024, 5, 10, 600, 278)}
+        << QList<Sum>{sum(2024, 5, 1, 600, 278), sum(2024, 6, 1)};
+    // West of UTC on the last evening of a year, already the new year in
+    // Berlin: the old year's day and month.
+    QTest::newRow("west, the year before Berlin's")
+        << "2024-12-31T23:30:00-03:00" << QDate(2025, 1, 1)
+        << QList<Sum>{sum(2024, 12, 30), sum(2024, 12, 31, 600, 278)}
+        << QList<Sum>{sum(2024, 12, 1, 600, 278), sum(2025, 1, 1)};
 }
 
 void TestHistorySums::startWithAnotherOffset()
 {
-    // Begun at half past midnight in Moscow, when Berlin's clocks still read
-    // the day before: it counts in the day the meter showed when it began.
-    const ConnectionRecord moscow = connection(
-        QDateTime::fromString(QStringLiteral("2024-05-10T00:30:00+03:00"), Qt::ISODate), 600, 278);
-    QCOMPARE(moscow.started.toLocalTime().date(), QDate(2024, 5, 9));
-    const QList<Sum> expected = {sum(2024, 5, 9), sum(2024, 5, 10, 600, 278)};
-    QCOMPARE(HistorySums::perDay({moscow}, QDate(2024, 5, 10), 2), expected);
-    QCOMPARE(HistorySums::perDay(storedAndReadBack({moscow}), QDate(2024, 5, 10), 2), expected);
+    QFETCH(QString, started);
+    QFETCH(QDate, berlinDate);
+    QFETCH(QList<Sum>, days);
+    QFETCH(QList<Sum>, months);
+
+    const ConnectionRecord r = connection(QDateTime::fromString(started, Qt::ISODate), 600, 278);
+    QCOMPARE(r.started.toLocalTime().date(), berlinDate);
+    const StoredHistory stored({r});
+    QVERIFY(stored.history());
+    const QDate day = days.last().first;
+    const QDate nextMonth = months.last().first;
+    QCOMPARE(HistorySums::perDay({r}, day, 2), days);
+    QCOMPARE(HistorySums::perDay(storedAndReadBack({r}), day, 2), days);
+    QCOMPARE(HistorySums::perDay(*stored.history(), day, 2), days);
+    QCOMPARE(HistorySums::perMonth({r}, nextMonth, 2), months);
+    QCOMPARE(HistorySums::perMonth(storedAndReadBack({r}), nextMonth, 2), months);
+    QCOMPARE(HistorySums::perMonth(*stored.history(), nextMonth, 2), months);
 }
 
 int main(int argc, char *argv[])

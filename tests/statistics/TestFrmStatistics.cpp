@@ -3,8 +3,12 @@
 // and months as values and as pixels, its tool tips, both languages, the CSV
 // export through the file dialog, and the limits the user edits.
 #include "statistics/BarChart.h"
+#include "statistics/ConnectionListModel.h"
 #include "statistics/FrmStatistics.h"
 #include "statistics/HistoryCsv.h"
+#include "history/History.h"
+#include "history/HistoryList.h"
+#include "settings/Money.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "../support/FakeClock.h"
@@ -23,7 +27,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest>
 
 #include <optional>
@@ -70,6 +74,35 @@ QList<ConnectionRecord> history()
     };
 }
 
+// Many connections, more than a few pages of the list: starts in two
+// offsets, so that the local times' order is not the instants', and every
+// tenth at the same instant as the one before, which the id orders.
+QList<ConnectionRecord> manyConnections(int count)
+{
+    QList<ConnectionRecord> records;
+    const QDateTime base = at(2020, 3, 1, 12, 0);
+    for (int i = 0; i < count; ++i) {
+        QDateTime started = i % 10 == 9 ? records.last().started
+                                        : base.addSecs(qint64(i * 7919 % 1000) * 3600);
+        if (i % 2 == 1)
+            started = started.toOffsetFromUtc(2 * 3600);
+        records.append(record(i + 1, started, 60, i + 1, 100000 - i));
+    }
+    return records;
+}
+
+// A history file holding the records, begun in the order of their ids.
+bool writeHistory(History &history, const QList<ConnectionRecord> &records)
+{
+    if (!history.open())
+        return false;
+    for (const ConnectionRecord &r : records) {
+        if (history.begin(r) != r.id)
+            return false;
+    }
+    return true;
+}
+
 // The same history as a caller might hand it, in no order.
 QList<ConnectionRecord> shuffled()
 {
@@ -78,6 +111,16 @@ QList<ConnectionRecord> shuffled()
 }
 
 const QString kNbsp(QChar(0x00a0));
+
+QString cell(const QTreeView *list, int row, int column, int role = Qt::DisplayRole)
+{
+    return list->model()->index(row, column).data(role).toString();
+}
+
+QString heading(const QTreeView *list, int column)
+{
+    return list->model()->headerData(column, Qt::Horizontal).toString();
+}
 
 bool hasCyrillic(const QString &text)
 {
@@ -112,6 +155,9 @@ private slots:
     void totals_data();
     void totals();
     void listNewestFirst();
+    void listFetchesAsItScrolls_data();
+    void listFetchesAsItScrolls();
+    void historyFileShowsTheSame();
     void chartByDay();
     void chartByMonth();
     void chartDrawsBarsToScale_data();
@@ -173,7 +219,7 @@ void TestFrmStatistics::window()
     QVERIFY(!m_window->isVisible());
     m_window->show();
     QVERIFY(m_window->isVisible());
-    QCOMPARE(m_window->LstConnections->topLevelItemCount(), history().size());
+    QCOMPARE(m_window->LstConnections->model()->rowCount(), history().size());
 }
 
 void TestFrmStatistics::totals_data()
@@ -247,18 +293,20 @@ void TestFrmStatistics::listNewestFirst()
         {"31.01.2026 23:30", "0:30:00", "8,35", "74,95"},
         {"20.12.2025 20:00", "1:00:00", "16,70", "83,30"},
     };
-    QTreeWidget *list = m_window->LstConnections;
-    QCOMPARE(list->columnCount(), 4);
-    QCOMPARE(list->topLevelItemCount(), expected.size());
+    QTreeView *list = m_window->LstConnections;
+    QAbstractItemModel *model = list->model();
+    QCOMPARE(model->columnCount(), 4);
+    QCOMPARE(model->rowCount(), expected.size());
+    QVERIFY(!model->canFetchMore({}));
+    QCOMPARE(m_window->connections(), history());
     for (int row = 0; row < expected.size(); ++row) {
-        const QTreeWidgetItem *item = list->topLevelItem(row);
         for (int column = 0; column < 4; ++column) {
-            QCOMPARE(item->text(column), expected[row][column]);
+            QCOMPARE(cell(list, row, column), expected[row][column]);
+            const auto alignment = model->index(row, column).data(Qt::TextAlignmentRole);
             if (column > 0)
-                QVERIFY(item->textAlignment(column) & Qt::AlignRight);
+                QVERIFY(alignment.value<Qt::Alignment>() & Qt::AlignRight);
         }
     }
-    QCOMPARE(m_window->connections(), history());
 
     // A new list replaces the old one, in a started order broken by id.
     ConnectionRecord twin = history()[1];
@@ -266,9 +314,102 @@ void TestFrmStatistics::listNewestFirst()
     twin.money = 1;
     m_clock.setLocalTime(kNow);
     m_window->setConnections({history()[1], twin});
-    QCOMPARE(list->topLevelItemCount(), 2);
-    QCOMPARE(list->topLevelItem(0)->text(2), QStringLiteral("0,01"));
-    QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("25,05"));
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(cell(list, 0, 2), QStringLiteral("0,01"));
+    QCOMPARE(cell(list, 1, 2), QStringLiteral("25,05"));
+}
+
+void TestFrmStatistics::listFetchesAsItScrolls_data()
+{
+    QTest::addColumn<bool>("file");
+    QTest::newRow("a list") << false;
+    QTest::newRow("a history file") << true;
+}
+
+// The list reads a page at first, and the rest as it is scrolled to the
+// end: every connection once, newest first.
+void TestFrmStatistics::listFetchesAsItScrolls()
+{
+    QFETCH(bool, file);
+    const int count = 2 * ConnectionListModel::kPageRows + 37;
+    const QList<ConnectionRecord> records = manyConnections(count);
+    QTemporaryDir dir;
+    History history(dir.filePath(QStringLiteral("kalvine-history.sqlite")), m_clock);
+    const HistoryList list(records);
+    if (file) {
+        QVERIFY(writeHistory(history, records));
+        m_window->setHistory(history);
+    } else {
+        m_window->setHistory(list);
+    }
+    QTreeView *view = m_window->LstConnections;
+    QAbstractItemModel *model = view->model();
+    QCOMPARE(model->rowCount(), ConnectionListModel::kPageRows);
+
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    for (int i = 0; i < count && model->canFetchMore({}); ++i) {
+        view->scrollToBottom();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(model->rowCount(), count);
+    const QList<ConnectionRecord> &newestFirst = list.records();
+    for (int row = 0; row < count; ++row) {
+        QCOMPARE(cell(view, row, ConnectionListModel::MoneyColumn),
+                 Money::groupedText(newestFirst[row].money));
+        QCOMPARE(cell(view, row, ConnectionListModel::StartColumn),
+                 QLocale().toString(newestFirst[row].started, QLocale::ShortFormat));
+    }
+    // The fixture holds ties, which the id orders.
+    int ties = 0;
+    for (int row = 1; row < count; ++row)
+        ties += newestFirst[row].started == newestFirst[row - 1].started ? 1 : 0;
+    QVERIFY(ties > 0);
+}
+
+// A history file shows the totals, the chart, the list and the export of the
+// same connections handed as a list.
+void TestFrmStatistics::historyFileShowsTheSame()
+{
+    QList<ConnectionRecord> oldestFirst = history();
+    std::reverse(oldestFirst.begin(), oldestFirst.end());
+    QTemporaryDir dir;
+    History file(dir.filePath(QStringLiteral("kalvine-history.sqlite")), m_clock);
+    QVERIFY(writeHistory(file, oldestFirst));
+
+    auto shown = [this](bool months) {
+        if (months)
+            m_window->OptMonths->click();
+        else
+            m_window->OptDays->click();
+        QStringList texts{m_window->LblMonthTime->text(), m_window->LblMonthMoney->text(),
+                          m_window->LblTodayTime->text(), m_window->LblTodayMoney->text()};
+        for (const BarChart::Bar &bar : m_window->Chart->bars())
+            texts << bar.label << QString::number(bar.value) << bar.valueText << bar.toolTip;
+        const QAbstractItemModel *model = m_window->LstConnections->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column)
+                texts << model->index(row, column).data().toString();
+        }
+        return texts;
+    };
+    for (const QDateTime &now : {kNow, at(2026, 11, 13, 12, 0), at(2027, 1, 1, 0, 5)}) {
+        for (bool months : {false, true}) {
+            m_clock.setLocalTime(now);
+            m_window->setConnections(shuffled());
+            const QStringList fromList = shown(months);
+            m_window->setHistory(file);
+            QCOMPARE(shown(months), fromList);
+        }
+    }
+
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("history.csv"));
+    FileDialog::setNextFileName(path);
+    QVERIFY(m_window->exportCsv());
+    QFile csv(path);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QCOMPARE(csv.readAll(), historyCsv(history()));
 }
 
 void TestFrmStatistics::chartByDay()
@@ -460,9 +601,8 @@ QStringList TestFrmStatistics::shownTexts() const
         texts << box->title();
     for (const QLineEdit *field : m_window->findChildren<QLineEdit *>())
         texts << field->text() << field->placeholderText();
-    const QTreeWidgetItem *header = m_window->LstConnections->headerItem();
-    for (int column = 0; column < header->columnCount(); ++column)
-        texts << header->text(column);
+    for (int column = 0; column < m_window->LstConnections->model()->columnCount(); ++column)
+        texts << heading(m_window->LstConnections, column);
     texts << m_window->Chart->emptyText();
     for (const BarChart::Bar &bar : m_window->Chart->bars())
         texts << bar.label << bar.toolTip;
@@ -494,9 +634,9 @@ void TestFrmStatistics::languages()
                 QCOMPARE(box->title(), text);
             else if (auto *field = qobject_cast<QLineEdit *>(widget))
                 QCOMPARE(field->placeholderText(), text);
-            else if (auto *tree = qobject_cast<QTreeWidget *>(widget))
-                QCOMPARE(tree->headerItem()->text(0) + u'|' + tree->headerItem()->text(1) + u'|'
-                             + tree->headerItem()->text(2) + u'|' + tree->headerItem()->text(3),
+            else if (auto *tree = qobject_cast<QTreeView *>(widget))
+                QCOMPARE(heading(tree, 0) + u'|' + heading(tree, 1) + u'|' + heading(tree, 2)
+                             + u'|' + heading(tree, 3),
                          text);
             else if (auto *chart = qobject_cast<BarChart *>(widget))
                 QCOMPARE(chart->emptyText(), text);

@@ -2,7 +2,9 @@
 // decimal-point amounts, times with their offsets, UTF-8 text and the
 // apostrophe that keeps spreadsheet programs from running a text as a formula.
 #include "statistics/HistoryCsv.h"
+#include "history/HistoryList.h"
 
+#include <QBuffer>
 #include <QtTest>
 
 namespace {
@@ -48,6 +50,8 @@ private slots:
     void line_data();
     void line();
     void linesKeepTheListsOrder();
+    void historyWrittenWhole_data();
+    void historyWrittenWhole();
 };
 
 void TestHistoryCsv::emptyHistoryIsTheHeaderAlone()
@@ -175,6 +179,35 @@ void TestHistoryCsv::linesKeepTheListsOrder()
                                  "08:00 - 20:00   016.70,ppp0,crash\r\n";
     QCOMPARE(historyCsv({plain(), older}), kHeader + kPlainLine + olderLine);
     QCOMPARE(historyCsv({older, plain()}), kHeader + olderLine + kPlainLine);
+}
+
+void TestHistoryCsv::historyWrittenWhole_data()
+{
+    QTest::addColumn<int>("count");
+    for (int count : {0, 1, 999, 1000, 1001, 2345})
+        QTest::addRow("%d connections", count) << count;
+}
+
+// A history written a page at a time gives every connection once, newest
+// first, whatever the number of pages.
+void TestHistoryCsv::historyWrittenWhole()
+{
+    QFETCH(int, count);
+    QList<ConnectionRecord> records;
+    for (int i = 0; i < count; ++i) {
+        ConnectionRecord r = plain();
+        r.id = i + 1;
+        // Every third at the same instant as the one before it.
+        r.started = i % 3 == 2 ? records.last().started : at(1, 0, 0, 0).addSecs(i * 37 % 5000);
+        r.money = i;
+        records.append(r);
+    }
+    const HistoryList history(records);
+    QBuffer out;
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QVERIFY(writeHistoryCsv(out, history));
+    QCOMPARE(out.data(), historyCsv(history.records()));
+    QCOMPARE(out.data().count("\r\n"), count + 1);
 }
 
 QTEST_GUILESS_MAIN(TestHistoryCsv)

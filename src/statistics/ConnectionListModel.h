@@ -1,0 +1,44 @@
+#pragma once
+
+#include "history/ConnectionRecord.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QStringList>
+
+class HistoryView;
+
+// The connections of a history newest first, as a table of start, length,
+// money and balance after. It holds the rows fetched so far and reads the
+// next page only when the view scrolls to the end of them, so a history of
+// years costs what the user looks at.
+class ConnectionListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { StartColumn, LengthColumn, MoneyColumn, BalanceColumn, ColumnCount };
+    static constexpr int kPageRows = 200;
+
+    explicit ConnectionListModel(QObject *parent = nullptr);
+
+    // Starts over with this history's first page; it must outlive the model
+    // or be replaced.
+    void setHistory(const HistoryView *history);
+    void setHeadings(const QStringList &headings);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+private:
+    QList<ConnectionRecord> nextPage() const;
+
+    const HistoryView *m_history = nullptr;
+    QList<ConnectionRecord> m_rows;
+    QStringList m_headings;
+    bool m_more = false;
+};
