@@ -22,7 +22,7 @@ int showStatisticsAlone(const QString &appDir, const Clock &clock)
     window.setWindowIcon(FrmAbout::programIcon());
     window.setLanguage(settings.language == 1);
     window.setLimits(settings.warnBelow, settings.hangUpAtZero);
-    window.setConnections(history.connections());
+    window.setHistory(history);
     QObject::connect(&window, &FrmStatistics::limitsChanged,
                      [&file](std::optional<qint64> warnBelow, bool hangUpAtZero) {
                          file.SaveLimits(warnBelow, hangUpAtZero);

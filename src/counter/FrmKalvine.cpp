@@ -297,7 +297,7 @@ void FrmKalvine::drawBalance()
 void FrmKalvine::refreshStatistics()
 {
     if (Statistics && Statistics->isVisible())
-        Statistics->setConnections(m_meter.history().connections());
+        Statistics->setHistory(m_meter.history());
 }
 
 void FrmKalvine::Pokaz(const StoredSettings &settings)
@@ -439,7 +439,7 @@ void FrmKalvine::mnuStat_Click()
     const StoredSettings &settings = m_meter.settings();
     Statistics->setLanguage(russian());
     Statistics->setLimits(settings.warnBelow, settings.hangUpAtZero);
-    Statistics->setConnections(m_meter.history().connections());
+    Statistics->setHistory(m_meter.history());
     Statistics->show();
     Statistics->raise();
     Statistics->activateWindow();
