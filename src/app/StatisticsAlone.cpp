@@ -22,10 +22,19 @@ int showStatisticsAlone(const QString &appDir, const Clock &clock)
     window.setWindowIcon(FrmAbout::programIcon());
     window.setLanguage(settings.language == 1);
     window.setLimits(settings.warnBelow, settings.hangUpAtZero);
+    window.setDataLimits(settings.periodDay, settings.dataWarnMB, settings.dataLimitMB);
     window.setHistory(history);
     QObject::connect(&window, &FrmStatistics::limitsChanged,
                      [&file](std::optional<qint64> warnBelow, bool hangUpAtZero) {
                          file.SaveLimits(warnBelow, hangUpAtZero);
+                     });
+    QObject::connect(&window, &FrmStatistics::dataLimitsChanged,
+                     [&file, &settings](int periodDay, std::optional<qint64> warnMB,
+                                        std::optional<qint64> limitMB) {
+                         settings.periodDay = periodDay;
+                         settings.dataWarnMB = warnMB;
+                         settings.dataLimitMB = limitMB;
+                         file.SaveDataLimits(settings);
                      });
     QApplication::setQuitOnLastWindowClosed(true);
     window.show();

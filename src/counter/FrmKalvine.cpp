@@ -424,6 +424,8 @@ void FrmKalvine::mnuStat_Click()
         Statistics = new FrmStatistics(m_meter.clock());
         Statistics->setWindowIcon(FrmAbout::programIcon());
         connect(Statistics, &FrmStatistics::limitsChanged, &m_meter, &MeterSession::setLimits);
+        connect(Statistics, &FrmStatistics::dataLimitsChanged, &m_meter,
+                &MeterSession::setDataLimits);
         connect(Statistics, &FrmStatistics::countedChosen, this, [this](int index) {
             if (index < 0 || index >= m_counted.list.size())
                 return;
@@ -439,6 +441,7 @@ void FrmKalvine::mnuStat_Click()
     const StoredSettings &settings = m_meter.settings();
     Statistics->setLanguage(russian());
     Statistics->setLimits(settings.warnBelow, settings.hangUpAtZero);
+    Statistics->setDataLimits(settings.periodDay, settings.dataWarnMB, settings.dataLimitMB);
     Statistics->setHistory(m_meter.history());
     Statistics->show();
     Statistics->raise();

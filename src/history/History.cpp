@@ -54,7 +54,8 @@ static_assert(std::size(kUpgrades) == History::kSchemaVersion);
 // that have no end.
 const char *const kIndexes[] = {
     "CREATE INDEX IF NOT EXISTS connections_by_instant ON connections (julianday(started), id)",
-    "CREATE INDEX IF NOT EXISTS connections_by_start ON connections (started, seconds, money)",
+    "CREATE INDEX IF NOT EXISTS connections_by_start"
+    " ON connections (started, seconds, money, received, sent)",
     "CREATE INDEX IF NOT EXISTS connections_counted ON connections (id)"
     " WHERE ended_by IS NULL OR ended_by = ''",
 };
@@ -526,7 +527,8 @@ QList<HistorySums::Sum> History::daySums(QDate first, QDate last) const
     // Every start of a day D sorts from the text "D" up to, not including,
     // the text of the next day, so the range is a stretch of the index.
     query.prepare(QStringLiteral(
-        "SELECT substr(started, 1, 10), sum(seconds), sum(money) FROM connections"
+        "SELECT substr(started, 1, 10), sum(seconds), sum(money),"
+        " sum(COALESCE(received, 0) + COALESCE(sent, 0)) FROM connections"
         " WHERE started >= :from AND started < :to GROUP BY substr(started, 1, 10)"));
     query.bindValue(QStringLiteral(":from"), first.toString(Qt::ISODate));
     query.bindValue(QStringLiteral(":to"), last.addDays(1).toString(Qt::ISODate));
@@ -536,7 +538,8 @@ QList<HistorySums::Sum> History::daySums(QDate first, QDate last) const
     }
     while (query.next()) {
         sums.append({QDate::fromString(query.value(0).toString(), Qt::ISODate),
-                     query.value(1).toLongLong(), query.value(2).toLongLong()});
+                     query.value(1).toLongLong(), query.value(2).toLongLong(),
+                     query.value(3).toLongLong()});
     }
     if (query.lastError().isValid()) {
         failed(query, "sum the days");

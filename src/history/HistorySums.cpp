@@ -1,5 +1,7 @@
 #include "history/HistorySums.h"
 
+#include "settings/BillingPeriod.h"
+
 #include "history/HistoryView.h"
 
 namespace HistorySums {
@@ -29,6 +31,7 @@ void addUp(QList<Sum> &sums, const QList<Sum> &days, Index index)
             continue;
         sums[i].seconds += day.seconds;
         sums[i].money += day.money;
+        sums[i].bytes += day.bytes;
     }
 }
 
@@ -38,7 +41,7 @@ QList<Sum> byStartDate(const QList<ConnectionRecord> &records)
     QList<Sum> days;
     days.reserve(records.size());
     for (const ConnectionRecord &r : records)
-        days.append({startDate(r), r.seconds, r.money});
+        days.append({startDate(r), r.seconds, r.money, r.received.value_or(0) + r.sent.value_or(0)});
     return days;
 }
 
@@ -122,6 +125,18 @@ Sum monthTotal(const HistoryView &history, QDate month)
 {
     const QList<Sum> sums = perMonth(history, month, 1);
     return sums.isEmpty() ? Sum{} : sums.first();
+}
+
+Sum periodTotal(const HistoryView &history, QDate day, int periodDay)
+{
+    const QDate first = BillingPeriod::start(day, periodDay);
+    Sum total{first};
+    for (const Sum &d : history.daySums(first, day)) {
+        total.seconds += d.seconds;
+        total.money += d.money;
+        total.bytes += d.bytes;
+    }
+    return total;
 }
 
 } // namespace HistorySums

@@ -7,7 +7,7 @@
 
 class HistoryView;
 
-// The time and money of the history summed by calendar day and month. A
+// The time, money and data of the history summed by calendar day and month. A
 // connection counts whole in the day it started, that day taken in the UTC
 // offset its start carries: the date the user's clock showed when it began,
 // however long it ran and whatever the zone is now. Days are calendar dates,
@@ -19,6 +19,7 @@ struct Sum
     QDate first; // the day, or the first day of the month
     qint64 seconds = 0;
     qint64 money = 0; // kopecks
+    qint64 bytes = 0; // received and sent, as far as known
 
     bool operator==(const Sum &) const = default;
 };
@@ -48,5 +49,7 @@ QList<Sum> perDay(const HistoryView &history, QDate lastDay, int count);
 QList<Sum> perMonth(const HistoryView &history, QDate lastMonth, int count);
 Sum dayTotal(const HistoryView &history, QDate day);
 Sum monthTotal(const HistoryView &history, QDate month);
+// The billing period that holds `day`, from its first day to `day`.
+Sum periodTotal(const HistoryView &history, QDate day, int periodDay);
 
 } // namespace HistorySums

@@ -276,10 +276,12 @@ void MeterSession::watchDataLimits()
     if (dataWarnReached() && m_settings.dataWarnedPeriod != m_periodStart) {
         m_settings.dataWarnedPeriod = m_periodStart;
         m_file.SaveDataWarned(m_periodStart);
-        m_notifier.notify(kTitle, kDataWarn.text(m_settings.language == 1)
-                                      .arg(DataSize::text(data),
+        const bool russian = m_settings.language == 1;
+        m_notifier.notify(kTitle, kDataWarn.text(russian)
+                                      .arg(DataSize::text(data, russian),
                                            DataSize::text(*m_settings.dataWarnMB
-                                                          * DataSize::kMegabyte)));
+                                                              * DataSize::kMegabyte,
+                                                          russian)));
     }
     if (m_settings.dataLimitMB && data >= *m_settings.dataLimitMB * DataSize::kMegabyte
         && !m_hungUpAtData) {

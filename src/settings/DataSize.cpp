@@ -1,5 +1,7 @@
 #include "settings/DataSize.h"
 
+#include "platform/Bilingual.h"
+
 #include <QLocale>
 
 #include <array>
@@ -9,27 +11,30 @@ namespace {
 struct Unit
 {
     qint64 size;
-    const char *name;
+    Bilingual name;
 };
 
-constexpr std::array kUnits{Unit{1000LL * 1000 * 1000, "GB"}, Unit{1000LL * 1000, "MB"},
-                            Unit{1000, "kB"}};
+constexpr std::array kUnits{Unit{1000LL * 1000 * 1000, {"ГБ", "GB"}},
+                            Unit{1000LL * 1000, {"МБ", "MB"}}, Unit{1000, {"кБ", "kB"}},
+                            Unit{1, {"Б", "B"}}};
 
 } // namespace
 
 namespace DataSize {
 
-QString text(qint64 bytes)
+QString text(qint64 bytes, bool russian)
 {
     const QLocale locale;
     for (const Unit &unit : kUnits) {
-        if (bytes < unit.size)
+        if (bytes < unit.size && unit.size > 1)
             continue;
+        if (unit.size == 1)
+            return locale.toString(bytes) + u' ' + unit.name.text(russian);
         const double value = double(bytes) / double(unit.size);
         const int decimals = value >= 100 ? 0 : value >= 10 ? 1 : 2;
-        return locale.toString(value, 'f', decimals) + u' ' + QLatin1String(unit.name);
+        return locale.toString(value, 'f', decimals) + u' ' + unit.name.text(russian);
     }
-    return locale.toString(bytes) + QStringLiteral(" B");
+    return QString();
 }
 
 } // namespace DataSize

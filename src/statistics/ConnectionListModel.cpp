@@ -1,6 +1,7 @@
 #include "statistics/ConnectionListModel.h"
 
 #include "history/HistoryView.h"
+#include "settings/DataSize.h"
 #include "settings/Money.h"
 #include "settings/TimeText.h"
 
@@ -28,10 +29,13 @@ void ConnectionListModel::setHistory(const HistoryView *history)
     endResetModel();
 }
 
-void ConnectionListModel::setHeadings(const QStringList &headings)
+void ConnectionListModel::setHeadings(const QStringList &headings, bool russian)
 {
     m_headings = headings;
+    m_russian = russian;
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, DataColumn), index(int(m_rows.size()) - 1, DataColumn));
 }
 
 int ConnectionListModel::rowCount(const QModelIndex &parent) const
@@ -63,6 +67,12 @@ QVariant ConnectionListModel::data(const QModelIndex &index, int role) const
         return TimeText::durationText(record.seconds);
     case MoneyColumn:
         return Money::groupedText(record.money);
+    case DataColumn:
+        // A connection of a history older than the byte counts is unknown.
+        return record.received || record.sent
+                   ? DataSize::text(record.received.value_or(0) + record.sent.value_or(0),
+                                    m_russian)
+                   : QStringLiteral("—");
     case BalanceColumn:
         return Money::groupedText(record.balance);
     default:

@@ -17,7 +17,7 @@ class ConnectionListModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    enum Column { StartColumn, LengthColumn, MoneyColumn, BalanceColumn, ColumnCount };
+    enum Column { StartColumn, LengthColumn, MoneyColumn, DataColumn, BalanceColumn, ColumnCount };
     static constexpr int kPageRows = 200;
 
     explicit ConnectionListModel(QObject *parent = nullptr);
@@ -25,7 +25,8 @@ public:
     // Starts over with this history's first page; it must outlive the model
     // or be replaced.
     void setHistory(const HistoryView *history);
-    void setHeadings(const QStringList &headings);
+    // The column headings, and the language of the sizes' units.
+    void setHeadings(const QStringList &headings, bool russian);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -40,5 +41,6 @@ private:
     const HistoryView *m_history = nullptr;
     QList<ConnectionRecord> m_rows;
     QStringList m_headings;
+    bool m_russian = true;
     bool m_more = false;
 };

@@ -6,6 +6,7 @@
 #include "history/HistoryList.h"
 #include "history/HistorySums.h"
 #include "settings/Digits.h"
+#include "settings/DataSize.h"
 #include "settings/Money.h"
 #include "settings/TimeText.h"
 #include "platform/Clock.h"
@@ -13,6 +14,8 @@
 #include "platform/MessageBox.h"
 
 #include <QCheckBox>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -32,24 +35,33 @@
 
 #include <algorithm>
 
-const std::array<FrmStatistics::Caption, 21> FrmStatistics::Captions = {{
+const std::array<FrmStatistics::Caption, 27> FrmStatistics::Captions = {{
     {"", "Статистика", "Statistics"},
     {"GrpTotals", "Итоги", "Totals"},
     {"LblTimeHead", "Время", "Time"},
     {"LblMoneyHead", "Деньги", "Money"},
-    {"LblMonth", "Этот месяц", "This month"},
+    {"LblDataHead", "Данные", "Data"},
+    {"LblMonth", "Этот период", "This period"},
     {"LblToday", "Сегодня", "Today"},
     {"GrpChart", "Расходы", "Money spent"},
     {"OptDays", "По дням, 31 день", "By day, 31 days"},
     {"OptMonths", "По месяцам, 12 месяцев", "By month, 12 months"},
     {"Chart", "Соединений не было", "No connections"},
     {"GrpConnections", "Соединения", "Connections"},
-    {"LstConnections", "Начало|Длительность|Деньги|Остаток", "Start|Length|Money|Balance after"},
+    {"LstConnections", "Начало|Длительность|Деньги|Данные|Остаток",
+     "Start|Length|Money|Data|Balance after"},
     {"GrpLimits", "Ограничения", "Limits"},
     {"LblWarn", "Предупреждать, когда остаток ниже:", "Warn when the balance falls below:"},
     {"TxtWarn", "не предупреждать", "no warning"},
     {"ChkHangUp", "Разрывать соединение, когда остаток дойдёт до нуля",
      "Hang up when the balance reaches zero"},
+    {"LblPeriodDay", "Расчетный период начинается числа:", "The billing period starts on day:"},
+    {"LblDataWarn", "Предупреждать, когда данных за период, МБ:",
+     "Warn when the period's data reaches, MB:"},
+    {"LblDataLimit", "Разрывать соединение, когда данных за период, МБ:",
+     "Hang up when the period's data reaches, MB:"},
+    {"TxtDataWarn", "нет", "none"},
+    {"TxtDataLimit", "нет", "none"},
     {"GrpCounted", "Учитываемое соединение", "Counted connection"},
     {"CmdExport", "Экспорт...", "Export..."},
     {"CmdClose", "Закрыть", "Close"},
@@ -106,6 +118,12 @@ FrmStatistics::FrmStatistics(const Clock &clock, QWidget *parent)
     LblToday = label(GrpTotals, "LblToday");
     LblTodayTime = label(GrpTotals, "LblTodayTime", right);
     LblTodayMoney = label(GrpTotals, "LblTodayMoney", right);
+    LblDataHead = label(GrpTotals, "LblDataHead", right);
+    LblMonthData = label(GrpTotals, "LblMonthData", right);
+    LblTodayData = label(GrpTotals, "LblTodayData", right);
+    totals->addWidget(LblDataHead, 0, 3);
+    totals->addWidget(LblMonthData, 1, 3);
+    totals->addWidget(LblTodayData, 2, 3);
     totals->addWidget(LblTimeHead, 0, 1);
     totals->addWidget(LblMoneyHead, 0, 2);
     totals->addWidget(LblMonth, 1, 0);
@@ -116,7 +134,8 @@ FrmStatistics::FrmStatistics(const Clock &clock, QWidget *parent)
     totals->addWidget(LblTodayMoney, 2, 2);
     totals->setColumnStretch(0, 1);
     totals->setHorizontalSpacing(16);
-    for (QLabel *value : {LblMonthTime, LblMonthMoney, LblTodayTime, LblTodayMoney}) {
+    for (QLabel *value :
+         {LblMonthTime, LblMonthMoney, LblMonthData, LblTodayTime, LblTodayMoney, LblTodayData}) {
         QFont bold = value->font();
         bold.setBold(true);
         value->setFont(bold);
@@ -135,6 +154,30 @@ FrmStatistics::FrmStatistics(const Clock &clock, QWidget *parent)
     limits->addWidget(LblWarn, 0, 0);
     limits->addWidget(TxtWarn, 0, 1);
     limits->addWidget(ChkHangUp, 1, 0, 1, 2);
+    // The billing period and the data allowance.
+    LblPeriodDay = label(GrpLimits, "LblPeriodDay");
+    SpnPeriodDay = named(new QSpinBox(GrpLimits), "SpnPeriodDay");
+    SpnPeriodDay->setRange(1, 28);
+    LblPeriodDay->setBuddy(SpnPeriodDay);
+    LblDataWarn = label(GrpLimits, "LblDataWarn");
+    TxtDataWarn = named(new QLineEdit(GrpLimits), "TxtDataWarn");
+    LblDataLimit = label(GrpLimits, "LblDataLimit");
+    TxtDataLimit = named(new QLineEdit(GrpLimits), "TxtDataLimit");
+    for (QLineEdit *field : {TxtDataWarn, TxtDataLimit}) {
+        field->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral(R"(\d{0,9})")), field));
+        field->setAlignment(Qt::AlignRight);
+        connect(field, &QLineEdit::editingFinished, this, &FrmStatistics::dataLimitsEdited);
+    }
+    LblDataWarn->setBuddy(TxtDataWarn);
+    LblDataLimit->setBuddy(TxtDataLimit);
+    limits->addWidget(LblPeriodDay, 2, 0);
+    limits->addWidget(SpnPeriodDay, 2, 1);
+    limits->addWidget(LblDataWarn, 3, 0);
+    limits->addWidget(TxtDataWarn, 3, 1);
+    limits->addWidget(LblDataLimit, 4, 0);
+    limits->addWidget(TxtDataLimit, 4, 1);
+    connect(SpnPeriodDay, &QSpinBox::valueChanged, this, &FrmStatistics::dataLimitsEdited);
     limits->setColumnStretch(0, 1);
     connect(TxtWarn, &QLineEdit::editingFinished, this, &FrmStatistics::warnEdited);
     connect(ChkHangUp, &QCheckBox::clicked, this,
@@ -262,7 +305,7 @@ void FrmStatistics::setLanguage(bool russian)
         else if (auto *field = qobject_cast<QLineEdit *>(widget))
             field->setPlaceholderText(text);
         else if (widget == LstConnections)
-            m_rows->setHeadings(text.split(u'|'));
+            m_rows->setHeadings(text.split(u'|'), russian);
         else if (auto *chart = qobject_cast<BarChart *>(widget))
             chart->setEmptyText(text);
     }
@@ -271,8 +314,11 @@ void FrmStatistics::setLanguage(bool russian)
     TxtWarn->setFixedWidth(std::max(metrics.horizontalAdvance(TxtWarn->placeholderText()),
                                     metrics.horizontalAdvance(QStringLiteral("999999999,99")))
                            + 3 * metrics.averageCharWidth());
-    // The month names and the tool tips' words follow the language.
+    // The month names, the tool tips' words and the units of data follow
+    // the language.
     refreshChart();
+    if (m_history)
+        refreshTotals();
 }
 
 void FrmStatistics::setHistory(const HistoryView &history)
@@ -306,12 +352,47 @@ QList<ConnectionRecord> FrmStatistics::connections() const
 
 void FrmStatistics::refreshTotals()
 {
-    const HistorySums::Sum month = HistorySums::monthTotal(*m_history, m_now.date());
+    const HistorySums::Sum period =
+        HistorySums::periodTotal(*m_history, m_now.date(), SpnPeriodDay->value());
     const HistorySums::Sum today = HistorySums::dayTotal(*m_history, m_now.date());
-    LblMonthTime->setText(TimeText::durationText(month.seconds));
-    LblMonthMoney->setText(Money::groupedText(month.money));
+    LblMonthTime->setText(TimeText::durationText(period.seconds));
+    LblMonthMoney->setText(Money::groupedText(period.money));
+    LblMonthData->setText(DataSize::text(period.bytes, m_russian));
     LblTodayTime->setText(TimeText::durationText(today.seconds));
     LblTodayMoney->setText(Money::groupedText(today.money));
+    LblTodayData->setText(DataSize::text(today.bytes, m_russian));
+}
+
+// A field left empty turns its limit off.
+std::optional<qint64> FrmStatistics::megabytes(const QLineEdit *field)
+{
+    const qint64 mb = field->text().toLongLong();
+    return mb > 0 ? std::optional<qint64>(mb) : std::nullopt;
+}
+
+void FrmStatistics::setDataLimits(int periodDay, std::optional<qint64> warnMB,
+                                  std::optional<qint64> limitMB)
+{
+    const QSignalBlocker blocker(SpnPeriodDay);
+    SpnPeriodDay->setValue(periodDay);
+    TxtDataWarn->setText(warnMB ? QString::number(*warnMB) : QString());
+    TxtDataLimit->setText(limitMB ? QString::number(*limitMB) : QString());
+    m_dataLimits = {SpnPeriodDay->value(), warnMB, limitMB};
+    if (m_history)
+        refreshTotals();
+}
+
+void FrmStatistics::dataLimitsEdited()
+{
+    const DataLimits edited{SpnPeriodDay->value(), megabytes(TxtDataWarn), megabytes(TxtDataLimit)};
+    TxtDataWarn->setText(edited.warnMB ? QString::number(*edited.warnMB) : QString());
+    TxtDataLimit->setText(edited.limitMB ? QString::number(*edited.limitMB) : QString());
+    if (edited == m_dataLimits)
+        return;
+    m_dataLimits = edited;
+    if (m_history)
+        refreshTotals();
+    emit dataLimitsChanged(edited.periodDay, edited.warnMB, edited.limitMB);
 }
 
 // A bar per day, labelled with the day of the month, or per month, labelled
@@ -338,7 +419,8 @@ void FrmStatistics::refreshChart()
                      sum.money, money,
                      period + u'\n' + caption("LblMoneyHead") + QStringLiteral(": ") + money
                          + u'\n' + caption("LblTimeHead") + QStringLiteral(": ")
-                         + TimeText::durationText(sum.seconds)});
+                         + TimeText::durationText(sum.seconds) + u'\n' + caption("LblDataHead")
+                         + QStringLiteral(": ") + DataSize::text(sum.bytes, m_russian)});
     }
     Chart->setBars(bars);
 }

@@ -18,6 +18,7 @@ class HistoryList;
 class HistoryView;
 class QCheckBox;
 class QComboBox;
+class QSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -48,7 +49,7 @@ public:
         const char *name;
         Bilingual text;
     };
-    static const std::array<Caption, 21> Captions;
+    static const std::array<Caption, 27> Captions;
 
     static constexpr int kDays = 31;
     static constexpr int kMonths = 12;
@@ -76,6 +77,10 @@ public:
     std::optional<qint64> warnBelow() const { return m_warnBelow; }
     bool hangUpAtZero() const;
 
+    // The billing period's day and the data limits shown, and the period the
+    // totals sum; raises no dataLimitsChanged.
+    void setDataLimits(int periodDay, std::optional<qint64> warnMB, std::optional<qint64> limitMB);
+
     // The entries of the choice of what is counted, and the one in force;
     // raises no countedChosen.
     void setCountedChoices(const QStringList &texts, int current);
@@ -94,6 +99,9 @@ public:
     QLabel *LblToday;
     QLabel *LblTodayTime;
     QLabel *LblTodayMoney;
+    QLabel *LblDataHead;
+    QLabel *LblMonthData; // of the billing period
+    QLabel *LblTodayData;
 
     // The chart of the money spent.
     QGroupBox *GrpChart;
@@ -111,6 +119,12 @@ public:
     QLabel *LblWarn;
     QLineEdit *TxtWarn;
     QCheckBox *ChkHangUp;
+    QLabel *LblPeriodDay;
+    QSpinBox *SpnPeriodDay;
+    QLabel *LblDataWarn;
+    QLineEdit *TxtDataWarn;
+    QLabel *LblDataLimit;
+    QLineEdit *TxtDataLimit;
 
     // What is counted as the paid link.
     QGroupBox *GrpCounted;
@@ -123,6 +137,10 @@ signals:
     // The user changed a limit: warnBelow in kopecks, nothing when the
     // warning is off.
     void limitsChanged(std::optional<qint64> warnBelow, bool hangUpAtZero);
+    // The user changed the billing period's day or a data limit, in
+    // megabytes; nothing when the limit is off.
+    void dataLimitsChanged(int periodDay, std::optional<qint64> warnMB,
+                           std::optional<qint64> limitMB);
     // The user chose another entry of what is counted.
     void countedChosen(int index);
 
@@ -144,4 +162,14 @@ private:
     std::optional<qint64> m_warnBelow;
     QString m_exportFolder;
     int m_countedShown = -1;
+    struct DataLimits
+    {
+        int periodDay = 1;
+        std::optional<qint64> warnMB;
+        std::optional<qint64> limitMB;
+        bool operator==(const DataLimits &) const = default;
+    };
+    DataLimits m_dataLimits;
+    void dataLimitsEdited();
+    static std::optional<qint64> megabytes(const QLineEdit *field);
 };

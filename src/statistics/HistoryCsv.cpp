@@ -45,11 +45,18 @@ QString line(const QStringList &fields)
     return cells.join(u',') + QStringLiteral("\r\n");
 }
 
+// Bytes as a bare number; empty where the history does not know them.
+QString count(std::optional<qint64> bytes)
+{
+    return bytes ? QString::number(*bytes) : QString();
+}
+
 QString header()
 {
     return line({QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("seconds"),
                  QStringLiteral("money"), QStringLiteral("balance"), QStringLiteral("tariff"),
-                 QStringLiteral("link"), QStringLiteral("ended by")});
+                 QStringLiteral("link"), QStringLiteral("ended by"), QStringLiteral("received"),
+                 QStringLiteral("sent")});
 }
 
 QString lines(const QList<ConnectionRecord> &records)
@@ -59,7 +66,7 @@ QString lines(const QList<ConnectionRecord> &records)
         csv += line({IsoTime::text(record.started), IsoTime::text(record.ended),
                      QString::number(record.seconds), Money::decimalText(record.money),
                      Money::decimalText(record.balance), text(record.tariff), text(record.link),
-                     text(record.endedBy)});
+                     text(record.endedBy), count(record.received), count(record.sent)});
     }
     return csv;
 }

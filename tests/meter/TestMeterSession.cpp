@@ -871,7 +871,7 @@ void TestMeterSession::dataWarningOncePerPeriodAcrossRestarts()
     QVERIFY(tick().lowBalance);
     QCOMPARE(m_rig->notifier.shown.size(), 1);
     QCOMPARE(m_rig->notifier.shown.at(0).body,
-             QStringLiteral("За расчетный период передано 1,15 MB: не меньше порога 1,00 MB."));
+             QStringLiteral("За расчетный период передано 1,15 МБ: не меньше порога 1,00 МБ."));
     tick();
     m_rig->probe.onLine = false;
     QVERIFY(tick().lowBalance);

@@ -24,7 +24,8 @@ void TestDataSize::text_data()
     QTest::newRow("nothing") << us << qint64(0) << "0 B";
     QTest::newRow("bytes") << us << qint64(999) << "999 B";
     QTest::newRow("a kilobyte") << us << qint64(1000) << "1.00 kB";
-    QTest::newRow("megabytes, Russian") << ru << qint64(12'345'678) << "12,3 MB";
+    QTest::newRow("megabytes, Russian") << ru << qint64(12'345'678) << "12,3 МБ";
+    QTest::newRow("bytes, Russian") << ru << qint64(12) << "12 Б";
     QTest::newRow("hundreds of megabytes") << us << qint64(512'400'000) << "512 MB";
     QTest::newRow("gigabytes") << us << qint64(2'050'000'000) << "2.05 GB";
     QTest::newRow("no terabytes: thousands of GB") << us << qint64(3'200'000'000'000) << "3,200 GB";
@@ -36,7 +37,7 @@ void TestDataSize::text()
     QFETCH(qint64, bytes);
     QFETCH(QString, shown);
     QLocale::setDefault(locale);
-    QCOMPARE(DataSize::text(bytes), shown);
+    QCOMPARE(DataSize::text(bytes, locale.language() == QLocale::Russian), shown);
 }
 
 QTEST_APPLESS_MAIN(TestDataSize)

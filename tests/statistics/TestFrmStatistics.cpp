@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
@@ -63,9 +64,16 @@ const QDateTime kNow = at(2026, 12, 13, 15, 0);
 // December, just before the 12 months.
 QList<ConnectionRecord> history()
 {
+    // Today's two know their bytes; the older ones do not.
+    ConnectionRecord seventh = record(7, at(2026, 12, 13, 14, 0), 30, 429, -30);
+    seventh.received = 1'500'000;
+    seventh.sent = 500'000;
+    ConnectionRecord sixth = record(6, at(2026, 12, 13, 9, 15), 5400, 2505, 399);
+    sixth.received = 300'000;
+    sixth.sent = 200'000;
     return {
-        record(7, at(2026, 12, 13, 14, 0), 30, 429, -30),
-        record(6, at(2026, 12, 13, 9, 15), 5400, 2505, 399),
+        seventh,
+        sixth,
         record(5, at(2026, 12, 12, 23, 50), 1200, 557, 2904),
         record(4, at(2026, 11, 13, 8, 0), 60, 28, 3461),
         record(3, at(2026, 11, 12, 10, 0), 7200, 4006, 3489),
@@ -152,6 +160,7 @@ private slots:
     void init();
     void cleanup();
     void window();
+    void periodTotalsAndDataLimits();
     void totals_data();
     void totals();
     void listNewestFirst();
@@ -222,6 +231,33 @@ void TestFrmStatistics::window()
     QCOMPARE(m_window->LstConnections->model()->rowCount(), history().size());
 }
 
+// "This period" runs from the billing period's day; the data limits shown
+// are the user's, and an edit of them is reported once.
+void TestFrmStatistics::periodTotalsAndDataLimits()
+{
+    QSignalSpy changed(m_window, &FrmStatistics::dataLimitsChanged);
+    m_window->setDataLimits(13, 900, std::nullopt);
+    QVERIFY(changed.isEmpty());
+    QCOMPARE(m_window->LblMonthMoney->text(), QStringLiteral("29,34"));
+    QCOMPARE(m_window->LblMonthData->text(), QStringLiteral("2,50 МБ"));
+    QCOMPARE(m_window->LblTodayData->text(), QStringLiteral("2,50 МБ"));
+    QCOMPARE(m_window->TxtDataWarn->text(), QStringLiteral("900"));
+    QCOMPARE(m_window->TxtDataLimit->text(), QString());
+
+    m_window->SpnPeriodDay->setValue(12);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).at(0).toInt(), 12);
+    QCOMPARE(m_window->LblMonthMoney->text(), QStringLiteral("34,91"));
+
+    m_window->TxtDataLimit->setText(QStringLiteral("2000"));
+    emit m_window->TxtDataLimit->editingFinished();
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(changed.at(1).at(2).value<std::optional<qint64>>(), std::optional<qint64>(2000));
+    // Finished again without a change: nothing more to report.
+    emit m_window->TxtDataLimit->editingFinished();
+    QCOMPARE(changed.size(), 2);
+}
+
 void TestFrmStatistics::totals_data()
 {
     QTest::addColumn<QLocale>("locale");
@@ -285,22 +321,22 @@ void TestFrmStatistics::totals()
 void TestFrmStatistics::listNewestFirst()
 {
     const QList<QStringList> expected{
-        {"13.12.2026 14:00", "0:00:30", "4,29", "-0,30"},
-        {"13.12.2026 09:15", "1:30:00", "25,05", "3,99"},
-        {"12.12.2026 23:50", "0:20:00", "5,57", "29,04"},
-        {"13.11.2026 08:00", "0:01:00", "0,28", "34,61"},
-        {"12.11.2026 10:00", "2:00:00", "40,06", "34,89"},
-        {"31.01.2026 23:30", "0:30:00", "8,35", "74,95"},
-        {"20.12.2025 20:00", "1:00:00", "16,70", "83,30"},
+        {"13.12.2026 14:00", "0:00:30", "4,29", "2,00 МБ", "-0,30"},
+        {"13.12.2026 09:15", "1:30:00", "25,05", "500 кБ", "3,99"},
+        {"12.12.2026 23:50", "0:20:00", "5,57", "—", "29,04"},
+        {"13.11.2026 08:00", "0:01:00", "0,28", "—", "34,61"},
+        {"12.11.2026 10:00", "2:00:00", "40,06", "—", "34,89"},
+        {"31.01.2026 23:30", "0:30:00", "8,35", "—", "74,95"},
+        {"20.12.2025 20:00", "1:00:00", "16,70", "—", "83,30"},
     };
     QTreeView *list = m_window->LstConnections;
     QAbstractItemModel *model = list->model();
-    QCOMPARE(model->columnCount(), 4);
+    QCOMPARE(model->columnCount(), 5);
     QCOMPARE(model->rowCount(), expected.size());
     QVERIFY(!model->canFetchMore({}));
     QCOMPARE(m_window->connections(), history());
     for (int row = 0; row < expected.size(); ++row) {
-        for (int column = 0; column < 4; ++column) {
+        for (int column = 0; column < 5; ++column) {
             QCOMPARE(cell(list, row, column), expected[row][column]);
             const auto alignment = model->index(row, column).data(Qt::TextAlignmentRole);
             if (column > 0)
@@ -429,9 +465,12 @@ void TestFrmStatistics::chartByDay()
         QCOMPARE(bars[i].value, expected);
     }
     QCOMPARE(bars[30].valueText, QStringLiteral("29,34"));
-    QCOMPARE(bars[30].toolTip, QStringLiteral("13.12.2026\nДеньги: 29,34\nВремя: 1:30:30"));
-    QCOMPARE(bars[29].toolTip, QStringLiteral("12.12.2026\nДеньги: 5,57\nВремя: 0:20:00"));
-    QCOMPARE(bars[5].toolTip, QStringLiteral("18.11.2026\nДеньги: 0,00\nВремя: 0:00:00"));
+    QCOMPARE(bars[30].toolTip,
+             QStringLiteral("13.12.2026\nДеньги: 29,34\nВремя: 1:30:30\nДанные: 2,50 МБ"));
+    QCOMPARE(bars[29].toolTip,
+             QStringLiteral("12.12.2026\nДеньги: 5,57\nВремя: 0:20:00\nДанные: 0 Б"));
+    QCOMPARE(bars[5].toolTip,
+             QStringLiteral("18.11.2026\nДеньги: 0,00\nВремя: 0:00:00\nДанные: 0 Б"));
 }
 
 void TestFrmStatistics::chartByMonth()
@@ -449,7 +488,8 @@ void TestFrmStatistics::chartByMonth()
         QCOMPARE(bars[i].label, russian.standaloneMonthName(i + 1, QLocale::ShortFormat));
     }
     QCOMPARE(bars[11].valueText, QStringLiteral("34,91"));
-    QCOMPARE(bars[11].toolTip, QStringLiteral("декабрь 2026\nДеньги: 34,91\nВремя: 1:50:30"));
+    QCOMPARE(bars[11].toolTip,
+             QStringLiteral("декабрь 2026\nДеньги: 34,91\nВремя: 1:50:30\nДанные: 2,50 МБ"));
 
     // In English the months are English, the numbers still the locale's.
     m_window->setLanguage(false);
@@ -458,7 +498,7 @@ void TestFrmStatistics::chartByMonth()
     for (int i = 0; i < 12; ++i)
         QCOMPARE(m_window->Chart->bars()[i].label, english[i]);
     QCOMPARE(m_window->Chart->bars()[0].toolTip,
-             QStringLiteral("January 2026\nMoney: 8,35\nTime: 0:30:00"));
+             QStringLiteral("January 2026\nMoney: 8,35\nTime: 0:30:00\nData: 0 B"));
 
     QTest::mouseClick(m_window->OptDays, Qt::LeftButton);
     QCOMPARE(m_window->Chart->bars().size(), FrmStatistics::kDays);
@@ -636,7 +676,7 @@ void TestFrmStatistics::languages()
                 QCOMPARE(field->placeholderText(), text);
             else if (auto *tree = qobject_cast<QTreeView *>(widget))
                 QCOMPARE(heading(tree, 0) + u'|' + heading(tree, 1) + u'|' + heading(tree, 2)
-                             + u'|' + heading(tree, 3),
+                             + u'|' + heading(tree, 3) + u'|' + heading(tree, 4),
                          text);
             else if (auto *chart = qobject_cast<BarChart *>(widget))
                 QCOMPARE(chart->emptyText(), text);

@@ -9,7 +9,7 @@
 
 namespace {
 
-const QByteArray kHeader = "start,end,seconds,money,balance,tariff,link,ended by\r\n";
+const QByteArray kHeader = "start,end,seconds,money,balance,tariff,link,ended by,received,sent\r\n";
 
 QDateTime at(int day, int hour, int minute, int second, int offsetMinutes = 180)
 {
@@ -35,7 +35,7 @@ ConnectionRecord plain()
 
 const QByteArray kPlainLine =
     "2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
-    "08:00 - 20:00   016.70,ppp0,disconnect\r\n";
+    "08:00 - 20:00   016.70,ppp0,disconnect,,\r\n";
 
 } // namespace
 
@@ -72,7 +72,15 @@ void TestHistoryCsv::line_data()
     QTest::newRow("nothing spent, balance below zero")
         << r
         << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,0.00,-0.30,"
-                      "08:00 - 20:00   016.70,ppp0,disconnect\r\n");
+                      "08:00 - 20:00   016.70,ppp0,disconnect,,\r\n");
+
+    r = plain();
+    r.received = 12'345'678'901;
+    r.sent = 0;
+    QTest::newRow("bytes known, nothing sent")
+        << r
+        << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
+                      "08:00 - 20:00   016.70,ppp0,disconnect,12345678901,0\r\n");
 
     r = plain();
     r.money = 123456789;
@@ -81,7 +89,7 @@ void TestHistoryCsv::line_data()
     QTest::newRow("large money, roubles below zero")
         << r
         << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,1,1234567.89,-12.34,"
-                      "08:00 - 20:00   016.70,ppp0,disconnect\r\n");
+                      "08:00 - 20:00   016.70,ppp0,disconnect,,\r\n");
 
     r = plain();
     r.started = at(13, 23, 59, 59, -5 * 60);
@@ -89,7 +97,7 @@ void TestHistoryCsv::line_data()
     QTest::newRow("offsets west and UTC")
         << r
         << QByteArray("2026-12-13T23:59:59-05:00,2026-12-14T04:59:59+00:00,5400,25.05,74.95,"
-                      "08:00 - 20:00   016.70,ppp0,disconnect\r\n");
+                      "08:00 - 20:00   016.70,ppp0,disconnect,,\r\n");
 
     r = plain();
     r.started = at(1, 0, 0, 0, 5 * 60 + 30);
@@ -98,21 +106,21 @@ void TestHistoryCsv::line_data()
     r.link.clear();
     QTest::newRow("still counted, half-hour offset, no link")
         << r
-        << QByteArray("2026-12-01T00:00:00+05:30,,5400,25.05,74.95,08:00 - 20:00   016.70,,\r\n");
+        << QByteArray("2026-12-01T00:00:00+05:30,,5400,25.05,74.95,08:00 - 20:00   016.70,,,,\r\n");
 
     r = plain();
     r.tariff = QStringLiteral("20:00 - 08:00   016,70");
     QTest::newRow("comma quoted")
         << r
         << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
-                      "\"20:00 - 08:00   016,70\",ppp0,disconnect\r\n");
+                      "\"20:00 - 08:00   016,70\",ppp0,disconnect,,\r\n");
 
     r = plain();
     r.tariff = QStringLiteral("the \"night\" tariff");
     QTest::newRow("quotes doubled")
         << r
         << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
-                      "\"the \"\"night\"\" tariff\",ppp0,disconnect\r\n");
+                      "\"the \"\"night\"\" tariff\",ppp0,disconnect,,\r\n");
 
     r = plain();
     r.link = QStringLiteral("ppp\n0");
@@ -120,7 +128,7 @@ void TestHistoryCsv::line_data()
     QTest::newRow("LF and CR quoted")
         << r
         << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
-                      "\"day\rnight\",\"ppp\n0\",disconnect\r\n");
+                      "\"day\rnight\",\"ppp\n0\",disconnect,,\r\n");
 
     r = plain();
     r.tariff = QStringLiteral("Ночной 016.70");
@@ -129,7 +137,7 @@ void TestHistoryCsv::line_data()
         << r
         << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
                       "\xd0\x9d\xd0\xbe\xd1\x87\xd0\xbd\xd0\xbe\xd0\xb9 016.70,"
-                      "\xd0\xbc\xd0\xbe\xd0\xb4\xd0\xb5\xd0\xbc,disconnect\r\n");
+                      "\xd0\xbc\xd0\xbe\xd0\xb4\xd0\xb5\xd0\xbc,disconnect,,\r\n");
 
     r = plain();
     r.tariff = QStringLiteral("=HYPERLINK(\"http://x\",\"y\")");
@@ -138,7 +146,7 @@ void TestHistoryCsv::line_data()
     QTest::newRow("formula, plus and minus")
         << r
         << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
-                      "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",'+1,'-2\r\n");
+                      "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",'+1,'-2,,\r\n");
 
     r = plain();
     r.tariff = QStringLiteral("@SUM(A1:A2)");
@@ -147,7 +155,7 @@ void TestHistoryCsv::line_data()
     QTest::newRow("at, tab and CR first")
         << r
         << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
-                      "'@SUM(A1:A2),'\tcmd,\"'\r=1\"\r\n");
+                      "'@SUM(A1:A2),'\tcmd,\"'\r=1\",,\r\n");
 
     r = plain();
     r.tariff = QStringLiteral("a=b-c");
@@ -155,7 +163,7 @@ void TestHistoryCsv::line_data()
     QTest::newRow("formula signs inside are left")
         << r
         << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
-                      "a=b-c,'quoted,disconnect\r\n");
+                      "a=b-c,'quoted,disconnect,,\r\n");
 }
 
 void TestHistoryCsv::line()
@@ -176,7 +184,7 @@ void TestHistoryCsv::linesKeepTheListsOrder()
     older.balance = 10000;
     older.endedBy = QStringLiteral("crash");
     const QByteArray olderLine = "2026-12-02T21:00:00+03:00,2026-12-02T21:00:30+03:00,30,0.14,100.00,"
-                                 "08:00 - 20:00   016.70,ppp0,crash\r\n";
+                                 "08:00 - 20:00   016.70,ppp0,crash,,\r\n";
     QCOMPARE(historyCsv({plain(), older}), kHeader + kPlainLine + olderLine);
     QCOMPARE(historyCsv({older, plain()}), kHeader + olderLine + kPlainLine);
 }
