@@ -393,6 +393,7 @@ bool History::open()
 void History::failed(const QSqlQuery &query, const char *what) const
 {
     const QSqlError error = query.lastError();
+    ++m_failedReads;
     qCWarning(lcHistory) << "history: cannot" << what << ":" << error.text();
     if (!isDamage(error))
         return;

@@ -60,6 +60,7 @@ public:
     // A page of connections() from the index of their order; it costs the
     // same at the end of the history as at its start.
     QList<ConnectionRecord> page(const ConnectionRecord *after, int count) const override;
+    int failedReads() const override { return m_failedReads; }
 
     // The schema this program writes.
     static constexpr int kSchemaVersion = 4;
@@ -72,6 +73,7 @@ private:
     QString m_path;
     const Clock &m_clock;
     QString m_connectionName;
+    mutable int m_failedReads = 0;
     // A read that meets damage starts a new file, which a caller of a const
     // call sees only as the history it already was told had failed.
     mutable bool m_open = false;

@@ -25,4 +25,8 @@ public:
     // come after it. Fewer than `count` at the end, or when the history
     // cannot be read.
     virtual QList<ConnectionRecord> page(const ConnectionRecord *after, int count) const = 0;
+
+    // How many reads have failed since the history was opened: a reader of
+    // many pages tells a short page that is the end from one that failed.
+    virtual int failedReads() const { return 0; }
 };

@@ -88,6 +88,9 @@ QByteArray historyCsv(const QList<ConnectionRecord> &records)
 
 bool writeHistoryCsv(QIODevice &out, const HistoryView &history)
 {
+    // A page that fails ends the pages as the end would: only the count of
+    // failures tells the two apart, and a file that lacks rows is no export.
+    const int failed = history.failedReads();
     if (!write(out, header()))
         return false;
     QList<ConnectionRecord> page = history.page(nullptr, kPageRows);
@@ -98,5 +101,5 @@ bool writeHistoryCsv(QIODevice &out, const HistoryView &history)
             break;
         page = history.page(&page.constLast(), kPageRows);
     }
-    return true;
+    return history.failedReads() == failed;
 }

@@ -52,6 +52,7 @@ private slots:
     void linesKeepTheListsOrder();
     void historyWrittenWhole_data();
     void historyWrittenWhole();
+    void aFailedPageIsNoExport();
 };
 
 void TestHistoryCsv::emptyHistoryIsTheHeaderAlone()
@@ -216,6 +217,45 @@ void TestHistoryCsv::historyWrittenWhole()
     QVERIFY(writeHistoryCsv(out, history));
     QCOMPARE(out.data(), historyCsv(history.records()));
     QCOMPARE(out.data().count("\r\n"), count + 1);
+}
+
+namespace {
+
+// A history whose second page cannot be read.
+class FailingView final : public HistoryView
+{
+public:
+    QList<HistorySums::Sum> daySums(QDate, QDate) const override { return {}; }
+    QList<ConnectionRecord> page(const ConnectionRecord *after, int count) const override
+    {
+        if (after) {
+            ++m_failed;
+            return {};
+        }
+        QList<ConnectionRecord> rows;
+        for (int i = 0; i < count; ++i) {
+            ConnectionRecord r = plain();
+            r.id = 100000 - i;
+            rows.append(r);
+        }
+        return rows;
+    }
+    int failedReads() const override { return m_failed; }
+
+private:
+    mutable int m_failed = 0;
+};
+
+} // namespace
+
+// An export that lost rows to a damaged page says it failed, so the user is
+// not left with a short file taken for the whole history.
+void TestHistoryCsv::aFailedPageIsNoExport()
+{
+    const FailingView history;
+    QBuffer out;
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QVERIFY(!writeHistoryCsv(out, history));
 }
 
 QTEST_GUILESS_MAIN(TestHistoryCsv)
