@@ -64,7 +64,7 @@ MeterSession::MeterSession(Services services, const QString &appDir, QObject *pa
 void MeterSession::load()
 {
     m_log.load();
-    m_onLine = false;
+    m_reading.onLine = false;
     m_time.reset();
     // A history that cannot be kept is told at the first connection; the
     // counting goes on without it.
@@ -81,7 +81,7 @@ void MeterSession::unload(bool warnOnFailure)
     if (!m_loaded || m_unloaded)
         return;
     m_unloaded = true;
-    if (m_onLine)
+    if (m_reading.onLine)
         recordConnection(QStringLiteral("exit"), m_clock.localNow());
     StoreBalance();
     if (m_file.SaveOnExit(m_reading.balance, m_settings.left, m_settings.top))
@@ -115,10 +115,10 @@ bool MeterSession::sleptSinceLastTick()
 
 void MeterSession::PollConnection()
 {
-    if (sleptSinceLastTick() && m_onLine)
+    if (sleptSinceLastTick() && m_reading.onLine)
         endConnection(QStringLiteral("suspend"), m_lastCounted);
     if (linkUp()) {
-        if (!m_onLine)
+        if (!m_reading.onLine)
             beginConnection();
         m_reading.elapsed = m_time.elapsed(m_settings.correction);
         Money();
@@ -137,7 +137,7 @@ void MeterSession::PollConnection()
         watchDataLimits();
         return;
     }
-    if (m_onLine)
+    if (m_reading.onLine)
         endConnection(QStringLiteral("disconnect"), m_clock.localNow());
     m_time.reset();
     StoreBalance();
@@ -175,7 +175,6 @@ void MeterSession::nameTheConnection()
 
 void MeterSession::beginConnection()
 {
-    m_onLine = true;
     m_reading.onLine = true;
     m_lastCheckpoint = m_clock.monotonicSeconds();
     m_lowBalanceTold = false;
@@ -194,15 +193,14 @@ void MeterSession::beginConnection()
 // The disconnection is booked with the totals of the last tick that counted.
 void MeterSession::endConnection(const QString &endedBy, const QDateTime &endedAt)
 {
-    m_onLine = false;
     m_reading.onLine = false;
     countBytes();
+    // The period's data keeps what this connection moved.
+    m_periodBefore += qint64(m_bytes.total());
     LogN();
     SaveSettings();
     recordConnection(endedBy, endedAt);
     m_time.reset();
-    // The period's data keeps what this connection moved.
-    m_periodBefore += qint64(m_bytes.total());
     m_bytes = ByteCount();
 }
 
@@ -251,7 +249,7 @@ void MeterSession::countBytes()
 
 qint64 MeterSession::periodData() const
 {
-    return m_periodBefore + (m_onLine ? qint64(m_bytes.total()) : 0);
+    return m_periodBefore + (m_reading.onLine ? qint64(m_bytes.total()) : 0);
 }
 
 // The billing period of today and what the history holds of its data.
@@ -299,7 +297,7 @@ void MeterSession::setDataLimits(int periodDay, std::optional<qint64> warnMB,
     m_settings.dataLimitMB = limitMB;
     if (!m_file.SaveDataLimits(m_settings))
         warnIfNotSaved();
-    if (!m_onLine)
+    if (!m_reading.onLine)
         refreshPeriod();
     showBalance(m_reading.balance);
     emit balanceChanged();
@@ -463,8 +461,10 @@ void MeterSession::setPlace(int left, int top)
 void MeterSession::SaveSettings()
 {
     StoreBalance();
-    if (saveAndTell(m_settings) && m_reading.balance != m_storedBalance
-        && m_file.SaveBalance(m_reading.balance))
+    const Settings::SaveOutcome outcome = save(m_settings);
+    const bool refused = outcome == Settings::SaveOutcome::EmptyList
+                         || outcome == Settings::SaveOutcome::NoTick;
+    if (refused && m_reading.balance != m_storedBalance && m_file.SaveBalance(m_reading.balance))
         m_storedBalance = m_reading.balance;
 }
 
@@ -480,24 +480,13 @@ Settings::SaveOutcome MeterSession::commitEdited(const StoredSettings &edited)
     settings.warnBelow = m_settings.warnBelow;
     settings.hangUpAtZero = m_settings.hangUpAtZero;
     settings.limitsStored = m_settings.limitsStored;
-    const Settings::SaveOutcome outcome = m_file.SaveSettings(settings);
-    if (outcome == Settings::SaveOutcome::Saved || outcome == Settings::SaveOutcome::NotWritten) {
-        if (outcome == Settings::SaveOutcome::Saved)
-            m_storedBalance = settings.balance;
-        m_settings = settings;
-        m_tariff = TariffLine::inForce(m_settings.tariffs, m_tariff);
-        showBalance(m_settings.balance);
-        emit balanceChanged();
-        warnIfNotSaved();
-    } else {
-        warnOf(outcome);
-    }
-    return outcome;
+    return save(settings);
 }
 
-// A refused list keeps what was in force; a file that cannot be written
-// keeps the settings in force for this run all the same. True when refused.
-bool MeterSession::saveAndTell(StoredSettings settings)
+// Every full save, of OK and of a connection's end. A refused list keeps
+// what was in force; a file that cannot be written keeps the settings in
+// force for this run all the same, since the user confirmed them.
+Settings::SaveOutcome MeterSession::save(const StoredSettings &settings)
 {
     const Settings::SaveOutcome outcome = m_file.SaveSettings(settings);
     switch (outcome) {
@@ -507,14 +496,16 @@ bool MeterSession::saveAndTell(StoredSettings settings)
     case Settings::SaveOutcome::NotWritten:
         m_settings = settings;
         m_tariff = TariffLine::inForce(m_settings.tariffs, m_tariff);
+        showBalance(m_settings.balance);
+        emit balanceChanged();
         warnIfNotSaved();
-        return false;
+        return outcome;
     case Settings::SaveOutcome::EmptyList:
     case Settings::SaveOutcome::NoTick:
         break;
     }
     warnOf(outcome);
-    return true;
+    return outcome;
 }
 
 void MeterSession::setLimits(std::optional<qint64> warnBelow, bool hangUpAtZero)

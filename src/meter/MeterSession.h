@@ -78,7 +78,7 @@ public:
     // The balance the balance counter shows, in kopecks.
     qint64 runningBalance() const { return m_reading.balance; }
     const TariffLine::InForce &tariff() const { return m_tariff; }
-    bool onLine() const { return m_onLine; }
+    bool onLine() const { return m_reading.onLine; }
     const Clock &clock() const { return m_clock; }
     History &history() const { return m_history; }
 
@@ -135,7 +135,7 @@ private:
     void StoreBalance();
     void LoadSettings(const StoredSettings &base);
     void SaveSettings();
-    bool saveAndTell(StoredSettings settings);
+    Settings::SaveOutcome save(const StoredSettings &settings);
     void checkpoint();
     void watchLimits();
     void recordConnection(const QString &endedBy, const QDateTime &endedAt);
@@ -167,7 +167,6 @@ private:
     StoredSettings m_settings;
     TariffLine::InForce m_tariff = TariffLine::atCreation();
     Reading m_reading;
-    bool m_onLine = false;
     bool m_loaded = false;
     bool m_unloaded = false;
     // What the file holds as the balance, as far as this run wrote or read it.

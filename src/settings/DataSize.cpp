@@ -15,8 +15,8 @@ struct Unit
 };
 
 constexpr std::array kUnits{Unit{1000LL * 1000 * 1000, {"ГБ", "GB"}},
-                            Unit{1000LL * 1000, {"МБ", "MB"}}, Unit{1000, {"кБ", "kB"}},
-                            Unit{1, {"Б", "B"}}};
+                            Unit{1000LL * 1000, {"МБ", "MB"}}, Unit{1000, {"кБ", "kB"}}};
+constexpr Bilingual kBytes{"Б", "B"};
 
 } // namespace
 
@@ -26,15 +26,13 @@ QString text(qint64 bytes, bool russian)
 {
     const QLocale locale;
     for (const Unit &unit : kUnits) {
-        if (bytes < unit.size && unit.size > 1)
+        if (bytes < unit.size)
             continue;
-        if (unit.size == 1)
-            return locale.toString(bytes) + u' ' + unit.name.text(russian);
         const double value = double(bytes) / double(unit.size);
         const int decimals = value >= 100 ? 0 : value >= 10 ? 1 : 2;
         return locale.toString(value, 'f', decimals) + u' ' + unit.name.text(russian);
     }
-    return QString();
+    return locale.toString(bytes) + u' ' + kBytes.text(russian);
 }
 
 } // namespace DataSize
