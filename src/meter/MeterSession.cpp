@@ -472,14 +472,16 @@ Settings::SaveOutcome MeterSession::commitEdited(const StoredSettings &edited)
 {
     m_settings.language = edited.language;
     m_settings.altMode = edited.altMode;
-    StoredSettings settings = edited;
-    // What the dialog does not edit stays as it is in force.
-    settings.link = m_settings.link;
-    settings.left = m_settings.left;
-    settings.top = m_settings.top;
-    settings.warnBelow = m_settings.warnBelow;
-    settings.hangUpAtZero = m_settings.hangUpAtZero;
-    settings.limitsStored = m_settings.limitsStored;
+    // The dialog's own fields; everything else (the place, what is counted,
+    // the limits, set elsewhere meanwhile) stays as it is in force.
+    StoredSettings settings = m_settings;
+    settings.balance = edited.balance;
+    settings.tariffs = edited.tariffs;
+    settings.correction = edited.correction;
+    settings.showMoney = edited.showMoney;
+    settings.showOstat = edited.showOstat;
+    settings.showTsys = edited.showTsys;
+    settings.programs = edited.programs;
     return save(settings);
 }
 

@@ -117,6 +117,7 @@ private slots:
     void countsOnlyTheChosenConnections();
     void disconnectEndsThroughTheManagerAndTellsWhatStaysUp();
     void chosenConnectionsHoldAtOnceAndAreStored();
+    void okKeepsWhatWasSetElsewhereMeanwhile();
     void bytesOfEachConnectionReachTheHistory();
     void dataWarningOncePerPeriodAcrossRestarts();
     void dataLimitHangsUpOnTheWholePeriodsData();
@@ -822,6 +823,28 @@ void TestMeterSession::chosenConnectionsHoldAtOnceAndAreStored()
     const QByteArray file = readBytes(Settings::settingsPath(dir()));
     QVERIFY(file.contains("\r\nLink=ppp0\r\n"));
     QVERIFY(!file.contains("Connection="));
+}
+
+// The dialog's value was filled before the user chose what is counted and
+// set the data limits in the statistics window: OK keeps those in force.
+void TestMeterSession::okKeepsWhatWasSetElsewhereMeanwhile()
+{
+    start();
+    StoredSettings edited = m_meter->settings();
+    edited.correction = 9;
+    m_meter->setCounted(QString(), true, {});
+    m_meter->setDataLimits(15, 900, 1000);
+    m_meter->setLimits(5000, true);
+
+    QCOMPARE(m_meter->commitEdited(edited), Settings::SaveOutcome::Saved);
+    const StoredSettings &now = m_meter->settings();
+    QCOMPARE(now.correction, 9);
+    QVERIFY(now.metered);
+    QCOMPARE(now.periodDay, 15);
+    QCOMPARE(now.dataWarnMB, std::optional<qint64>(900));
+    QCOMPARE(now.dataLimitMB, std::optional<qint64>(1000));
+    QCOMPARE(now.warnBelow, std::optional<qint64>(5000));
+    QVERIFY(now.hangUpAtZero);
 }
 
 // The bytes on the interface the default route leads through: from the
