@@ -16,9 +16,9 @@
 #include "platform/Shell.h"
 #include "platform/Twips.h"
 #include "platform/Bilingual.h"
-#include "settings/Money.h"
+#include "values/Money.h"
 #include "settings/SettingsDefaults.h"
-#include "settings/TimeText.h"
+#include "values/TimeText.h"
 #include "statistics/FrmStatistics.h"
 
 #include <QAction>

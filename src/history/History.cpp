@@ -1,7 +1,7 @@
 #include "history/History.h"
 
 #include "platform/Clock.h"
-#include "settings/IsoTime.h"
+#include "values/IsoTime.h"
 
 #include <QAtomicInteger>
 #include <QDateTime>

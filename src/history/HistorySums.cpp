@@ -1,6 +1,6 @@
 #include "history/HistorySums.h"
 
-#include "settings/BillingPeriod.h"
+#include "values/BillingPeriod.h"
 
 #include "history/HistoryView.h"
 

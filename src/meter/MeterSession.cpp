@@ -8,12 +8,12 @@
 #include "platform/NetworkLinks.h"
 #include "platform/Notifier.h"
 #include "settings/AppDir.h"
-#include "settings/BillingPeriod.h"
-#include "settings/DataSize.h"
+#include "values/BillingPeriod.h"
+#include "values/DataSize.h"
 #include "platform/Bilingual.h"
-#include "settings/Money.h"
+#include "values/Money.h"
 #include "settings/SaveWarning.h"
-#include "settings/TimeText.h"
+#include "values/TimeText.h"
 
 namespace {
 

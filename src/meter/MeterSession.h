@@ -8,7 +8,7 @@
 #include "meter/Reading.h"
 #include "settings/SettingsFile.h"
 #include "settings/StoredSettings.h"
-#include "settings/TariffLine.h"
+#include "values/TariffLine.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "options/NumericField.h"
 
-#include "settings/Digits.h"
+#include "values/Digits.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

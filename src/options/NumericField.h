@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/NumericRules.h"
+#include "values/NumericRules.h"
 
 #include <QObject>
 #include <QString>

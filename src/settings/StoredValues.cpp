@@ -1,6 +1,6 @@
 #include "settings/StoredValues.h"
 
-#include "settings/Digits.h"
+#include "values/Digits.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/clsINI.h"
 

@@ -1,9 +1,9 @@
 #include "statistics/ConnectionListModel.h"
 
 #include "history/HistoryView.h"
-#include "settings/DataSize.h"
-#include "settings/Money.h"
-#include "settings/TimeText.h"
+#include "values/DataSize.h"
+#include "values/Money.h"
+#include "values/TimeText.h"
 
 #include <QLocale>
 

@@ -1,8 +1,8 @@
 #include "statistics/HistoryCsv.h"
 
 #include "history/HistoryView.h"
-#include "settings/IsoTime.h"
-#include "settings/Money.h"
+#include "values/IsoTime.h"
+#include "values/Money.h"
 
 #include <QIODevice>
 #include <QStringList>

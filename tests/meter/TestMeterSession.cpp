@@ -5,8 +5,8 @@
 #include "../support/FileAccessGuard.h"
 #include "../support/MeterRig.h"
 #include "../support/TestFiles.h"
-#include "settings/Money.h"
-#include "settings/TimeText.h"
+#include "values/Money.h"
+#include "values/TimeText.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // read or written.
 #include "../support/FileAccessGuard.h"
 #include "../support/TestFiles.h"
-#include "settings/Digits.h"
+#include "values/Digits.h"
 #include "settings/SaveWarning.h"
 #include "settings/SettingsFile.h"
 #include "settings/StoredValues.h"

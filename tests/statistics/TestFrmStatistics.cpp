@@ -8,7 +8,7 @@
 #include "statistics/HistoryCsv.h"
 #include "history/History.h"
 #include "history/HistoryList.h"
-#include "settings/Money.h"
+#include "values/Money.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "../support/FakeClock.h"

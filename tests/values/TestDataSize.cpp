@@ -1,5 +1,5 @@
 // Data sizes as people read them, in two locales.
-#include "settings/DataSize.h"
+#include "values/DataSize.h"
 
 #include <QLocale>
 #include <QtTest>

@@ -1,7 +1,7 @@
-#include "settings/TariffLine.h"
+#include "values/TariffLine.h"
 
-#include "settings/NumericRules.h"
-#include "settings/Digits.h"
+#include "values/NumericRules.h"
+#include "values/Digits.h"
 
 namespace TariffLine {
 

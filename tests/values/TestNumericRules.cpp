@@ -1,6 +1,6 @@
 // The rules of the numeric fields as plain values: which keys type, what a
 // text becomes, where the scroll bar goes, and how much of a paste fits.
-#include "settings/NumericRules.h"
+#include "values/NumericRules.h"
 
 #include <QtTest>
 

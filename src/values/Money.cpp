@@ -1,6 +1,6 @@
-#include "settings/Money.h"
+#include "values/Money.h"
 
-#include "settings/Digits.h"
+#include "values/Digits.h"
 
 #include <QLocale>
 

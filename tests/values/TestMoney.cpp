@@ -1,6 +1,6 @@
-#include "settings/Money.h"
-#include "settings/TariffLine.h"
-#include "settings/Digits.h"
+#include "values/Money.h"
+#include "values/TariffLine.h"
+#include "values/Digits.h"
 #include "settings/StoredValues.h"
 
 #include <QtTest>

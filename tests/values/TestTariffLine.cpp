@@ -1,6 +1,6 @@
 // The tariff line: built from six numbers in fixed positions and cut back
 // into its six parts, short and hand-edited lines included.
-#include "settings/TariffLine.h"
+#include "values/TariffLine.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "settings/Digits.h"
+#include "values/Digits.h"
 
 #include <algorithm>
 

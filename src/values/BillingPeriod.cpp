@@ -1,4 +1,4 @@
-#include "settings/BillingPeriod.h"
+#include "values/BillingPeriod.h"
 
 #include <algorithm>
 

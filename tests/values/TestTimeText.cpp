@@ -1,4 +1,4 @@
-#include "settings/TimeText.h"
+#include "values/TimeText.h"
 
 #include <QtTest>
 

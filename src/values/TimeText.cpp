@@ -1,6 +1,6 @@
-#include "settings/TimeText.h"
+#include "values/TimeText.h"
 
-#include "settings/Digits.h"
+#include "values/Digits.h"
 
 #include <QTime>
 

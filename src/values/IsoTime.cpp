@@ -1,6 +1,6 @@
-#include "settings/IsoTime.h"
+#include "values/IsoTime.h"
 
-#include "settings/Digits.h"
+#include "values/Digits.h"
 
 #include <cstdlib>
 

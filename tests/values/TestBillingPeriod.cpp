@@ -1,6 +1,6 @@
 // The operator's month by table: period days 1, 15 and 28 across month and
 // year ends and February of a leap year.
-#include "settings/BillingPeriod.h"
+#include "values/BillingPeriod.h"
 
 #include <QtTest>
 

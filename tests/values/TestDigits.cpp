@@ -1,7 +1,7 @@
 // Decimal digits as the program reads and writes them: whole numbers from the
 // settings file, the number a typed text starts with, amounts of money, and
 // zero-padded figures.
-#include "settings/Digits.h"
+#include "values/Digits.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "settings/DataSize.h"
+#include "values/DataSize.h"
 
 #include "platform/Bilingual.h"
 

@@ -1,6 +1,6 @@
-#include "settings/NumericRules.h"
+#include "values/NumericRules.h"
 
-#include "settings/Digits.h"
+#include "values/Digits.h"
 
 #include <algorithm>
 
