@@ -2,41 +2,57 @@
 
 #include "counter/FrmAbout.h"
 #include "history/History.h"
+#include "platform/InstanceLock.h"
+#include "platform/MessageBox.h"
 #include "settings/AppDir.h"
-#include "settings/SettingsFile.h"
+#include "settings/SettingsInForce.h"
 #include "statistics/FrmStatistics.h"
+#include "values/InterfaceLanguage.h"
 
 #include <QApplication>
 
-int showStatisticsAlone(const QString &appDir, const Clock &clock)
+bool showStatisticsAlone(const QString &appDir, const Clock &clock, InstanceLock &lock)
 {
     // The settings load as the meter loads them, so a first run leaves the
-    // same default file the meter would.
-    Settings::SettingsFile file(Settings::settingsPath(appDir));
-    StoredSettings settings;
-    file.LoadSettings(settings);
+    // same default file the meter would; the limits set here are written by
+    // the same owner, which tells a failed write.
+    SettingsInForce inForce(Settings::settingsPath(appDir));
+    inForce.load();
+    const StoredSettings &settings = inForce.settings();
     History history(Settings::historyPath(appDir), clock);
     history.open();
 
     FrmStatistics window(clock);
     window.setWindowIcon(FrmAbout::programIcon());
-    window.setLanguage(settings.language == 1);
+    window.setLanguage(InterfaceLanguage::russian(settings.language));
     window.setLimits(settings.warnBelow, settings.hangUpAtZero);
     window.setDataLimits(settings.periodDay, settings.dataWarnMB, settings.dataLimitMB);
     window.setHistory(history);
-    QObject::connect(&window, &FrmStatistics::limitsChanged,
-                     [&file](std::optional<qint64> warnBelow, bool hangUpAtZero) {
-                         file.SaveLimits(warnBelow, hangUpAtZero);
+    QObject::connect(&window, &FrmStatistics::limitsChanged, &inForce,
+                     &SettingsInForce::setLimits);
+    QObject::connect(&window, &FrmStatistics::dataLimitsChanged, &inForce,
+                     &SettingsInForce::setDataLimits);
+    QObject::connect(&inForce, &SettingsInForce::warning, &window,
+                     [&window](const QString &title, const QString &text) {
+                         MessageBox::warning(&window, title, text);
                      });
-    QObject::connect(&window, &FrmStatistics::dataLimitsChanged,
-                     [&file, &settings](int periodDay, std::optional<qint64> warnMB,
-                                        std::optional<qint64> limitMB) {
-                         settings.periodDay = periodDay;
-                         settings.dataWarnMB = warnMB;
-                         settings.dataLimitMB = limitMB;
-                         file.SaveDataLimits(settings);
-                     });
+
+    // The window holds the folder's lock, so no meter starts beside it with
+    // the limits as they were. A meter started meanwhile asks this process to
+    // come to the front: the window closes and the meter runs here.
+    bool meterAsked = false;
+    QObject::connect(&lock, &InstanceLock::activationRequested, &window, [&] {
+        meterAsked = true;
+        window.close();
+    });
+    QObject::connect(&lock, &InstanceLock::statisticsRequested, &window, [&window] {
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
     QApplication::setQuitOnLastWindowClosed(true);
     window.show();
-    return QApplication::exec();
+    QApplication::exec();
+    QApplication::setQuitOnLastWindowClosed(false);
+    return meterAsked;
 }

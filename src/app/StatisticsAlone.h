@@ -3,8 +3,10 @@
 #include <QString>
 
 class Clock;
+class InstanceLock;
 
-// `kalvine --statistics` when no meter runs on the settings folder: the
-// statistics window alone, over the history and the settings file there,
-// until the user closes it. Returns the program's exit status.
-int showStatisticsAlone(const QString &appDir, const Clock &clock);
+// `kalvine --statistics` with no meter running: the statistics window alone
+// on the folder's files, holding the folder's lock until it closes. True
+// when a meter was started meanwhile: the caller then runs the meter in
+// this process, on the lock it holds.
+bool showStatisticsAlone(const QString &appDir, const Clock &clock, InstanceLock &lock);

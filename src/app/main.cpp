@@ -20,7 +20,6 @@
 #include <QDBusConnection>
 #include <QProcessEnvironment>
 
-#include <optional>
 
 int main(int argc, char *argv[])
 {
@@ -45,22 +44,18 @@ int main(int argc, char *argv[])
 
     // One meter per settings folder, or every second is charged twice; a
     // second start only brings the running strip to the front.
-    std::optional<InstanceLock> lock(std::in_place);
-    if (!lock->acquire(appDir)) {
+    InstanceLock lock;
+    if (!lock.acquire(appDir)) {
         InstanceLock::askRunning(appDir, statistics ? InstanceLock::Request::Statistics
                                                     : InstanceLock::Request::Activate);
         return 0;
     }
-    if (statistics) {
-        // The window alone holds no lock: a meter may start meanwhile.
-        lock.reset();
-        SystemClock clock;
-        return showStatisticsAlone(appDir, clock);
-    }
+    SystemClock clock;
+    if (statistics && !showStatisticsAlone(appDir, clock, lock))
+        return 0;
 
     // The real system services, the only ones the program makes; everything
     // below takes them as references.
-    SystemClock clock;
     LinuxConnectionProbe probe;
     PppDialUp dialUp;
     DesktopNotifier notifier;
@@ -80,12 +75,15 @@ int main(int argc, char *argv[])
     strip.Form_Load();
     strip.show();
     strip.activateWindow();
-    QObject::connect(&*lock, &InstanceLock::activationRequested, &strip, [&strip] {
+    // A meter that took over from the statistics window alone shows it again.
+    if (statistics)
+        strip.mnuStat_Click();
+    QObject::connect(&lock, &InstanceLock::activationRequested, &strip, [&strip] {
         strip.show();
         strip.raise();
         strip.activateWindow();
     });
-    QObject::connect(&*lock, &InstanceLock::statisticsRequested, &strip,
+    QObject::connect(&lock, &InstanceLock::statisticsRequested, &strip,
                      &FrmKalvine::mnuStat_Click);
 
     QuitOnSignal quit([&strip] { strip.closeQuietly(); });

@@ -16,10 +16,12 @@
 #include "platform/Shell.h"
 #include "platform/Twips.h"
 #include "platform/Bilingual.h"
-#include "values/Money.h"
 #include "settings/SettingsDefaults.h"
-#include "values/TimeText.h"
 #include "statistics/FrmStatistics.h"
+#include "values/AlternativeControls.h"
+#include "values/InterfaceLanguage.h"
+#include "values/Money.h"
+#include "values/TimeText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -145,6 +147,8 @@ FrmKalvine::FrmKalvine(MeterSession &meter, Platform platform, QWidget *parent)
     connect(&m_meter, &MeterSession::warning, this, &FrmKalvine::showWarning);
     connect(&m_meter, &MeterSession::balanceChanged, this, &FrmKalvine::drawBalance);
     connect(&m_meter, &MeterSession::historyWritten, this, &FrmKalvine::refreshStatistics);
+    connect(&m_meter, &MeterSession::countedChoicesChanged, this,
+            &FrmKalvine::showCountedChoices);
 }
 
 FrmOptions *FrmKalvine::options()
@@ -172,7 +176,6 @@ FrmKalvine::~FrmKalvine()
 
 void FrmKalvine::connectOptions()
 {
-    connect(Options, &FrmOptions::activated, Timer1, &QTimer::stop);
     connect(Options, &FrmOptions::pokaz, this, &FrmKalvine::Pokaz);
     Options->setCommit([this](const StoredSettings &edited) { return commitEdited(edited); });
     connect(Options, &FrmOptions::loadSettings, this, &FrmKalvine::loadSettings);
@@ -212,12 +215,14 @@ void FrmKalvine::Form_Unload(bool warnOnFailure)
     Timer1->stop();
     if (m_loaded) {
         tellPlace();
-        m_meter.unload(warnOnFailure);
-        // The dialog's close step runs its Cancel once more; the timer it
-        // starts again is stopped for good below.
-        if (Options)
-            Options->CmdCancel_Click();
-        Timer1->stop();
+        // The dialog's close step runs its Cancel once more, after the
+        // balance and the place are written and before the log's last entry;
+        // the timer it starts again is stopped for good.
+        m_meter.unload(warnOnFailure, [this] {
+            if (Options)
+                Options->CmdCancel_Click();
+            Timer1->stop();
+        });
     }
     if (Options)
         Options->hide();
@@ -266,15 +271,20 @@ void FrmKalvine::tellPlace()
     m_meter.setPlace(Twips::fromPixels(x()), Twips::fromPixels(y()));
 }
 
+// The meter counts whatever window is open: a link that comes up while the
+// options dialog is open is paid for all the same. The time counter keeps
+// the dialog's caption meanwhile.
 void FrmKalvine::Timer1_Timer()
 {
     tellPlace();
     const Reading &reading = m_meter.tick();
+    const bool adjusting = optionsOpen();
     if (reading.onLine) {
-        LblTime->setText(TimeText::timeText(reading.elapsed));
+        if (!adjusting)
+            LblTime->setText(TimeText::timeText(reading.elapsed));
         LblMoney->setText(Money::moneyText(reading.money));
     }
-    mnuOptions->setEnabled(!reading.onLine);
+    mnuOptions->setEnabled(!reading.onLine && !adjusting);
     drawBalance();
     LblTsys->setText(TimeText::clockText(reading.now.time()));
 }
@@ -334,7 +344,8 @@ Settings::SaveOutcome FrmKalvine::commitEdited(const StoredSettings &edited)
         return Settings::SaveOutcome::NotWritten;
     tellPlace();
     const bool hadHotKeys = hotKeysOn();
-    const Settings::SaveOutcome outcome = m_meter.commitEdited(edited);
+    const Settings::SaveOutcome outcome =
+        m_meter.commitEdited(edited, Options && Options->balanceEdited());
     // OK commits the alternative controls whatever comes of the save.
     if (!hadHotKeys && hotKeysOn()) {
         const int language = m_meter.settings().language;
@@ -375,7 +386,12 @@ void FrmKalvine::optionsClosed()
 
 bool FrmKalvine::russian() const
 {
-    return m_meter.settings().language == 1;
+    return InterfaceLanguage::russian(m_meter.settings().language);
+}
+
+bool FrmKalvine::optionsOpen() const
+{
+    return Options && Options->isVisible();
 }
 
 void FrmKalvine::mnuOptions_Click()
@@ -385,10 +401,9 @@ void FrmKalvine::mnuOptions_Click()
     // dialog is open cannot lose its charge.
     if (!mnuOptions->isEnabled())
         return;
-    // The counting stands still from here, even before the window manager
-    // gives the dialog the focus, or if it never does.
-    Timer1->stop();
-    options()->show();
+    // The dialog opens on the balance in force, whatever it showed before.
+    options()->showBalance(m_meter.runningBalance());
+    Options->show();
     Options->raise();
     Options->activateWindow();
     mnuOptions->setEnabled(false);
@@ -423,21 +438,19 @@ void FrmKalvine::mnuStat_Click()
     if (!Statistics) {
         Statistics = new FrmStatistics(m_meter.clock());
         Statistics->setWindowIcon(FrmAbout::programIcon());
-        connect(Statistics, &FrmStatistics::limitsChanged, &m_meter, &MeterSession::setLimits);
-        connect(Statistics, &FrmStatistics::dataLimitsChanged, &m_meter,
-                &MeterSession::setDataLimits);
+        SettingsInForce &inForce = m_meter.settingsInForce();
+        connect(Statistics, &FrmStatistics::limitsChanged, &inForce, &SettingsInForce::setLimits);
+        connect(Statistics, &FrmStatistics::dataLimitsChanged, &inForce,
+                &SettingsInForce::setDataLimits);
         connect(Statistics, &FrmStatistics::countedChosen, this, [this](int index) {
             if (index < 0 || index >= m_counted.list.size())
                 return;
             const CountedLinks::Choice &choice = m_counted.list.at(index);
-            m_meter.setCounted(choice.link, choice.metered, choice.connections);
+            m_meter.settingsInForce().setCounted(choice.link, choice.metered,
+                                                 choice.connections);
         });
     }
-    m_counted = m_meter.countedChoices();
-    QStringList choices;
-    for (const CountedLinks::Choice &choice : std::as_const(m_counted.list))
-        choices.append(choice.text);
-    Statistics->setCountedChoices(choices, m_counted.current);
+    showCountedChoices();
     const StoredSettings &settings = m_meter.settings();
     Statistics->setLanguage(russian());
     Statistics->setLimits(settings.warnBelow, settings.hangUpAtZero);
@@ -446,6 +459,20 @@ void FrmKalvine::mnuStat_Click()
     Statistics->show();
     Statistics->raise();
     Statistics->activateWindow();
+    // The saved profiles fill in when the network manager answers.
+    m_meter.askCountedChoices();
+}
+
+// The choice of what is counted, from what the meter knows now.
+void FrmKalvine::showCountedChoices()
+{
+    if (!Statistics)
+        return;
+    m_counted = m_meter.countedChoices();
+    QStringList choices;
+    for (const CountedLinks::Choice &choice : std::as_const(m_counted.list))
+        choices.append(choice.text);
+    Statistics->setCountedChoices(choices, m_counted.current);
 }
 
 void FrmKalvine::mnuExit_Click()
@@ -455,14 +482,12 @@ void FrmKalvine::mnuExit_Click()
 
 bool FrmKalvine::doubleClicksOn() const
 {
-    const qint16 altMode = m_meter.settings().altMode;
-    return altMode == 1 || altMode == 3;
+    return AlternativeControls::doubleClicks(m_meter.settings().altMode);
 }
 
 bool FrmKalvine::hotKeysOn() const
 {
-    const qint16 altMode = m_meter.settings().altMode;
-    return altMode == 2 || altMode == 3;
+    return AlternativeControls::hotKeys(m_meter.settings().altMode);
 }
 
 void FrmKalvine::LblTime_DblClick()

@@ -137,11 +137,13 @@ private:
     void drawBalance();
     void showWarning(const QString &title, const QString &text);
     void refreshStatistics();
+    void showCountedChoices();
     bool counterMouse(QLabel *counter, QEvent *event);
     void endDrag();
     bool doubleClicksOn() const;
     bool hotKeysOn() const;
     bool russian() const;
+    bool optionsOpen() const;
     void quitWhenNothingIsOpen();
 
     // A left press on a counter: where the pointer and the strip were, and

@@ -1,5 +1,7 @@
 #include "counter/HelpPage.h"
 
+#include "values/InterfaceLanguage.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -8,7 +10,7 @@ namespace Counter {
 
 QString helpFileName(int language)
 {
-    return language == 1 ? QStringLiteral("HelpR.htm") : QStringLiteral("HelpE.htm");
+    return InterfaceLanguage::russian(language) ? QStringLiteral("HelpR.htm") : QStringLiteral("HelpE.htm");
 }
 
 QString helpPage(int language, const QStringList &folders)

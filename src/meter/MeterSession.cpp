@@ -1,26 +1,19 @@
 #include "meter/MeterSession.h"
 
 #include "dialup/HangUpAll.h"
-#include "meter/CountedLinks.h"
 #include "history/History.h"
+#include "platform/Bilingual.h"
 #include "platform/Clock.h"
 #include "platform/ConnectionProbe.h"
 #include "platform/NetworkLinks.h"
 #include "platform/Notifier.h"
 #include "settings/AppDir.h"
 #include "values/BillingPeriod.h"
-#include "values/DataSize.h"
-#include "platform/Bilingual.h"
+#include "values/InterfaceLanguage.h"
 #include "values/Money.h"
-#include "settings/SaveWarning.h"
 #include "values/TimeText.h"
 
 namespace {
-
-// The desktop notification of a low balance: the balance and the threshold
-// fill the two places.
-constexpr Bilingual kLowBalance{"Остаток на счете %1: не больше порога %2.",
-                                "The balance of the account is %1, at or below %2."};
 
 // The history could not be written: the counting and the settings go on.
 constexpr Bilingual kHistoryNotWritten{
@@ -28,11 +21,6 @@ constexpr Bilingual kHistoryNotWritten{
     "проверьте файл %1.",
     "The connection history is not being written.\rThe counting and the balance do not "
     "depend on it; check the file %1."};
-
-// The billing period's data reached the user's warning: the data and the
-// threshold fill the two places.
-constexpr Bilingual kDataWarn{"За расчетный период передано %1: не меньше порога %2.",
-                              "%1 transferred this billing period, at or above %2."};
 
 // Disconnect left a paid link up: its name and why.
 constexpr Bilingual kStillUp{"Соединение %1 не разорвано: %2. Оно по-прежнему оплачивается.",
@@ -54,11 +42,18 @@ MeterSession::MeterSession(Services services, const QString &appDir, QObject *pa
     , m_notifier(services.notifier)
     , m_history(services.history)
     , m_log(Settings::logPath(appDir), services.clock)
-    , m_file(Settings::settingsPath(appDir))
+    , m_inForce(Settings::settingsPath(appDir))
     , m_time(services.clock)
 {
-    m_reading.balance = m_settings.balance;
+    m_reading.balance = settings().balance;
     connect(&m_links, &NetworkLinks::deactivationFailed, this, &MeterSession::tellStillUp);
+    connect(&m_links, &NetworkLinks::profilesReady, this,
+            [this](const QList<NetworkLinks::Profile> &profiles) {
+                m_profiles = profiles;
+                emit countedChoicesChanged();
+            });
+    connect(&m_inForce, &SettingsInForce::warning, this, &MeterSession::warning);
+    connect(&m_inForce, &SettingsInForce::changed, this, &MeterSession::settingsChanged);
 }
 
 void MeterSession::load()
@@ -70,24 +65,25 @@ void MeterSession::load()
     // counting goes on without it.
     if (m_history.open())
         m_history.recoverCrashed();
-    LoadSettings(m_settings);
+    m_inForce.load();
     refreshPeriod();
-    showBalance(m_reading.balance);
+    showBalance(settings().balance);
     m_loaded = true;
 }
 
-void MeterSession::unload(bool warnOnFailure)
+void MeterSession::unload(bool warnOnFailure, const std::function<void()> &closeWindows)
 {
     if (!m_loaded || m_unloaded)
         return;
     m_unloaded = true;
-    if (m_reading.onLine)
+    if (m_reading.onLine) {
+        countBytes();
         recordConnection(QStringLiteral("exit"), m_clock.localNow());
+    }
     StoreBalance();
-    if (m_file.SaveOnExit(m_reading.balance, m_settings.left, m_settings.top))
-        m_storedBalance = m_reading.balance;
-    else if (warnOnFailure)
-        warnIfNotSaved();
+    m_inForce.saveOnExit(m_reading.balance, warnOnFailure);
+    if (closeWindows)
+        closeWindows();
     m_log.unload();
 }
 
@@ -96,6 +92,11 @@ const Reading &MeterSession::tick()
     PollConnection();
     m_reading.now = m_clock.localNow();
     return m_reading;
+}
+
+bool MeterSession::russian() const
+{
+    return InterfaceLanguage::russian(settings().language);
 }
 
 // A link does not outlive a suspend: the connection ends at the last tick
@@ -120,55 +121,53 @@ void MeterSession::PollConnection()
     if (linkUp()) {
         if (!m_reading.onLine)
             beginConnection();
-        m_reading.elapsed = m_time.elapsed(m_settings.correction);
+        m_reading.elapsed = m_time.elapsed(m_connectionCorrection);
         Money();
         m_lastCounted = m_clock.localNow();
-        // The row of a new connection is written at its first tick.
-        if (m_record.id == 0 && !m_recordTried) {
-            m_recordTried = true;
-            recordConnection(QString(), m_lastCounted);
-        }
         // With a data limit the counters are read every tick, so the limit
         // holds to the second; otherwise at the checkpoints.
-        if (m_settings.dataWarnMB || m_settings.dataLimitMB)
+        const StoredSettings &s = settings();
+        if (s.dataWarnMB || s.dataLimitMB)
             countBytes();
         checkpoint();
         watchLimits();
-        watchDataLimits();
         return;
     }
     if (m_reading.onLine)
         endConnection(QStringLiteral("disconnect"), m_clock.localNow());
     m_time.reset();
     StoreBalance();
+    followPeriod();
 }
 
 // Any default route when nothing is chosen; otherwise the interface Link
 // names, or a connection Metered or Connection counts: any of them.
 bool MeterSession::linkUp() const
 {
-    if (CountedLinks::anyDefaultRoute(m_settings))
+    const StoredSettings &s = settings();
+    if (CountedLinks::anyDefaultRoute(s))
         return m_probe.isOnLine(QString());
-    if (!m_settings.link.isEmpty() && m_probe.isOnLine(m_settings.link))
+    if (!s.link.isEmpty() && m_probe.isOnLine(s.link))
         return true;
-    return !CountedLinks::counted(m_settings, m_links.activated()).isEmpty();
+    return !CountedLinks::counted(s, m_links.activated()).isEmpty();
 }
 
 // The history's name for what is paid for: the manager's connection, or
 // the interface Link names when no manager holds it.
 void MeterSession::nameTheConnection()
 {
+    const StoredSettings &s = settings();
     const QList<NetworkLinks::Active> activated = m_links.activated();
-    const QList<NetworkLinks::Active> counted = CountedLinks::counted(m_settings, activated);
+    const QList<NetworkLinks::Active> counted = CountedLinks::counted(s, activated);
     if (!counted.isEmpty()) {
         m_record.link = counted.first().interface;
         m_record.connection = counted.first().id;
         return;
     }
-    m_record.link = m_settings.link;
-    m_record.connection = m_settings.link;
+    m_record.link = s.link;
+    m_record.connection = s.link;
     for (const NetworkLinks::Active &connection : activated) {
-        if (!m_settings.link.isEmpty() && connection.interface == m_settings.link)
+        if (!s.link.isEmpty() && connection.interface == s.link)
             m_record.connection = connection.id;
     }
 }
@@ -176,18 +175,19 @@ void MeterSession::nameTheConnection()
 void MeterSession::beginConnection()
 {
     m_reading.onLine = true;
-    m_lastCheckpoint = m_clock.monotonicSeconds();
-    m_lowBalanceTold = false;
-    m_hungUpAtZero = false;
+    // The first tick is a checkpoint: the row and the balance reach their
+    // files together from the start.
+    m_lastCheckpoint = m_clock.monotonicSeconds() - kCheckpointSeconds;
+    m_limits.connectionBegins();
+    m_connectionTariff = m_inForce.tariff();
+    m_connectionCorrection = settings().correction;
     LogY();
     m_record = ConnectionRecord();
-    m_recordTried = false;
     m_record.started = m_clock.localNow();
-    m_record.tariff = m_tariff.line;
+    m_record.tariff = m_connectionTariff.line;
     nameTheConnection();
     m_bytes.start(connectionInterfaces(), m_counters);
     refreshPeriod();
-    m_hungUpAtData = false;
 }
 
 // The disconnection is booked with the totals of the last tick that counted.
@@ -207,7 +207,7 @@ void MeterSession::endConnection(const QString &endedBy, const QDateTime &endedA
 void MeterSession::Money()
 {
     const Money::Charge charge =
-        Money::charge(m_tariff.price, m_settings.balance, m_reading.elapsed);
+        Money::charge(m_connectionTariff.price, settings().balance, m_reading.elapsed);
     m_reading.money = charge.money;
     showBalance(charge.balance);
 }
@@ -216,25 +216,20 @@ void MeterSession::Money()
 void MeterSession::showBalance(qint64 balance)
 {
     m_reading.balance = balance;
-    m_reading.lowBalance = moneyLow() || dataWarnReached();
-}
-
-bool MeterSession::moneyLow() const
-{
-    return m_settings.warnBelow && m_reading.balance <= *m_settings.warnBelow;
+    m_reading.lowBalance = Limits::low(settings(), balance, periodData());
 }
 
 // The interfaces that carry the connection: the network manager's counted
 // connections', or Link's, or those the default routes lead through.
 QStringList MeterSession::connectionInterfaces() const
 {
+    const StoredSettings &s = settings();
     QStringList interfaces;
-    for (const NetworkLinks::Active &connection :
-         CountedLinks::counted(m_settings, m_links.activated()))
+    for (const NetworkLinks::Active &connection : CountedLinks::counted(s, m_links.activated()))
         interfaces.append(connection.interface);
-    if (!m_settings.link.isEmpty())
-        interfaces.append(m_settings.link);
-    if (CountedLinks::anyDefaultRoute(m_settings))
+    if (!s.link.isEmpty())
+        interfaces.append(s.link);
+    if (CountedLinks::anyDefaultRoute(s))
         interfaces = m_probe.defaultRouteInterfaces();
     interfaces.removeAll(QStringLiteral("lo"));
     interfaces.removeAll(QString());
@@ -255,48 +250,38 @@ qint64 MeterSession::periodData() const
 // The billing period of today and what the history holds of its data.
 void MeterSession::refreshPeriod()
 {
-    m_periodStart = BillingPeriod::start(m_clock.localNow().date(), m_settings.periodDay);
-    m_periodBefore = m_history.dataBetween(
-        m_periodStart, BillingPeriod::next(m_periodStart, m_settings.periodDay));
+    const int day = settings().periodDay;
+    m_periodStart = BillingPeriod::start(m_clock.localNow().date(), day);
+    m_periodBefore =
+        m_history.dataBetween(m_periodStart, BillingPeriod::next(m_periodStart, day));
 }
 
-bool MeterSession::dataWarnReached() const
+// Off line the billing period follows the calendar: a new period starts
+// with no data, and the balance counter is no longer red for the old one's.
+void MeterSession::followPeriod()
 {
-    return m_settings.dataWarnMB
-           && periodData() >= *m_settings.dataWarnMB * DataSize::kMegabyte;
-}
-
-// Once a billing period, across restarts, a desktop notification when its
-// data reaches the warning; Disconnect when it reaches the limit.
-void MeterSession::watchDataLimits()
-{
-    const qint64 data = periodData();
-    if (dataWarnReached() && m_settings.dataWarnedPeriod != m_periodStart) {
-        m_settings.dataWarnedPeriod = m_periodStart;
-        m_file.SaveDataWarned(m_periodStart);
-        const bool russian = m_settings.language == 1;
-        m_notifier.notify(kTitle, kDataWarn.text(russian)
-                                      .arg(DataSize::text(data, russian),
-                                           DataSize::text(*m_settings.dataWarnMB
-                                                              * DataSize::kMegabyte,
-                                                          russian)));
-    }
-    if (m_settings.dataLimitMB && data >= *m_settings.dataLimitMB * DataSize::kMegabyte
-        && !m_hungUpAtData) {
-        m_hungUpAtData = true;
-        hangUp();
-    }
+    if (BillingPeriod::start(m_clock.localNow().date(), settings().periodDay) == m_periodStart)
+        return;
+    refreshPeriod();
     showBalance(m_reading.balance);
 }
 
-void MeterSession::setDataLimits(int periodDay, std::optional<qint64> warnMB,
-                                 std::optional<qint64> limitMB)
+void MeterSession::watchLimits()
 {
-    m_settings.periodDay = periodDay;
-    m_settings.dataWarnMB = warnMB;
-    m_settings.dataLimitMB = limitMB;
-    if (!m_file.SaveDataLimits(m_settings))
-        warnIfNotSaved();
+    const Limits::Verdict verdict =
+        m_limits.watch(settings(), m_reading.balance, periodData(), m_periodStart);
+    if (verdict.warnedPeriod)
+        m_inForce.setDataWarned(*verdict.warnedPeriod);
+    for (const QString &notice : verdict.notices)
+        m_notifier.notify(kTitle, notice);
+    if (verdict.hangUp)
+        hangUp();
+}
+
+// A limit, what is counted or the billing period changed: the balance
+// counter's colour follows at once.
+void MeterSession::settingsChanged()
+{
     if (!m_reading.onLine)
         refreshPeriod();
     showBalance(m_reading.balance);
@@ -305,23 +290,7 @@ void MeterSession::setDataLimits(int periodDay, std::optional<qint64> warnMB,
 
 void MeterSession::StoreBalance()
 {
-    m_settings.balance = m_reading.balance;
-}
-
-// Once a connection: a desktop notification when the balance falls to the
-// threshold, and the Disconnect command when it reaches zero, if asked for.
-void MeterSession::watchLimits()
-{
-    if (moneyLow() && !m_lowBalanceTold) {
-        m_lowBalanceTold = true;
-        m_notifier.notify(kTitle, kLowBalance.text(m_settings.language == 1)
-                                      .arg(Money::balanceText(m_reading.balance),
-                                           Money::balanceText(*m_settings.warnBelow)));
-    }
-    if (m_settings.hangUpAtZero && m_reading.balance <= 0 && !m_hungUpAtZero) {
-        m_hungUpAtZero = true;
-        hangUp();
-    }
+    m_inForce.setBalance(m_reading.balance);
 }
 
 void MeterSession::hangUp()
@@ -332,10 +301,10 @@ void MeterSession::hangUp()
     // only make the manager dial again.
     const QStringList refused =
         HangUpAll(m_dialUp, CountedLinks::managedInterfaces(activated));
-    for (const NetworkLinks::Active &connection : CountedLinks::toHangUp(m_settings, activated))
+    for (const NetworkLinks::Active &connection : CountedLinks::toHangUp(settings(), activated))
         m_links.deactivate(connection);
     for (const QString &name : refused)
-        tellStillUp(name, kNotYourPppd.text(m_settings.language == 1));
+        tellStillUp(name, kNotYourPppd.text(russian()));
 }
 
 // A Disconnect that leaves a paid link up must not pass for one that worked:
@@ -345,23 +314,18 @@ void MeterSession::tellStillUp(const QString &name, const QString &reason)
     if (m_stillUpTold.contains(name))
         return;
     m_stillUpTold.append(name);
-    m_notifier.notify(kTitle, kStillUp.text(m_settings.language == 1).arg(name, reason));
+    m_notifier.notify(kTitle, kStillUp.text(russian()).arg(name, reason));
     qWarning("Kalvine: %s is still up: %s", qPrintable(name), qPrintable(reason));
 }
 
 CountedLinks::Choices MeterSession::countedChoices()
 {
-    return CountedLinks::choices(m_links.profiles(), m_probe.interfaces(), m_settings,
-                                 m_settings.language == 1);
+    return CountedLinks::choices(m_profiles, m_probe.interfaces(), settings(), russian());
 }
 
-void MeterSession::setCounted(const QString &link, bool metered, const QStringList &connections)
+void MeterSession::askCountedChoices()
 {
-    m_settings.link = link;
-    m_settings.metered = metered;
-    m_settings.connections = connections;
-    if (!m_file.SaveCounted(m_settings))
-        warnIfNotSaved();
+    m_links.requestProfiles();
 }
 
 // The connection's row: written at its first tick, then brought up to date
@@ -390,9 +354,11 @@ void MeterSession::recordConnection(const QString &endedBy, const QDateTime &end
     if (written || m_historyFailureTold)
         return;
     m_historyFailureTold = true;
-    emit warning(kTitle, kHistoryNotWritten.text(m_settings.language == 1).arg(m_history.path()));
+    emit warning(kTitle, kHistoryNotWritten.text(russian()).arg(m_history.path()));
 }
 
+// The row and the running balance reach their files together, so that after
+// a crash the history and the balance tell the same story.
 void MeterSession::checkpoint()
 {
     const qint64 now = m_clock.monotonicSeconds();
@@ -401,12 +367,7 @@ void MeterSession::checkpoint()
     m_lastCheckpoint = now;
     countBytes();
     recordConnection(QString(), m_lastCounted);
-    if (m_reading.balance == m_storedBalance)
-        return;
-    if (m_file.SaveBalance(m_reading.balance))
-        m_storedBalance = m_reading.balance;
-    else
-        warnIfNotSaved();
+    m_inForce.saveBalance(m_reading.balance);
 }
 
 void MeterSession::LogY()
@@ -421,38 +382,21 @@ void MeterSession::LogN()
                         Money::balanceText(m_reading.balance));
 }
 
-void MeterSession::LoadSettings(const StoredSettings &base)
-{
-    StoredSettings loaded = base;
-    if (m_file.inSync()) {
-        m_file.LoadSettings(loaded);
-        m_storedBalance = loaded.balance;
-    } else {
-        loaded = m_settings;
-    }
-    m_settings = loaded;
-    m_tariff = TariffLine::inForce(m_settings.tariffs, m_tariff);
-    showBalance(m_settings.balance);
-}
-
 void MeterSession::reload(const StoredSettings &base)
 {
-    LoadSettings(base);
+    m_inForce.reload(base);
+    showBalance(m_reading.balance);
     emit balanceChanged();
 }
 
 bool MeterSession::rereadTariffsAndSlots()
 {
-    if (!m_file.ReadTariffsAndSlots(m_settings))
-        return false;
-    m_tariff = TariffLine::inForce(m_settings.tariffs, m_tariff);
-    return true;
+    return m_inForce.rereadTariffsAndSlots();
 }
 
 void MeterSession::setPlace(int left, int top)
 {
-    m_settings.left = left;
-    m_settings.top = top;
+    m_inForce.setPlace(left, top);
 }
 
 // The save at the end of a connection. The balance of a connection that just
@@ -461,76 +405,35 @@ void MeterSession::setPlace(int left, int top)
 void MeterSession::SaveSettings()
 {
     StoreBalance();
-    const Settings::SaveOutcome outcome = save(m_settings);
-    const bool refused = outcome == Settings::SaveOutcome::EmptyList
-                         || outcome == Settings::SaveOutcome::NoTick;
-    if (refused && m_reading.balance != m_storedBalance && m_file.SaveBalance(m_reading.balance))
-        m_storedBalance = m_reading.balance;
+    const Settings::SaveOutcome outcome = m_inForce.save(settings(), m_reading.balance);
+    if (outcome == Settings::SaveOutcome::EmptyList || outcome == Settings::SaveOutcome::NoTick)
+        m_inForce.saveBalance(m_reading.balance);
 }
 
-Settings::SaveOutcome MeterSession::commitEdited(const StoredSettings &edited)
+Settings::SaveOutcome MeterSession::commitEdited(const StoredSettings &edited, bool balanceTyped)
 {
-    m_settings.language = edited.language;
-    m_settings.altMode = edited.altMode;
+    m_inForce.commitLanguageAndAltMode(edited.language, edited.altMode);
     // The dialog's own fields; everything else (the place, what is counted,
     // the limits, set elsewhere meanwhile) stays as it is in force.
-    StoredSettings settings = m_settings;
-    settings.balance = edited.balance;
+    StoredSettings settings = this->settings();
+    if (balanceTyped)
+        settings.balance = edited.balance;
     settings.tariffs = edited.tariffs;
     settings.correction = edited.correction;
     settings.showMoney = edited.showMoney;
     settings.showOstat = edited.showOstat;
     settings.showTsys = edited.showTsys;
     settings.programs = edited.programs;
-    return save(settings);
-}
-
-// Every full save, of OK and of a connection's end. A refused list keeps
-// what was in force; a file that cannot be written keeps the settings in
-// force for this run all the same, since the user confirmed them.
-Settings::SaveOutcome MeterSession::save(const StoredSettings &settings)
-{
-    const Settings::SaveOutcome outcome = m_file.SaveSettings(settings);
-    switch (outcome) {
-    case Settings::SaveOutcome::Saved:
-        m_storedBalance = settings.balance;
-        [[fallthrough]];
-    case Settings::SaveOutcome::NotWritten:
-        m_settings = settings;
-        m_tariff = TariffLine::inForce(m_settings.tariffs, m_tariff);
-        showBalance(m_settings.balance);
-        emit balanceChanged();
-        warnIfNotSaved();
+    // On line the typed balance is the one before the connection, which has
+    // cost its money since.
+    const qint64 running = settings.balance - (m_reading.onLine ? m_reading.money : 0);
+    const Settings::SaveOutcome outcome = m_inForce.save(settings, running);
+    if (outcome != Settings::SaveOutcome::Saved && outcome != Settings::SaveOutcome::NotWritten)
         return outcome;
-    case Settings::SaveOutcome::EmptyList:
-    case Settings::SaveOutcome::NoTick:
-        break;
-    }
-    warnOf(outcome);
-    return outcome;
-}
-
-void MeterSession::setLimits(std::optional<qint64> warnBelow, bool hangUpAtZero)
-{
-    m_settings.warnBelow = warnBelow;
-    m_settings.hangUpAtZero = hangUpAtZero;
-    m_settings.limitsStored = true;
-    if (!m_file.SaveLimits(warnBelow, hangUpAtZero))
-        warnIfNotSaved();
-    showBalance(m_reading.balance);
+    // The file now holds the running balance: the row goes with it.
+    if (m_reading.onLine)
+        recordConnection(QString(), m_lastCounted);
+    showBalance(running);
     emit balanceChanged();
-}
-
-// One warning for a run of failed writes, until a write works again.
-void MeterSession::warnIfNotSaved()
-{
-    if (m_file.takeWarning())
-        warnOf(Settings::SaveOutcome::NotWritten);
-}
-
-void MeterSession::warnOf(Settings::SaveOutcome outcome)
-{
-    const Settings::SaveWarning warning =
-        Settings::saveWarning(outcome, m_settings.language == 1, m_file.path());
-    emit this->warning(warning.title, warning.text);
+    return outcome;
 }

@@ -5,14 +5,16 @@
 #include "meter/ByteCount.h"
 #include "meter/ConnectionTime.h"
 #include "meter/CountedLinks.h"
+#include "meter/Limits.h"
 #include "meter/Reading.h"
-#include "settings/SettingsFile.h"
-#include "settings/StoredSettings.h"
+#include "platform/NetworkLinks.h"
+#include "settings/SettingsInForce.h"
 #include "values/TariffLine.h"
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class Clock;
@@ -24,10 +26,11 @@ class NetworkLinks;
 class Notifier;
 
 // The meter without a window: whether a connection is counted, its time, its
-// money, the balance at its start and the running balance, the tariff in
-// force, the settings in force and their file, the checkpoints, the history
-// row, the log and the limits. Each tick takes the probe's answer and the
-// clock and gives one Reading; the strip draws it and nothing more.
+// money and bytes, the running balance, the checkpoints, the history row and
+// the log. The settings in force and their file belong to SettingsInForce,
+// which every window asks for a change; the limits to Limits. Each tick takes
+// the probe's answer and the clock and gives one Reading; the strip draws it
+// and nothing more.
 class MeterSession : public QObject
 {
     Q_OBJECT
@@ -61,11 +64,12 @@ public:
     // Start-up: the log's start entry, the history's rows left by a meter that
     // died, and the settings file into the settings in force.
     void load();
-    // Shut-down: the connection's row ended as "exit", the running balance and
-    // the strip's place written, the log's stop entry. A write that fails is
-    // warned about only when warnOnFailure (nobody may be there to answer).
-    void unload(bool warnOnFailure);
-    bool loaded() const { return m_loaded; }
+    // Shut-down: the connection's row ended as "exit" with its bytes to this
+    // moment, the running balance and the strip's place written, then
+    // closeWindows (the options dialog's last Cancel), then the log's stop
+    // entry. A write that fails is warned about only when warnOnFailure
+    // (nobody may be there to answer).
+    void unload(bool warnOnFailure, const std::function<void()> &closeWindows = {});
 
     // One tick: the connection poll, the counting and what follows from it.
     const Reading &tick();
@@ -74,31 +78,32 @@ public:
 
     // The settings in force; `balance` is the balance before the connection
     // being counted.
-    const StoredSettings &settings() const { return m_settings; }
+    const StoredSettings &settings() const { return m_inForce.settings(); }
+    // Their owner: every window changes a setting through it.
+    SettingsInForce &settingsInForce() { return m_inForce; }
     // The balance the balance counter shows, in kopecks.
     qint64 runningBalance() const { return m_reading.balance; }
-    const TariffLine::InForce &tariff() const { return m_tariff; }
+    // The tariff in force: the next connection's price.
+    const TariffLine::InForce &tariff() const { return m_inForce.tariff(); }
     bool onLine() const { return m_reading.onLine; }
     const Clock &clock() const { return m_clock; }
     History &history() const { return m_history; }
 
     // OK of the options dialog: the language and the alternative controls are
     // committed whatever comes of the save, as OK commits them before it;
-    // everything else of `edited` is in force only when the outcome is
-    // Saved, or NotWritten (the user confirmed it; the file is out of step).
-    // A refused list changes nothing else in force, the balance included.
-    Settings::SaveOutcome commitEdited(const StoredSettings &edited);
-    // Cancel: the file read over `base` (what the file does not set); a file
-    // out of step with what is in force is not read: what is in force stays.
+    // the dialog's other fields are in force only when the outcome is Saved,
+    // or NotWritten (the user confirmed it; the file is out of step). The
+    // balance changes only when the user typed one (balanceTyped): it is then
+    // the balance before the connection being counted. Money counted while
+    // the dialog was open is never given back. A refused list changes
+    // nothing else in force.
+    Settings::SaveOutcome commitEdited(const StoredSettings &edited, bool balanceTyped);
+    // Cancel: the file read over `base` (what the file does not set); the
+    // balance in force stays.
     void reload(const StoredSettings &base);
     // The strip's activation: the tariff list and the program slots from the
     // file. False, and nothing changed, when the file could not give them.
     bool rereadTariffsAndSlots();
-    // New limits: in force at once and stored.
-    void setLimits(std::optional<qint64> warnBelow, bool hangUpAtZero);
-    // The billing period's day and the data limits in megabytes: in force at
-    // once and stored.
-    void setDataLimits(int periodDay, std::optional<qint64> warnMB, std::optional<qint64> limitMB);
     // The data of the billing period so far, the connection being counted
     // included, in bytes.
     qint64 periodData() const;
@@ -111,11 +116,12 @@ public:
     // that could not be ended is told to the user, once a command.
     void hangUp();
 
-    // What is counted, as the user chooses it: in force at once and stored.
-    void setCounted(const QString &link, bool metered, const QStringList &connections);
     // What the user may choose to count, from the interfaces there are and
-    // the network manager's saved profiles (which it asks for now).
+    // the network manager's saved profiles as last told.
     CountedLinks::Choices countedChoices();
+    // Asks the network manager for its saved profiles anew, without waiting:
+    // countedChoicesChanged() follows its answer.
+    void askCountedChoices();
 
 signals:
     // Something the user must read in a warning box.
@@ -124,6 +130,8 @@ signals:
     void balanceChanged();
     // A row of the history was written.
     void historyWritten();
+    // The network manager told its saved profiles.
+    void countedChoicesChanged();
 
 private:
     void LogY();
@@ -133,14 +141,11 @@ private:
     void endConnection(const QString &endedBy, const QDateTime &endedAt);
     void Money();
     void StoreBalance();
-    void LoadSettings(const StoredSettings &base);
     void SaveSettings();
-    Settings::SaveOutcome save(const StoredSettings &settings);
     void checkpoint();
     void watchLimits();
+    void settingsChanged();
     void recordConnection(const QString &endedBy, const QDateTime &endedAt);
-    void warnIfNotSaved();
-    void warnOf(Settings::SaveOutcome outcome);
     void showBalance(qint64 balance);
     bool sleptSinceLastTick();
     bool linkUp() const;
@@ -148,10 +153,9 @@ private:
     void tellStillUp(const QString &name, const QString &reason);
     QStringList connectionInterfaces() const;
     void countBytes();
-    void watchDataLimits();
-    bool dataWarnReached() const;
-    bool moneyLow() const;
+    void followPeriod();
     void refreshPeriod();
+    bool russian() const;
 
     const Clock &m_clock;
     ConnectionProbe &m_probe;
@@ -161,16 +165,18 @@ private:
     Notifier &m_notifier;
     History &m_history;
     ActivityLog m_log;
-    Settings::SettingsFile m_file;
+    SettingsInForce m_inForce;
     ConnectionTime m_time;
+    Limits m_limits;
 
-    StoredSettings m_settings;
-    TariffLine::InForce m_tariff = TariffLine::atCreation();
     Reading m_reading;
     bool m_loaded = false;
     bool m_unloaded = false;
-    // What the file holds as the balance, as far as this run wrote or read it.
-    qint64 m_storedBalance = 0;
+    // The connection being counted is priced by the tariff and the
+    // correction in force at its first tick: OK in the middle of it changes
+    // the next one.
+    TariffLine::InForce m_connectionTariff;
+    qint64 m_connectionCorrection = 0;
     qint64 m_lastCheckpoint = 0;
     // The two clocks at the last tick, to see a sleep between ticks.
     bool m_ticked = false;
@@ -178,19 +184,16 @@ private:
     qint64 m_lastAwake = 0;
     // The local time of the last tick that counted.
     QDateTime m_lastCounted;
-    // What the limits did in the connection being counted: each once.
-    bool m_lowBalanceTold = false;
-    bool m_hungUpAtZero = false;
     // The connection being counted as the history keeps it.
     ConnectionRecord m_record;
-    bool m_recordTried = false;
     bool m_historyFailureTold = false;
     // The bytes of the connection being counted, and the data of its billing
     // period before it.
     ByteCount m_bytes;
     QDate m_periodStart;
     qint64 m_periodBefore = 0;
-    bool m_hungUpAtData = false;
     // The links still up told since the last Disconnect command.
     QStringList m_stillUpTold;
+    // The network manager's saved profiles, as last told.
+    QList<NetworkLinks::Profile> m_profiles;
 };

@@ -3,15 +3,17 @@
 #include "options/CommonDialog.h"
 #include "options/LanguageTable.h"
 #include "options/NumericField.h"
-#include "values/NumericRules.h"
 #include "options/RunProgram.h"
-#include "values/TariffLine.h"
 #include "options/WrapLabel.h"
-#include "values/Digits.h"
-#include "settings/StoredValues.h"
 #include "platform/FileDialog.h"
 #include "platform/Fonts.h"
 #include "platform/Twips.h"
+#include "settings/StoredValues.h"
+#include "values/AlternativeControls.h"
+#include "values/Digits.h"
+#include "values/InterfaceLanguage.h"
+#include "values/NumericRules.h"
+#include "values/TariffLine.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -394,11 +396,6 @@ void FrmOptions::setProcessStarter(ProcessStarter &starter)
     m_starter = &starter;
 }
 
-ProcessStarter &FrmOptions::processStarter() const
-{
-    return *m_starter;
-}
-
 void FrmOptions::CmdF1_Click(int index)
 {
     RunProgram(TxtFile[index]->text(), *m_starter, this);
@@ -518,7 +515,7 @@ void FrmOptions::ApplyAltMode()
     const Qt::CheckState key = ChkKey->checkState();
     if (mnu == Qt::PartiallyChecked || key == Qt::PartiallyChecked)
         return;
-    AltMode = qint16((mnu == Qt::Checked ? 1 : 0) + (key == Qt::Checked ? 2 : 0));
+    AltMode = AlternativeControls::of(mnu == Qt::Checked, key == Qt::Checked);
 }
 
 int FrmOptions::Only_Number(int KeyAscii)
@@ -569,18 +566,29 @@ void FrmOptions::showSettings(const StoredSettings &settings)
 {
     m_shown = settings;
     showTariffsAndSlots(settings);
-    const Settings::BalanceKeys balance = Settings::splitBalance(settings.balance);
-    TxtOstR->setText(balance.roubles);
-    TxtOstK->setText(balance.kopecks);
+    showBalance(settings.balance);
     SetCheckValue(ChkMoney, settings.showMoney);
     SetCheckValue(ChkOstat, settings.showOstat);
     SetCheckValue(ChkTsys, settings.showTsys);
     TxtKor->setText(QString::number(settings.correction));
-    Language = settings.language == 1 ? 1 : 0;
-    (Language == 1 ? OptRu : OptEn)->setChecked(true);
+    Language = InterfaceLanguage::of(InterfaceLanguage::russian(settings.language));
+    (Language == InterfaceLanguage::kRussian ? OptRu : OptEn)->setChecked(true);
     AltMode = settings.altMode;
-    ChkMnu->setChecked((AltMode & 1) != 0);
-    ChkKey->setChecked((AltMode & 2) != 0);
+    ChkMnu->setChecked(AlternativeControls::doubleClicks(AltMode));
+    ChkKey->setChecked(AlternativeControls::hotKeys(AltMode));
+}
+
+void FrmOptions::showBalance(qint64 balance)
+{
+    const Settings::BalanceKeys keys = Settings::splitBalance(balance);
+    TxtOstR->setText(keys.roubles);
+    TxtOstK->setText(keys.kopecks);
+    m_shown.balance = Settings::joinBalance(TxtOstR->text(), TxtOstK->text());
+}
+
+bool FrmOptions::balanceEdited() const
+{
+    return Settings::joinBalance(TxtOstR->text(), TxtOstK->text()) != m_shown.balance;
 }
 
 StoredSettings FrmOptions::edited() const
@@ -604,32 +612,17 @@ StoredSettings FrmOptions::edited() const
 void FrmOptions::Form_Activate()
 {
     emit activated();
-    if (Language == 1) {
+    if (InterfaceLanguage::russian(Language)) {
         OptRu->setChecked(true);
         Ru();
     } else {
         OptEn->setChecked(true);
         En();
     }
-    switch (AltMode) {
-    case 0:
-        ChkMnu->setChecked(false);
-        ChkKey->setChecked(false);
-        break;
-    case 1:
-        ChkMnu->setChecked(true);
-        ChkKey->setChecked(false);
-        break;
-    case 2:
-        ChkMnu->setChecked(false);
-        ChkKey->setChecked(true);
-        break;
-    case 3:
-        ChkMnu->setChecked(true);
-        ChkKey->setChecked(true);
-        break;
-    default:
-        break;
+    // A value the two boxes cannot show leaves them as they are.
+    if (AltMode >= 0 && AltMode <= 3) {
+        ChkMnu->setChecked(AlternativeControls::doubleClicks(AltMode));
+        ChkKey->setChecked(AlternativeControls::hotKeys(AltMode));
     }
 }
 
@@ -644,10 +637,10 @@ void FrmOptions::CmdOK_Click()
     emit pokaz(edited());
     if (OptRu->isChecked()) {
         Ru();
-        Language = 1;
+        Language = InterfaceLanguage::kRussian;
     } else {
         En();
-        Language = 0;
+        Language = InterfaceLanguage::kEnglish;
     }
     ApplyAltMode();
     SaveStatus = 0;

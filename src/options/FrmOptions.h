@@ -41,6 +41,10 @@ public:
     void showSettings(const StoredSettings &settings);
     // The tariff list and the program slots alone.
     void showTariffsAndSlots(const StoredSettings &settings);
+    // The balance fields alone: the balance in force as the dialog opens.
+    void showBalance(qint64 balance);
+    // Whether the user changed the balance fields since they were last shown.
+    bool balanceEdited() const;
     // What the fields hold now, with the committed Language and AltMode and
     // the place and link of the value last shown.
     StoredSettings edited() const;
@@ -90,7 +94,6 @@ public:
 
     // What starts the slots' programs from now on.
     void setProcessStarter(ProcessStarter &starter);
-    ProcessStarter &processStarter() const;
 
     // Handlers, public so that the strip's commands and the tests can run them.
     void CmdAdd_Click();

@@ -140,11 +140,6 @@ void InstanceLock::release()
     m_lockFd = -1;
 }
 
-bool InstanceLock::askRunningToActivate(const QString &dir)
-{
-    return askRunning(dir, Request::Activate);
-}
-
 bool InstanceLock::askRunning(const QString &dir, Request request)
 {
     sockaddr_un address;

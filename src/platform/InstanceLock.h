@@ -32,10 +32,9 @@ public:
     // What a second start asks of the running meter.
     enum class Request : char { Activate = 'A', Statistics = 'S' };
 
-    // Asks the meter holding dir to come to the front, waiting two seconds
-    // at most; true when a meter of the same user took the request.
-    static bool askRunningToActivate(const QString &dir);
-    // The same for any request.
+    // Asks the meter holding dir to do what the request says (come to the
+    // front, show its statistics), waiting two seconds at most; true when a
+    // meter of the same user took the request.
     static bool askRunning(const QString &dir, Request request);
 
     // The abstract socket name (without its leading zero byte) the holder of

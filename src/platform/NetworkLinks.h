@@ -44,8 +44,11 @@ public:
     virtual bool available() const = 0;
     // The connections fully activated now, as the last signals told.
     virtual QList<Active> activated() const = 0;
-    // The saved profiles; asks the service, so only for the user's choice.
+    // The saved profiles; asks the service and waits for it.
     virtual QList<Profile> profiles() = 0;
+    // Asks for the saved profiles without waiting: profilesReady() brings
+    // them (none when the service cannot tell). Here: at once, from profiles().
+    virtual void requestProfiles() { emit profilesReady(profiles()); }
     // Starts ending one activated connection; it does not wait. A refusal
     // comes back by deactivationFailed().
     virtual void deactivate(const Active &connection) = 0;
@@ -56,4 +59,6 @@ signals:
     // The service refused to end a connection: its name and the reason, as
     // the service gave it ("not authorized", ...).
     void deactivationFailed(const QString &id, const QString &reason);
+    // The answer to requestProfiles().
+    void profilesReady(const QList<NetworkLinks::Profile> &profiles);
 };

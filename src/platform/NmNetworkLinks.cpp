@@ -7,6 +7,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 
+#include <memory>
+#include <optional>
 #include <type_traits>
 
 namespace {
@@ -255,6 +257,29 @@ void NmNetworkLinks::publish()
     emit changed();
 }
 
+// A GetSettings reply: its a{sa{sv}}'s "connection" group names the profile.
+static std::optional<NetworkLinks::Profile> profileOf(const QDBusMessage &reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return std::nullopt;
+    const QDBusArgument groups = reply.arguments().value(0).value<QDBusArgument>();
+    QVariantMap connection;
+    groups.beginMap();
+    while (!groups.atEnd()) {
+        QString group;
+        QVariantMap values;
+        groups.beginMapEntry();
+        groups >> group >> values;
+        groups.endMapEntry();
+        if (group == QLatin1String("connection"))
+            connection = values;
+    }
+    groups.endMap();
+    return NetworkLinks::Profile{connection.value(QStringLiteral("id")).toString(),
+                                 connection.value(QStringLiteral("uuid")).toString(),
+                                 connection.value(QStringLiteral("type")).toString()};
+}
+
 QList<NetworkLinks::Profile> NmNetworkLinks::profiles()
 {
     QList<Profile> result;
@@ -273,28 +298,62 @@ QList<NetworkLinks::Profile> NmNetworkLinks::profiles()
             kProfilesTimeoutMs));
     for (QDBusPendingCall &call : calls) {
         call.waitForFinished();
-        const QDBusMessage reply = call.reply();
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            continue;
-        // a{sa{sv}}: the "connection" group names the profile.
-        const QDBusArgument groups = reply.arguments().value(0).value<QDBusArgument>();
-        QVariantMap connection;
-        groups.beginMap();
-        while (!groups.atEnd()) {
-            QString group;
-            QVariantMap values;
-            groups.beginMapEntry();
-            groups >> group >> values;
-            groups.endMapEntry();
-            if (group == QLatin1String("connection"))
-                connection = values;
-        }
-        groups.endMap();
-        result.append({connection.value(QStringLiteral("id")).toString(),
-                       connection.value(QStringLiteral("uuid")).toString(),
-                       connection.value(QStringLiteral("type")).toString()});
+        if (const std::optional<Profile> profile = profileOf(call.reply()))
+            result.append(*profile);
     }
     return result;
+}
+
+// The same questions as profiles(), answered by profilesReady() when the
+// last reply is in: the window that asks never waits on the bus.
+void NmNetworkLinks::requestProfiles()
+{
+    if (!m_available || !m_bus.isConnected()) {
+        QMetaObject::invokeMethod(this, [this] { emit profilesReady({}); }, Qt::QueuedConnection);
+        return;
+    }
+    auto *list = new QDBusPendingCallWatcher(
+        m_bus.asyncCall(methodCall(kSettingsPath, kSettings, QStringLiteral("ListConnections")),
+                        kProfilesTimeoutMs),
+        this);
+    connect(list, &QDBusPendingCallWatcher::finished, this, [this, list] {
+        list->deleteLater();
+        const QDBusMessage reply = list->reply();
+        const QStringList paths = reply.type() == QDBusMessage::ReplyMessage
+                                      ? objectPaths(reply.arguments().value(0))
+                                      : QStringList();
+        if (paths.isEmpty()) {
+            emit profilesReady({});
+            return;
+        }
+        struct Pending
+        {
+            QList<std::optional<Profile>> profiles;
+            qsizetype left = 0;
+        };
+        auto pending = std::make_shared<Pending>();
+        pending->profiles.resize(paths.size());
+        pending->left = paths.size();
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            auto *call = new QDBusPendingCallWatcher(
+                m_bus.asyncCall(methodCall(paths.at(i), kSettingsConnection,
+                                           QStringLiteral("GetSettings")),
+                                kProfilesTimeoutMs),
+                this);
+            connect(call, &QDBusPendingCallWatcher::finished, this, [this, call, pending, i] {
+                call->deleteLater();
+                pending->profiles[i] = profileOf(call->reply());
+                if (--pending->left > 0)
+                    return;
+                QList<Profile> result;
+                for (const std::optional<Profile> &profile : std::as_const(pending->profiles)) {
+                    if (profile)
+                        result.append(*profile);
+                }
+                emit profilesReady(result);
+            });
+        }
+    });
 }
 
 void NmNetworkLinks::deactivate(const Active &connection)

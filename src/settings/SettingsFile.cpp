@@ -3,6 +3,7 @@
 #include "settings/SettingsDefaults.h"
 #include "settings/StoredValues.h"
 #include "settings/clsINI.h"
+#include "values/InterfaceLanguage.h"
 
 
 #include <algorithm>
@@ -132,8 +133,8 @@ SaveOutcome writeSettings(clsINI &ini, const StoredSettings &s)
     ini.Value(kOther, QStringLiteral("Kor"), QString::number(qint16(s.correction)));
     ini.Value(kOther, QStringLiteral("Left"), QString::number(s.left));
     ini.Value(kOther, QStringLiteral("Top"), QString::number(s.top));
-    if (s.language == 1 || s.language == 0)
-        ini.Value(kOther, QStringLiteral("Language"), flag(s.language == 1));
+    if (InterfaceLanguage::russian(s.language) || s.language == InterfaceLanguage::kEnglish)
+        ini.Value(kOther, QStringLiteral("Language"), flag(InterfaceLanguage::russian(s.language)));
     ini.Value(kOther, QStringLiteral("Alt"), QString::number(s.altMode));
     // A file without limits gets none, so it keeps its lines as they are.
     if (s.limitsStored)

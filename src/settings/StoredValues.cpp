@@ -1,8 +1,9 @@
 #include "settings/StoredValues.h"
 
-#include "values/Digits.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/clsINI.h"
+#include "values/BillingPeriod.h"
+#include "values/Digits.h"
 
 #include <limits>
 
@@ -113,7 +114,9 @@ QString link(const QString &stored)
 int periodDay(const QString &stored)
 {
     const std::optional<qint64> day = Digits::wholeNumber(stored);
-    return day && *day >= 1 && *day <= 28 ? int(*day) : 1;
+    return day && *day >= BillingPeriod::kFirstDay && *day <= BillingPeriod::kLastDay
+               ? int(*day)
+               : BillingPeriod::kFirstDay;
 }
 
 std::optional<qint64> megabytes(const QString &stored)

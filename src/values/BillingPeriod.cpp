@@ -6,7 +6,7 @@ namespace {
 
 int validDay(int periodDay)
 {
-    return std::clamp(periodDay, 1, 28);
+    return std::clamp(periodDay, BillingPeriod::kFirstDay, BillingPeriod::kLastDay);
 }
 
 } // namespace

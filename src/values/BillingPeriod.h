@@ -6,6 +6,10 @@
 // (so that every month has it), and runs to the day before it in the next.
 namespace BillingPeriod {
 
+// The days a period may start on; the first is the calendar month's.
+constexpr int kFirstDay = 1;
+constexpr int kLastDay = 28;
+
 // The first day of the period that holds `day`.
 QDate start(const QDate &day, int periodDay);
 

@@ -1,8 +1,8 @@
 // The options dialog as the strip opens it and takes it back: the Options
-// command and Enter open it only while no connection is counted; its
-// activation stops the counting under the adjustment text; OK, Cancel, Esc
-// and the close box resume the counting under the waiting text, and a
-// refused OK keeps it stopped.
+// command and Enter open it only while no connection is counted, under the
+// adjustment text; the meter counts on while it is open, whatever the line
+// does; OK, Cancel, Esc and the close box bring back the waiting text, and
+// a refused OK keeps the dialog open. What OK and Cancel do to the balance.
 #include "../support/TestFiles.h"
 #include "../support/StripRig.h"
 #include "counter/FrmKalvine.h"
@@ -40,6 +40,16 @@ QByteArray englishFile()
     return bytes;
 }
 
+// The default file at one kopeck a second with no correction, so that a
+// connection's seconds are its kopecks.
+QByteArray kopeckASecond()
+{
+    QByteArray bytes = kDefaultFile;
+    bytes.replace("\r\nKor=5\r\n", "\r\nKor=0\r\n");
+    bytes.replace("20:00 - 08:00   016,70=1", "20:00 - 08:00   360,00=1");
+    return bytes;
+}
+
 } // namespace
 
 class TestStripOptions : public QObject
@@ -49,14 +59,19 @@ class TestStripOptions : public QObject
 private slots:
     void init();
     void cleanup();
-    void openingStopsTheCountingUnderTheAdjustmentText_data();
-    void openingStopsTheCountingUnderTheAdjustmentText();
+    void openingShowsTheAdjustmentText_data();
+    void openingShowsTheAdjustmentText();
     void commandsDoNothingWhileAConnectionIsCounted_data();
     void commandsDoNothingWhileAConnectionIsCounted();
     void okResumesTheCountingInTheNewLanguage();
-    void refusedOkKeepsTheCountingStopped();
+    void refusedOkKeepsTheDialogOpen();
     void cancelResumesTheCounting_data();
     void cancelResumesTheCounting();
+    void theDialogOpensOnTheBalanceInForce();
+    void aLinkUnderTheDialogIsCounted_data();
+    void aLinkUnderTheDialogIsCounted();
+    void aTypedBalanceIsTheBalanceBeforeTheConnection_data();
+    void aTypedBalanceIsTheBalanceBeforeTheConnection();
 
 private:
     QString iniPath() const { return m_dir->filePath(QStringLiteral("kalvine.ini")); }
@@ -71,6 +86,17 @@ private:
         return m_strip->LblTime->palette().color(QPalette::Window);
     }
     QColor highlightedText() const { return m_strip->palette().color(QPalette::HighlightedText); }
+    // A tick of the strip's timer after `seconds`, with the line up or down.
+    void tick(qint64 seconds, bool online)
+    {
+        m_rig->clock.advance(seconds);
+        m_rig->probe.onLine = online;
+        m_strip->Timer1_Timer();
+    }
+    QString fieldsBalance() const
+    {
+        return m_options->TxtOstR->text() + u',' + m_options->TxtOstK->text();
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<StripRig> m_rig;
@@ -155,7 +181,7 @@ void TestStripOptions::highlight(int row)
     QCOMPARE(list->selectedItems(), QList<QListWidgetItem *>{list->item(row)});
 }
 
-void TestStripOptions::openingStopsTheCountingUnderTheAdjustmentText_data()
+void TestStripOptions::openingShowsTheAdjustmentText_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("russian");
@@ -167,7 +193,7 @@ void TestStripOptions::openingStopsTheCountingUnderTheAdjustmentText_data()
     }
 }
 
-void TestStripOptions::openingStopsTheCountingUnderTheAdjustmentText()
+void TestStripOptions::openingShowsTheAdjustmentText()
 {
     QFETCH(QString, how);
     QFETCH(bool, russian);
@@ -184,7 +210,7 @@ void TestStripOptions::openingStopsTheCountingUnderTheAdjustmentText()
     QCOMPARE(timeBackColor(), highlightedText());
     QVERIFY(timeBackColor() != kCounterBlue);
     QTRY_COMPARE(QGuiApplication::focusWindow(), m_options->windowHandle());
-    QVERIFY(!m_strip->Timer1->isActive());
+    QVERIFY(m_strip->Timer1->isActive()); // the meter counts on under the dialog
     QCOMPARE(m_strip->mnuHelp->text(), help);
 }
 
@@ -219,7 +245,7 @@ void TestStripOptions::commandsDoNothingWhileAConnectionIsCounted()
     command(how);
     QVERIFY(m_options->isVisible());
     QCOMPARE(m_strip->LblTime->text(), QStringLiteral("Настройка"));
-    QTRY_VERIFY(!m_strip->Timer1->isActive());
+    QVERIFY(m_strip->Timer1->isActive());
     QVERIFY(MessageBox::shown().isEmpty());
 }
 
@@ -228,7 +254,7 @@ void TestStripOptions::okResumesTheCountingInTheNewLanguage()
     start();
     m_strip->mnuOptions_Click();
     focus(m_options);
-    QVERIFY(!m_strip->Timer1->isActive());
+    QVERIFY(m_strip->Timer1->isActive()); // the meter counts on under the dialog
     QTest::mouseClick(m_options->OptEn, Qt::LeftButton);
     QTest::mouseClick(m_options->CmdOK, Qt::LeftButton);
 
@@ -244,9 +270,9 @@ void TestStripOptions::okResumesTheCountingInTheNewLanguage()
     QVERIFY(MessageBox::shown().isEmpty());
 }
 
-// A list without a ticked line is refused: the dialog stays open over a
-// strip that still does not count.
-void TestStripOptions::refusedOkKeepsTheCountingStopped()
+// A list without a ticked line is refused: the dialog stays open, and the
+// strip keeps its caption while the meter counts on under it.
+void TestStripOptions::refusedOkKeepsTheDialogOpen()
 {
     start();
     m_strip->mnuOptions_Click();
@@ -260,7 +286,7 @@ void TestStripOptions::refusedOkKeepsTheCountingStopped()
     QCOMPARE(MessageBox::shown().first().title,
              Settings::saveWarning(Settings::SaveOutcome::NoTick, true, iniPath()).title);
     QVERIFY(m_options->isVisible());
-    QVERIFY(!m_strip->Timer1->isActive());
+    QVERIFY(m_strip->Timer1->isActive()); // the meter counts on under the dialog
     QVERIFY(!m_strip->mnuOptions->isEnabled());
     QCOMPARE(m_strip->LblTime->text(), QStringLiteral("Настройка"));
     QCOMPARE(timeBackColor(), highlightedText());
@@ -295,7 +321,7 @@ void TestStripOptions::cancelResumesTheCounting()
     start();
     m_strip->mnuOptions_Click();
     focus(m_options);
-    QVERIFY(!m_strip->Timer1->isActive());
+    QVERIFY(m_strip->Timer1->isActive()); // the meter counts on under the dialog
     if (fileTurnsEnglish)
         QVERIFY(writeBytes(iniPath(), englishFile()));
 
@@ -321,12 +347,114 @@ void TestStripOptions::cancelResumesTheCounting()
     focus(m_strip);
     m_strip->mnuOptions_Click();
     QVERIFY(m_options->isVisible());
-    QVERIFY(!m_strip->Timer1->isActive());
+    QVERIFY(m_strip->Timer1->isActive()); // the meter counts on under the dialog
     // The dialog's activation writes the captions of the language in force.
     focus(m_options);
     QCOMPARE(m_strip->mnuHelp->text(),
              fileTurnsEnglish ? QStringLiteral("&Help") : QStringLiteral("&Помощь"));
     QVERIFY(MessageBox::shown().isEmpty());
+}
+
+// A connection charged since the dialog last showed its fields: the dialog
+// opens on the balance it left, and OK without a touch keeps it.
+void TestStripOptions::theDialogOpensOnTheBalanceInForce()
+{
+    start(kopeckASecond());
+    m_strip->mnuOptions_Click();
+    QCOMPARE(fieldsBalance(), QStringLiteral("100,00"));
+    QTest::mouseClick(m_options->CmdCancel, Qt::LeftButton);
+    tick(1, true);
+    tick(60, true);
+    tick(1, false);
+    QCOMPARE(m_strip->meter().runningBalance(), 9940);
+
+    m_strip->mnuOptions_Click();
+    QCOMPARE(fieldsBalance(), QStringLiteral("99,40"));
+    QTest::mouseClick(m_options->CmdOK, Qt::LeftButton);
+    QVERIFY(!m_options->isVisible());
+    QCOMPARE(m_strip->meter().runningBalance(), 9940);
+    QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("99,40"));
+    QVERIFY(readBytes(iniPath()).contains("\r\nOstR=99\r\nOstK=40\r\n"));
+}
+
+void TestStripOptions::aLinkUnderTheDialogIsCounted_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("endsUnderTheDialog");
+    QTest::newRow("OK, the link still up") << true << false;
+    QTest::newRow("OK, the link gone") << true << true;
+    QTest::newRow("Cancel, the link still up") << false << false;
+    QTest::newRow("Cancel, the link gone") << false << true;
+}
+
+// The operator charges a link whatever window is open: the meter counts it
+// under the dialog, logs it, and neither OK nor Cancel gives its money back.
+void TestStripOptions::aLinkUnderTheDialogIsCounted()
+{
+    QFETCH(bool, ok);
+    QFETCH(bool, endsUnderTheDialog);
+    start(kopeckASecond());
+    m_strip->mnuOptions_Click();
+    focus(m_options);
+    tick(1, true);
+    tick(30, true);
+    QVERIFY(m_strip->meter().onLine());
+    QCOMPARE(m_strip->LblTime->text(), QStringLiteral("Настройка"));
+    QCOMPARE(m_strip->LblMoney->text(), QStringLiteral("0,30"));
+    QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("99,70"));
+    QVERIFY(!m_strip->mnuOptions->isEnabled());
+    if (endsUnderTheDialog) {
+        tick(1, false);
+        QVERIFY(!m_strip->mnuOptions->isEnabled());
+        QVERIFY(readBytes(m_dir->filePath(QStringLiteral("kalvine.log")))
+                    .contains(" Account = 99,70\r\n"));
+    }
+
+    QTest::mouseClick(ok ? m_options->CmdOK : m_options->CmdCancel, Qt::LeftButton);
+    QVERIFY(!m_options->isVisible());
+    QCOMPARE(m_strip->meter().runningBalance(), 9970);
+    QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("99,70"));
+    if (!endsUnderTheDialog) {
+        tick(10, true);
+        QCOMPARE(m_strip->meter().runningBalance(), 9960);
+        tick(1, false);
+    }
+    const qint64 left = endsUnderTheDialog ? 9970 : 9960;
+    QCOMPARE(m_strip->meter().runningBalance(), left);
+    QVERIFY(readBytes(iniPath()).contains(left == 9970 ? "\r\nOstR=99\r\nOstK=70\r\n"
+                                                       : "\r\nOstR=99\r\nOstK=60\r\n"));
+    QVERIFY(m_strip->mnuOptions->isEnabled());
+}
+
+void TestStripOptions::aTypedBalanceIsTheBalanceBeforeTheConnection_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<qint64>("running");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("off line") << false << qint64(25050) << QByteArray("OstR=250\r\nOstK=50");
+    QTest::newRow("a link up under the dialog")
+        << true << qint64(25020) << QByteArray("OstR=250\r\nOstK=20");
+}
+
+// A balance the user types is in force after OK; while a connection is
+// counted it is the balance before it, which has cost its money since.
+void TestStripOptions::aTypedBalanceIsTheBalanceBeforeTheConnection()
+{
+    QFETCH(bool, online);
+    QFETCH(qint64, running);
+    QFETCH(QByteArray, stored);
+    start(kopeckASecond());
+    m_strip->mnuOptions_Click();
+    if (online) {
+        tick(1, true);
+        tick(30, true);
+    }
+    m_options->TxtOstR->setText(QStringLiteral("250"));
+    m_options->TxtOstK->setText(QStringLiteral("50"));
+    QTest::mouseClick(m_options->CmdOK, Qt::LeftButton);
+    QVERIFY(!m_options->isVisible());
+    QCOMPARE(m_strip->meter().runningBalance(), running);
+    QVERIFY(readBytes(iniPath()).contains(stored));
 }
 
 QTEST_MAIN(TestStripOptions)

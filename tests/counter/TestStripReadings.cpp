@@ -136,9 +136,9 @@ void TestStripReadings::balanceTurnsRedAtTheThreshold()
     // A limit changed off line is drawn at once.
     m_rig->probe.onLine = false;
     tick();
-    m_rig->meter.setLimits(std::nullopt, false);
+    m_rig->meter.settingsInForce().setLimits(std::nullopt, false);
     QVERIFY(!shownRed(m_strip->LblOstat));
-    m_rig->meter.setLimits(15000, false);
+    m_rig->meter.settingsInForce().setLimits(15000, false);
     QVERIFY(shownRed(m_strip->LblOstat));
 }
 

@@ -530,7 +530,7 @@ void TestStripSettings::unwritableFileWarnsOnce()
         answerNextBox();
 
         // Another save, then the exit: told already.
-        QCOMPARE(m_strip->meter().commitEdited(m_strip->meter().settings()),
+        QCOMPARE(m_strip->meter().commitEdited(m_strip->meter().settings(), false),
                  Settings::SaveOutcome::NotWritten);
         m_strip->Form_Unload();
     }

@@ -120,6 +120,8 @@ private slots:
     void okKeepsWhatWasSetElsewhereMeanwhile();
     void bytesOfEachConnectionReachTheHistory();
     void dataWarningOncePerPeriodAcrossRestarts();
+    void exitCountsTheBytesToTheLastMoment();
+    void theBillingPeriodFollowsTheClockOffLine();
     void dataLimitHangsUpOnTheWholePeriodsData();
 
 private:
@@ -528,15 +530,15 @@ void TestMeterSession::newLimitsHoldAtOnceAndAreStored()
     QVERIFY(!readBytes(Settings::settingsPath(dir())).contains("[limits]"));
     QSignalSpy balance(m_meter, &MeterSession::balanceChanged);
 
-    m_meter->setLimits(15000, true);
+    m_meter->settingsInForce().setLimits(15000, true);
 
     QVERIFY(m_meter->reading().lowBalance);
     QCOMPARE(balance.size(), 1);
     QVERIFY(readBytes(Settings::settingsPath(dir())).endsWith("[limits]\r\nWarn=150,00\r\nHangUp=1\r\n\r\n"));
     // OK in the options keeps them.
-    QCOMPARE(m_meter->commitEdited(m_meter->settings()), Settings::SaveOutcome::Saved);
+    QCOMPARE(m_meter->commitEdited(m_meter->settings(), false), Settings::SaveOutcome::Saved);
     QVERIFY(readBytes(Settings::settingsPath(dir())).contains("[limits]\r\nWarn=150,00\r\nHangUp=1\r\n"));
-    m_meter->setLimits(std::nullopt, false);
+    m_meter->settingsInForce().setLimits(std::nullopt, false);
     QVERIFY(!m_meter->reading().lowBalance);
     QVERIFY(readBytes(Settings::settingsPath(dir())).contains("[limits]\r\nWarn=\r\nHangUp=0\r\n"));
 }
@@ -591,7 +593,7 @@ void TestMeterSession::okOutcomes()
         QVERIFY2(asUser.active(), "cannot lower file permissions for the test");
         if (!writable)
             QVERIFY(QFile::setPermissions(dir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        got = m_meter->commitEdited(edited);
+        got = m_meter->commitEdited(edited, true);
     }
 
     QCOMPARE(got, outcome);
@@ -624,13 +626,13 @@ void TestMeterSession::refusedOkAfterAFailedWriteChangesNothing()
     QVERIFY(QFile::setPermissions(dir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     StoredSettings edited = m_meter->settings();
     edited.balance = 7000;
-    QCOMPARE(m_meter->commitEdited(edited), Settings::SaveOutcome::NotWritten);
+    QCOMPARE(m_meter->commitEdited(edited, true), Settings::SaveOutcome::NotWritten);
     QCOMPARE(m_meter->runningBalance(), 7000);
 
     StoredSettings refused = m_meter->settings();
     refused.balance = 99900;
     refused.tariffs.clear();
-    QCOMPARE(m_meter->commitEdited(refused), Settings::SaveOutcome::EmptyList);
+    QCOMPARE(m_meter->commitEdited(refused, true), Settings::SaveOutcome::EmptyList);
     QCOMPARE(m_meter->settings().balance, 7000);
     QCOMPARE(m_meter->runningBalance(), 7000);
 
@@ -649,11 +651,11 @@ void TestMeterSession::tariffInForceFollowsOnlyConfirmedLists()
 
     StoredSettings edited = m_meter->settings();
     edited.tariffs = {{QStringLiteral("00:00 - 24:00   036,00"), true}};
-    QCOMPARE(m_meter->commitEdited(edited), Settings::SaveOutcome::Saved);
+    QCOMPARE(m_meter->commitEdited(edited, true), Settings::SaveOutcome::Saved);
     QCOMPARE(m_meter->tariff().line, QStringLiteral("00:00 - 24:00   036,00"));
 
     edited.tariffs = {{QStringLiteral("00:00 - 24:00   999,00"), false}};
-    QCOMPARE(m_meter->commitEdited(edited), Settings::SaveOutcome::NoTick);
+    QCOMPARE(m_meter->commitEdited(edited, true), Settings::SaveOutcome::NoTick);
     QCOMPARE(m_meter->tariff().price, 3600);
 
     // One kopeck a second is charged.
@@ -812,11 +814,11 @@ void TestMeterSession::chosenConnectionsHoldAtOnceAndAreStored()
     start();
     m_rig->probe.onLine = true;
     m_rig->links.set({active("Hotel", "802-11-wireless", "wlan1", false)});
-    m_meter->setCounted(QString(), false, {QStringLiteral("Hotel-uuid")});
+    m_meter->settingsInForce().setCounted(QString(), false, {QStringLiteral("Hotel-uuid")});
     QVERIFY(readBytes(Settings::settingsPath(dir())).contains("\r\nConnection=Hotel-uuid\r\n"));
     QVERIFY(tick().onLine);
 
-    m_meter->setCounted(QStringLiteral("ppp0"), false, {});
+    m_meter->settingsInForce().setCounted(QStringLiteral("ppp0"), false, {});
     m_rig->probe.onLine = false;
     QVERIFY(!tick().onLine);
     QCOMPARE(m_rig->probe.lastLink, QStringLiteral("ppp0"));
@@ -832,11 +834,11 @@ void TestMeterSession::okKeepsWhatWasSetElsewhereMeanwhile()
     start();
     StoredSettings edited = m_meter->settings();
     edited.correction = 9;
-    m_meter->setCounted(QString(), true, {});
-    m_meter->setDataLimits(15, 900, 1000);
-    m_meter->setLimits(5000, true);
+    m_meter->settingsInForce().setCounted(QString(), true, {});
+    m_meter->settingsInForce().setDataLimits(15, 900, 1000);
+    m_meter->settingsInForce().setLimits(5000, true);
 
-    QCOMPARE(m_meter->commitEdited(edited), Settings::SaveOutcome::Saved);
+    QCOMPARE(m_meter->commitEdited(edited, true), Settings::SaveOutcome::Saved);
     const StoredSettings &now = m_meter->settings();
     QCOMPARE(now.correction, 9);
     QVERIFY(now.metered);
@@ -915,6 +917,45 @@ void TestMeterSession::dataWarningOncePerPeriodAcrossRestarts()
     m_rig->counters.bytes[QStringLiteral("wwan0")] = {10'000, 0};
     tick();
     QVERIFY(m_rig->notifier.shown.isEmpty());
+}
+
+// An exit books a connection's bytes as a disconnection does, not those of
+// its last checkpoint.
+void TestMeterSession::exitCountsTheBytesToTheLastMoment()
+{
+    start();
+    m_rig->probe.onLine = true;
+    m_rig->probe.routes = {QStringLiteral("ppp0")};
+    m_rig->counters.bytes[QStringLiteral("ppp0")] = {1000, 500};
+    tick();
+    m_rig->counters.bytes[QStringLiteral("ppp0")] = {1'701'000, 40'500};
+    tick(5);
+    m_meter->unload(true);
+
+    const ConnectionRecord row = historyIn(dir()).value(0);
+    QCOMPARE(row.endedBy, QStringLiteral("exit"));
+    QCOMPARE(row.received, std::optional<qint64>(1'700'000));
+    QCOMPARE(row.sent, std::optional<qint64>(40'000));
+}
+
+// A balance counter turned red by the period's data turns back when the
+// next period begins, though no connection starts.
+void TestMeterSession::theBillingPeriodFollowsTheClockOffLine()
+{
+    m_rig->clock.setLocalTime(QDateTime(QDate(2024, 3, 14), QTime(23, 59, 0)));
+    start(fileWithTariff("00:00 - 24:00   000,00") + "[limits]\r\nPeriodDay=15\r\nDataWarn=1\r\n");
+    m_rig->probe.onLine = true;
+    m_rig->probe.routes = {QStringLiteral("wwan0")};
+    m_rig->counters.bytes[QStringLiteral("wwan0")] = {0, 0};
+    tick();
+    m_rig->counters.bytes[QStringLiteral("wwan0")] = {1'100'000, 0};
+    QVERIFY(tick(10).lowBalance);
+    m_rig->probe.onLine = false;
+    QVERIFY(tick(10).lowBalance);
+    QCOMPARE(m_meter->periodData(), 1'100'000);
+
+    QVERIFY(!tick(60).lowBalance);
+    QCOMPARE(m_meter->periodData(), 0);
 }
 
 // The limit holds on the period's data: what earlier connections of the

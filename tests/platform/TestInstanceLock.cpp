@@ -98,15 +98,15 @@ void TestInstanceLock::destroyedHolderFreesTheFolder()
     {
         InstanceLock first;
         QVERIFY(first.acquire(meter));
-        QVERIFY(InstanceLock::askRunningToActivate(meter));
+        QVERIFY(InstanceLock::askRunning(meter, InstanceLock::Request::Activate));
     }
-    QVERIFY(!InstanceLock::askRunningToActivate(meter));
+    QVERIFY(!InstanceLock::askRunning(meter, InstanceLock::Request::Activate));
 
     InstanceLock next;
     QVERIFY(next.acquire(meter));
     QVERIFY(next.holds());
     QSignalSpy spy(&next, &InstanceLock::activationRequested);
-    QVERIFY(InstanceLock::askRunningToActivate(meter));
+    QVERIFY(InstanceLock::askRunning(meter, InstanceLock::Request::Activate));
     QVERIFY(spy.wait(5000));
 }
 
@@ -138,7 +138,7 @@ void TestInstanceLock::unopenableFolderDoesNotBlock()
     QVERIFY(!first.holds());
     InstanceLock second;
     QVERIFY(second.acquire(path(folder)));
-    QVERIFY(!InstanceLock::askRunningToActivate(path(folder)));
+    QVERIFY(!InstanceLock::askRunning(path(folder), InstanceLock::Request::Activate));
 }
 
 void TestInstanceLock::requestReachesTheHolder_data()
@@ -161,7 +161,7 @@ void TestInstanceLock::requestReachesTheHolder()
     QVERIFY(holder.acquire(path(QStringLiteral("meter"))));
     QSignalSpy spy(&holder, &InstanceLock::activationRequested);
 
-    QCOMPARE(InstanceLock::askRunningToActivate(path(asked)), reached);
+    QCOMPARE(InstanceLock::askRunning(path(asked), InstanceLock::Request::Activate), reached);
     if (reached) {
         QVERIFY(spy.wait(5000));
     } else {
@@ -171,7 +171,8 @@ void TestInstanceLock::requestReachesTheHolder()
     }
 
     // A second request is honoured as the first was.
-    QCOMPARE(InstanceLock::askRunningToActivate(path(QStringLiteral("meter"))), true);
+    QCOMPARE(InstanceLock::askRunning(path(QStringLiteral("meter")), InstanceLock::Request::Activate),
+             true);
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), reached ? 2 : 1, 5000);
 }
 
@@ -233,7 +234,7 @@ void TestInstanceLock::requestOfAnotherUserIsIgnored()
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the other user could not connect");
 
-    QVERIFY(InstanceLock::askRunningToActivate(meter));
+    QVERIFY(InstanceLock::askRunning(meter, InstanceLock::Request::Activate));
     QVERIFY(spy.wait(5000));
     QCOMPARE(spy.count(), 1);
 }

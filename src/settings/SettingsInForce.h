@@ -1,0 +1,92 @@
+#pragma once
+
+#include "settings/SettingsFile.h"
+#include "settings/StoredSettings.h"
+#include "values/TariffLine.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// The settings in force and kalvine.ini: their one owner. Every window
+// changes a setting by asking it (the edited value in, the outcome out); it
+// alone writes the file, and a write that fails is told through warning()
+// the same way whichever window asked.
+//
+// The balance in force is the balance before the connection being counted;
+// what the file gets as the balance is always handed in by the caller, who
+// knows the money counted since (the running balance).
+class SettingsInForce : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SettingsInForce(const QString &settingsPath, QObject *parent = nullptr);
+
+    QString path() const { return m_file.path(); }
+    const StoredSettings &settings() const { return m_settings; }
+    const TariffLine::InForce &tariff() const { return m_tariff; }
+
+    // Start-up: the file into force (the default file when it has no section).
+    void load();
+
+    // A full save: `candidate` goes into force when the outcome is Saved, or
+    // NotWritten (the user confirmed it; the file is out of step and is told
+    // so). The file gets `balanceToStore` as the balance. A refused list
+    // changes nothing and is told.
+    Settings::SaveOutcome save(const StoredSettings &candidate, qint64 balanceToStore);
+    // Cancel: the file read again over `base` (what the file does not set).
+    // The balance in force stays: money counted since the file was written
+    // must not come back. A file out of step with what is in force is not
+    // read at all.
+    void reload(const StoredSettings &base);
+    // The tariff list and the program slots from the file; false, and
+    // nothing changed, when the file could not give them.
+    bool rereadTariffsAndSlots();
+
+    // The balance in force, as a connection's end or an exit leaves it; not
+    // written.
+    void setBalance(qint64 balance) { m_settings.balance = balance; }
+    // Where the strip stands, in twips, written with the next full save or exit.
+    void setPlace(int left, int top);
+    // The running balance into the file when it is not there yet (a
+    // checkpoint); false when the write failed, which is told.
+    bool saveBalance(qint64 running);
+    // The exit's write: the running balance and the strip's place. A failure
+    // is told only when warnOnFailure (nobody may be there to answer).
+    bool saveOnExit(qint64 running, bool warnOnFailure);
+    // Whether the file holds this balance, as far as this run knows.
+    bool stored(qint64 balance) const { return m_storedBalance == balance; }
+
+    // The user's limits, in force at once and stored; each gives the
+    // outcome of its write (Saved or NotWritten).
+    Settings::SaveOutcome setLimits(std::optional<qint64> warnBelow, bool hangUpAtZero);
+    Settings::SaveOutcome setDataLimits(int periodDay, std::optional<qint64> warnMB,
+                                        std::optional<qint64> limitMB);
+    Settings::SaveOutcome setCounted(const QString &link, bool metered,
+                                     const QStringList &connections);
+    // The billing period whose data warning was given.
+    void setDataWarned(const QDate &period);
+
+    // The language and the alternative controls, which OK commits whatever
+    // comes of its save.
+    void commitLanguageAndAltMode(qint16 language, qint16 altMode);
+
+signals:
+    // Something the user must read in a warning box.
+    void warning(const QString &title, const QString &text);
+    // A setting in force changed outside a full save.
+    void changed();
+
+private:
+    Settings::SaveOutcome told(bool written);
+    void warnIfNotSaved();
+    void warnOf(Settings::SaveOutcome outcome);
+
+    Settings::SettingsFile m_file;
+    StoredSettings m_settings;
+    TariffLine::InForce m_tariff = TariffLine::atCreation();
+    // What the file holds as the balance, as far as this run wrote or read it.
+    qint64 m_storedBalance = 0;
+};
