@@ -48,14 +48,28 @@ bool NumericField::eventFilter(QObject *watched, QEvent *event)
     if (kept == 0)
         return true;
     if (kept != 8
-        && m_text->text().size() - m_text->selectedText().size() >= m_rule.maxLength)
+        && m_text->text().size() - m_text->selectedText().size() >= m_rule.maxLength) {
+        if (m_text->hasSelectedText())
+            return true;
+        if (auto typed = NumericRules::digitOverZero(m_rule, m_text->text(),
+                                                     m_text->cursorPosition(), QChar(code))) {
+            // Through the text box's own editing, so that the change is the
+            // user's edit, as any typed key is.
+            m_text->selectAll();
+            m_text->insert(typed->text);
+            m_text->setCursorPosition(typed->caret);
+        }
         return true;
+    }
     return false;
 }
 
 void NumericField::write(const QString &text)
 {
-    m_text->setText(text);
+    // Writing the text it holds would change nothing but move the caret to
+    // the end, away from where the user is typing.
+    if (m_text->text() != text)
+        m_text->setText(text);
 }
 
 // Each write below raises this handler again, nested; the nested run settles

@@ -1,11 +1,14 @@
 #include "statistics/ConnectionListModel.h"
 
+#include "history/HistoryList.h"
 #include "history/HistoryView.h"
 #include "values/DataSize.h"
 #include "values/Money.h"
 #include "values/TimeText.h"
 
 #include <QLocale>
+
+#include <algorithm>
 
 ConnectionListModel::ConnectionListModel(QObject *parent)
     : QAbstractTableModel(parent)
@@ -21,12 +24,64 @@ QList<ConnectionRecord> ConnectionListModel::nextPage() const
 
 void ConnectionListModel::setHistory(const HistoryView *history)
 {
-    beginResetModel();
     m_history = history;
-    m_rows.clear();
-    m_rows = nextPage();
-    m_more = m_rows.size() == kPageRows;
-    endResetModel();
+    QList<ConnectionRecord> fresh;
+    bool more = history != nullptr;
+    while (more) {
+        const QList<ConnectionRecord> page =
+            history->page(fresh.isEmpty() ? nullptr : &fresh.constLast(), kPageRows);
+        fresh.append(page);
+        more = page.size() == kPageRows;
+        // Down to the last row shown, so a refresh never takes back pages
+        // the user has scrolled through.
+        if (m_rows.isEmpty() || fresh.isEmpty()
+            || !HistoryList::newerFirst(fresh.constLast(), m_rows.constLast()))
+            break;
+    }
+    m_more = more;
+    showRows(fresh);
+}
+
+// Both lists are newest first: one walk down them finds the rows that came,
+// went or changed.
+void ConnectionListModel::showRows(const QList<ConnectionRecord> &fresh)
+{
+    qsizetype row = 0;
+    qsizetype next = 0;
+    while (next < fresh.size()) {
+        if (row == m_rows.size() || HistoryList::newerFirst(fresh.at(next), m_rows.at(row))) {
+            qsizetype end = next + 1;
+            while (end < fresh.size()
+                   && (row == m_rows.size()
+                       || HistoryList::newerFirst(fresh.at(end), m_rows.at(row))))
+                ++end;
+            beginInsertRows({}, int(row), int(row + end - next) - 1);
+            m_rows.insert(row, end - next, ConnectionRecord());
+            std::copy(fresh.cbegin() + next, fresh.cbegin() + end, m_rows.begin() + row);
+            endInsertRows();
+            row += end - next;
+            next = end;
+        } else if (HistoryList::newerFirst(m_rows.at(row), fresh.at(next))) {
+            qsizetype end = row + 1;
+            while (end < m_rows.size() && HistoryList::newerFirst(m_rows.at(end), fresh.at(next)))
+                ++end;
+            beginRemoveRows({}, int(row), int(end) - 1);
+            m_rows.remove(row, end - row);
+            endRemoveRows();
+        } else {
+            if (m_rows.at(row) != fresh.at(next)) {
+                m_rows[row] = fresh.at(next);
+                emit dataChanged(index(int(row), 0), index(int(row), ColumnCount - 1));
+            }
+            ++row;
+            ++next;
+        }
+    }
+    if (row < m_rows.size()) {
+        beginRemoveRows({}, int(row), int(m_rows.size()) - 1);
+        m_rows.remove(row, m_rows.size() - row);
+        endRemoveRows();
+    }
 }
 
 void ConnectionListModel::setHeadings(const QStringList &headings, bool russian)

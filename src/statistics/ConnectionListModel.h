@@ -22,8 +22,10 @@ public:
 
     explicit ConnectionListModel(QObject *parent = nullptr);
 
-    // Starts over with this history's first page; it must outlive the model
-    // or be replaced.
+    // Shows this history, read again down to the last row shown so far (at
+    // least a page); it must outlive the model or be replaced. Rows are
+    // updated, inserted and removed where they differ, never reset, so the
+    // view keeps its selection and the rows it has fetched.
     void setHistory(const HistoryView *history);
     // The column headings, and the language of the sizes' units.
     void setHeadings(const QStringList &headings, bool russian);
@@ -37,6 +39,7 @@ public:
 
 private:
     QList<ConnectionRecord> nextPage() const;
+    void showRows(const QList<ConnectionRecord> &fresh);
 
     const HistoryView *m_history = nullptr;
     QList<ConnectionRecord> m_rows;

@@ -30,12 +30,13 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-const std::array<FrmStatistics::Caption, 27> FrmStatistics::Captions = {{
+const std::array<FrmStatistics::Caption, 28> FrmStatistics::Captions = {{
     {"", "Статистика", "Statistics"},
     {"GrpTotals", "Итоги", "Totals"},
     {"LblTimeHead", "Время", "Time"},
@@ -63,6 +64,7 @@ const std::array<FrmStatistics::Caption, 27> FrmStatistics::Captions = {{
     {"TxtDataWarn", "нет", "none"},
     {"TxtDataLimit", "нет", "none"},
     {"GrpCounted", "Учитываемое соединение", "Counted connection"},
+    {"CboCounted", "Запрос к диспетчеру сети...", "Asking the network manager..."},
     {"CmdExport", "Экспорт...", "Export..."},
     {"CmdClose", "Закрыть", "Close"},
     // Texts of the export, not of a widget.
@@ -283,7 +285,22 @@ void FrmStatistics::setCountedChoices(const QStringList &texts, int current)
     CboCounted->clear();
     CboCounted->addItems(texts);
     CboCounted->setCurrentIndex(current);
+    CboCounted->setEnabled(true);
     m_countedShown = current;
+}
+
+void FrmStatistics::setCountedPending(const QString &inForce)
+{
+    m_countedShown = -1;
+    GrpCounted->setVisible(true);
+    CboCounted->clear();
+    if (!inForce.isEmpty()) {
+        CboCounted->addItem(inForce);
+        CboCounted->setCurrentIndex(0);
+    }
+    // Nothing to choose from yet: a choice now would name an entry that the
+    // answer may not hold.
+    CboCounted->setEnabled(false);
 }
 
 void FrmStatistics::setLanguage(bool russian)
@@ -304,6 +321,8 @@ void FrmStatistics::setLanguage(bool russian)
             box->setTitle(text);
         else if (auto *field = qobject_cast<QLineEdit *>(widget))
             field->setPlaceholderText(text);
+        else if (auto *combo = qobject_cast<QComboBox *>(widget))
+            combo->setPlaceholderText(text);
         else if (widget == LstConnections)
             m_rows->setHeadings(text.split(u'|'), russian);
         else if (auto *chart = qobject_cast<BarChart *>(widget))
@@ -427,7 +446,20 @@ void FrmStatistics::refreshChart()
 
 void FrmStatistics::refreshList()
 {
+    // A connection that starts comes in above the rows shown. A user reading
+    // further down keeps the row at the top where it stands; a user at the
+    // top of the list sees the new connection there.
+    QScrollBar *bar = LstConnections->verticalScrollBar();
+    const QPersistentModelIndex top =
+        bar->value() > bar->minimum() ? QPersistentModelIndex(LstConnections->indexAt({0, 0}))
+                                      : QPersistentModelIndex();
+    const int offset = top.isValid() ? LstConnections->visualRect(top).top() : 0;
     m_rows->setHistory(m_history);
+    if (!top.isValid())
+        return;
+    LstConnections->scrollTo(top, QAbstractItemView::PositionAtTop);
+    if (LstConnections->verticalScrollMode() == QAbstractItemView::ScrollPerPixel)
+        bar->setValue(bar->value() - offset);
 }
 
 void FrmStatistics::setLimits(std::optional<qint64> warnBelow, bool hangUpAtZero)

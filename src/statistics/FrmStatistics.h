@@ -49,7 +49,7 @@ public:
         const char *name;
         Bilingual text;
     };
-    static const std::array<Caption, 27> Captions;
+    static const std::array<Caption, 28> Captions;
 
     static constexpr int kDays = 31;
     static constexpr int kMonths = 12;
@@ -58,7 +58,8 @@ public:
     explicit FrmStatistics(const Clock &clock, QWidget *parent = nullptr);
     ~FrmStatistics() override;
 
-    // Shows this history as of the clock's now, and again at every call; it
+    // Shows this history as of the clock's now, and again at every call,
+    // where the list keeps the user's selection and the rows in view; it
     // must outlive the window or be replaced.
     void setHistory(const HistoryView &history);
     // Shows these connections, in any order, as of the clock's now.
@@ -84,6 +85,11 @@ public:
     // The entries of the choice of what is counted, and the one in force;
     // raises no countedChosen.
     void setCountedChoices(const QStringList &texts, int current);
+    // Shows the choice of what is counted before its entries are known
+    // (the network manager answers them later): the box holds the entry in
+    // force, or when that is empty a word that the entries are being asked
+    // for, and takes no choice until setCountedChoices fills it.
+    void setCountedPending(const QString &inForce = {});
 
     // Asks where to save and writes the CSV there; false when it was
     // cancelled or could not be written, which a message box then says.

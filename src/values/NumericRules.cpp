@@ -48,6 +48,18 @@ std::optional<QString> lastStep(const Rule &rule, const QString &text)
     return two;
 }
 
+std::optional<Typed> digitOverZero(const Rule &rule, const QString &text, int caret, QChar key)
+{
+    if (!rule.twoDigits || text.size() != rule.maxLength || text.at(0) != u'0'
+        || !Digits::isDigit(key) || !Digits::isWholeNumber(text, false))
+        return std::nullopt;
+    // Before the zero or just after it, the digit takes the zero's place.
+    const qsizetype at = std::clamp<qsizetype>(caret - 1, 0, text.size() - 1);
+    QString typed = text.mid(1);
+    typed.insert(at, key);
+    return Typed{typed, int(at + 1)};
+}
+
 QString limitEdit(const QString &before, const QString &after, int maxLength)
 {
     const qsizetype room = std::max<qsizetype>(maxLength, before.size());

@@ -46,6 +46,20 @@ std::optional<int> scrollTarget(const Rule &rule, const QString &text);
 // Last step: the kopecks' text in two digits, or nothing when it stands.
 std::optional<QString> lastStep(const Rule &rule, const QString &text);
 
+// A digit typed, with nothing selected, into a kopecks field that is full
+// and starts with a zero. That zero only pads one kopeck digit to two, so the
+// digit goes in at the caret and the zero gives way, as on a till: "07" and 7
+// at the end give "77"; "05" and 3 before the 5 give "35". The text and the
+// caret after the digit; nothing when the key stays refused (any other field,
+// a text that does not start with a zero, a key that is not a digit).
+struct Typed
+{
+    QString text;
+    int caret;
+    bool operator==(const Typed &) const = default;
+};
+std::optional<Typed> digitOverZero(const Rule &rule, const QString &text, int caret, QChar key);
+
 // A user's edit that made the text longer than the typed limit (a paste)
 // keeps only what fits, as typing would have; other edits stand.
 QString limitEdit(const QString &before, const QString &after, int maxLength);

@@ -4,6 +4,8 @@
 #include "dialup/PppDialUp.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -13,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <memory>
 #include <optional>
 #include <net/if.h>
@@ -400,18 +403,37 @@ void TestPppDialUp::checksAgainBeforeSignalling()
 // user is told the line is still paid for.
 void TestPppDialUp::anotherUsersPppdIsRefused()
 {
+    // The build folder may lie where other users cannot go (a home folder of
+    // mode 0700, a folder made by mktemp -d), so user nobody runs a copy of
+    // the stand-in from a folder that anyone may enter.
+    QTemporaryDir reachable(QDir::tempPath() + QStringLiteral("/kalvine-pppd-XXXXXX"));
+    QVERIFY(reachable.isValid());
+    const QFileDevice::Permissions everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+        | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    const QString standIn = reachable.filePath(QStringLiteral("pppd"));
+    QVERIFY(QFile::setPermissions(reachable.path(), everyone));
+    QVERIFY(QFile::copy(QStringLiteral(KALVINE_BUILD_DIR "/pppd"), standIn));
+    QVERIFY(QFile::setPermissions(standIn, everyone));
+
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Started in a folder every user may enter, not in the test's own.
+    process->setWorkingDirectory(QStringLiteral("/"));
     process->setChildProcessModifier([] {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
-        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+        // Nobody, without root's supplementary groups either.
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0
+            || ::setresuid(65534, 65534, 65534) != 0)
             ::_exit(3);
     });
-    process->start(QStringLiteral(KALVINE_BUILD_DIR "/pppd"),
+    process->start(standIn,
                    {QStringLiteral("--hold"), QStringLiteral("--comm"), QStringLiteral("pppd")});
     QProcess *pppd = process.get();
     m_processes.push_back(std::move(process));
-    QVERIFY(pppd->waitForReadyRead(kWait));
+    QVERIFY2(pppd->waitForReadyRead(kWait),
+             qPrintable(QStringLiteral("user nobody cannot run %1: is every folder above it "
+                                       "open to others?").arg(standIn)));
     QCOMPARE(pppd->readLine(), QByteArray("ready\n"));
     const qint64 pid = pppd->processId();
     QVERIFY(termIn(pid, "SigBlk"));

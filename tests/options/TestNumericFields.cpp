@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include "../support/FakeProcessStarter.h"
@@ -48,6 +49,8 @@ private slots:
     void userAndProgram_data();
     void userAndProgram();
     void kopecksClickedTheWholeRange();
+    void typedDigitByDigit_data();
+    void typedDigitByDigit();
 
 private:
     QLineEdit *text(const QString &name) { return m_options->findChild<QLineEdit *>(name); }
@@ -106,7 +109,9 @@ void TestNumericFields::creationSetsTheScrollBars()
 }
 
 // Actions: "retype:T" selects the text and types T; "type:T" types at the end;
-// "home:T" types at the start; "clear" deletes everything with Backspace;
+// "home:T" types at the start; "keys:T" types where the caret stands;
+// "mark:F:N:T" selects N characters from F and types T; "backspace" presses
+// Backspace where the caret stands; "clear" deletes everything with Backspace;
 // "deleteFirst" presses Delete at the start; "paste:T" pastes T over the text;
 // "write:T" is the program writing T; "left"/"right" click the scroll bar's
 // arrows; "track" clicks its track right of the thumb; "drag:N" lets the
@@ -125,6 +130,13 @@ void TestNumericFields::act(QLineEdit *field, QScrollBar *bar, const QString &ac
     } else if (verb == QLatin1String("home")) {
         field->home(false);
         QTest::keyClicks(field, arg);
+    } else if (verb == QLatin1String("keys")) {
+        QTest::keyClicks(field, arg);
+    } else if (verb == QLatin1String("mark")) {
+        field->setSelection(action.section(u':', 1, 1).toInt(), action.section(u':', 2, 2).toInt());
+        QTest::keyClicks(field, action.section(u':', 3));
+    } else if (verb == QLatin1String("backspace")) {
+        QTest::keyClick(field, Qt::Key_Backspace);
     } else if (verb == QLatin1String("clear")) {
         field->end(false);
         while (!field->text().isEmpty() && field->text() != QLatin1String("0"))
@@ -252,6 +264,79 @@ void TestNumericFields::kopecksClickedTheWholeRange()
         QCOMPARE(bar->value(), expected);
         QCOMPARE(box->text(), QStringLiteral("%1").arg(expected, 2, 10, QLatin1Char('0')));
     }
+}
+
+// Two kopeck digits typed one after the other give those two digits: the
+// zero that pads the first one gives way to the second, as on a till. Each
+// step is checked as it shows, then the caret and the scroll bar at the end.
+void TestNumericFields::typedDigitByDigit_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("bar");
+    QTest::addColumn<QString>("start"); // written by the program, as a loaded file
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QStringList>("shown"); // after each action
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("balance kopecks selected, 77")
+        << "TxtOstK" << "hsbOstK" << "40" << QStringList{"retype:77"} << QStringList{"77"} << 2
+        << 77;
+    QTest::newRow("tariff kopecks selected, 77")
+        << "TxtTarKop" << "hsbTarKop" << "70" << QStringList{"retype:77"} << QStringList{"77"}
+        << 2 << 77;
+    QTest::newRow("5, then 3, then 1 refused")
+        << "TxtOstK" << "hsbOstK" << "40" << QStringList{"retype:5", "keys:3", "keys:1"}
+        << QStringList{"05", "53", "53"} << 2 << 53;
+    QTest::newRow("0, then 5")
+        << "TxtTarKop" << "hsbTarKop" << "70" << QStringList{"retype:0", "keys:5"}
+        << QStringList{"00", "05"} << 2 << 5;
+    QTest::newRow("00 clicked at the end, 7, 7")
+        << "TxtOstK" << "hsbOstK" << "00" << QStringList{"type:7", "keys:7"}
+        << QStringList{"07", "77"} << 2 << 77;
+    QTest::newRow("05, 3 typed at the start")
+        << "TxtOstK" << "hsbOstK" << "05" << QStringList{"home:3"} << QStringList{"35"} << 1
+        << 35;
+    QTest::newRow("the 5 of 05 selected, 3")
+        << "TxtOstK" << "hsbOstK" << "05" << QStringList{"mark:1:1:3"} << QStringList{"03"} << 2
+        << 3;
+    QTest::newRow("the 0 of 05 selected, 3")
+        << "TxtTarKop" << "hsbTarKop" << "05" << QStringList{"mark:0:1:3"} << QStringList{"35"}
+        << 1 << 35;
+    QTest::newRow("77, Backspace, 5")
+        << "TxtOstK" << "hsbOstK" << "77" << QStringList{"type:", "backspace", "keys:5"}
+        << QStringList{"77", "07", "75"} << 2 << 75;
+    QTest::newRow("a letter leaves the zero")
+        << "TxtOstK" << "hsbOstK" << "07" << QStringList{"type:a-"} << QStringList{"07"} << 2
+        << 7;
+    QTest::newRow("an hour stays full")
+        << "TxtT1h" << "hsbT1h" << "7" << QStringList{"home:0", "type:5"}
+        << QStringList{"07", "07"} << 2 << 7;
+}
+
+void TestNumericFields::typedDigitByDigit()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, bar);
+    QFETCH(QString, start);
+    QFETCH(QStringList, actions);
+    QFETCH(QStringList, shown);
+    QFETCH(int, caret);
+    QFETCH(int, value);
+    QLineEdit *box = text(field);
+    QScrollBar *scrollBar = scroll(bar);
+    QVERIFY(box && scrollBar);
+    box->setText(start);
+    QCOMPARE(box->text(), start);
+    QSignalSpy edited(box, &QLineEdit::textEdited);
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        act(box, scrollBar, actions[i]);
+        QCOMPARE(box->text(), shown[i]);
+    }
+    QCOMPARE(box->cursorPosition(), caret);
+    QCOMPARE(scrollBar->value(), value);
+    // A digit that gave a new text was the user's edit, as any typed key is.
+    QCOMPARE(!edited.isEmpty(), box->text() != start);
 }
 
 QTEST_MAIN(TestNumericFields)

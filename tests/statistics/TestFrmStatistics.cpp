@@ -14,7 +14,9 @@
 #include "../support/FakeClock.h"
 
 #include <QApplication>
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -167,6 +170,10 @@ private slots:
     void listFetchesAsItScrolls_data();
     void listFetchesAsItScrolls();
     void historyFileShowsTheSame();
+    void refreshKeepsSelectionAndScroll_data();
+    void refreshKeepsSelectionAndScroll();
+    void countedChoicesArriveLate_data();
+    void countedChoicesArriveLate();
     void chartByDay();
     void chartByMonth();
     void chartDrawsBarsToScale_data();
@@ -448,6 +455,139 @@ void TestFrmStatistics::historyFileShowsTheSame()
     QCOMPARE(csv.readAll(), historyCsv(history()));
 }
 
+void TestFrmStatistics::refreshKeepsSelectionAndScroll_data()
+{
+    QTest::addColumn<bool>("scrolled"); // the user reads further down, or at the top
+    QTest::addColumn<bool>("sameHistory"); // the meter's history grown, or a new list
+    QTest::addColumn<bool>("perPixel"); // the list scrolls by pixels, its top row cut
+    QTest::newRow("scrolled, the same history") << true << true << false;
+    QTest::newRow("scrolled, a new list") << true << false << false;
+    QTest::newRow("scrolled by pixels") << true << true << true;
+    QTest::newRow("at the top, the same history") << false << true << false;
+}
+
+// A checkpoint brings the counted connection up to date and a new connection
+// starts: the user's selection stays on its connection, the rows already
+// read stay, and a user reading further down keeps the same rows in view.
+void TestFrmStatistics::refreshKeepsSelectionAndScroll()
+{
+    QFETCH(bool, scrolled);
+    QFETCH(bool, sameHistory);
+    QFETCH(bool, perPixel);
+    QList<ConnectionRecord> records = manyConnections(2 * ConnectionListModel::kPageRows + 37);
+    ConnectionRecord counted = record(1000, at(2026, 12, 13, 14, 0), 60, 10, 500);
+    counted.endedBy.clear();
+    records.append(counted);
+    HistoryList history(records);
+    m_window->setHistory(history);
+
+    QTreeView *view = m_window->LstConnections;
+    view->setVerticalScrollMode(perPixel ? QAbstractItemView::ScrollPerPixel
+                                         : QAbstractItemView::ScrollPerItem);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    view->scrollToBottom();
+    QCoreApplication::processEvents();
+    const int fetched = view->model()->rowCount();
+    QVERIFY(fetched > ConnectionListModel::kPageRows);
+    // From here on every change the model reports must add up.
+    QAbstractItemModelTester tester(view->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    const int chosen = scrolled ? 252 : 3;
+    if (scrolled)
+        view->scrollTo(view->model()->index(250, 0), QAbstractItemView::PositionAtTop);
+    else
+        view->scrollToTop();
+    if (perPixel)
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + 5);
+    const QModelIndex chosenIndex = view->model()->index(chosen, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(chosenIndex).center());
+    QCOMPARE(view->selectionModel()->selectedRows(), QModelIndexList{chosenIndex});
+    const int topRow = view->indexAt({0, 0}).row();
+    QCOMPARE(topRow, scrolled ? 250 : 0);
+    const int topCut = view->visualRect(view->indexAt({0, 0})).top();
+    QCOMPARE(topCut, perPixel ? -5 : 0);
+    const QString chosenStart = cell(view, chosen, ConnectionListModel::StartColumn);
+    const QString topStart = cell(view, topRow, ConnectionListModel::StartColumn);
+
+    counted.seconds = 120;
+    counted.money = 2000;
+    counted.balance = 480;
+    records.last() = counted;
+    records.append(record(1001, at(2026, 12, 13, 14, 30), 5, 1, 479));
+    if (sameHistory) {
+        history = HistoryList(records);
+        m_window->setHistory(history);
+    } else {
+        m_window->setConnections(records);
+    }
+
+    QCOMPARE(view->model()->rowCount(), fetched + 1);
+    QCOMPARE(cell(view, 0, ConnectionListModel::MoneyColumn), QStringLiteral("0,01"));
+    QCOMPARE(cell(view, 1, ConnectionListModel::MoneyColumn), QStringLiteral("20,00"));
+    const QModelIndexList selected = view->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().row(), chosen + 1);
+    QCOMPARE(cell(view, chosen + 1, ConnectionListModel::StartColumn), chosenStart);
+    QCOMPARE(view->currentIndex().row(), chosen + 1);
+    QCoreApplication::processEvents();
+    if (scrolled) {
+        QCOMPARE(view->indexAt({0, 0}).row(), topRow + 1);
+        QCOMPARE(view->visualRect(view->indexAt({0, 0})).top(), topCut);
+        QCOMPARE(cell(view, topRow + 1, ConnectionListModel::StartColumn), topStart);
+    } else {
+        // At the top the new connection comes into view.
+        QCOMPARE(view->verticalScrollBar()->value(), 0);
+        QCOMPARE(view->indexAt({0, 0}).row(), 0);
+    }
+}
+
+void TestFrmStatistics::countedChoicesArriveLate_data()
+{
+    QTest::addColumn<QString>("inForce");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the entry in force") << "ppp0" << "ppp0";
+    QTest::newRow("nothing known yet") << "" << "Запрос к диспетчеру сети...";
+}
+
+// The window opens before the network manager has answered: the choice shows
+// what it can and takes nothing; the answer fills it without a choice of the
+// user's being reported, and the user's next choice is.
+void TestFrmStatistics::countedChoicesArriveLate()
+{
+    QFETCH(QString, inForce);
+    QFETCH(QString, shown);
+    QComboBox *box = m_window->CboCounted;
+    QSignalSpy chosen(m_window, &FrmStatistics::countedChosen);
+    // What an earlier opening showed.
+    m_window->setCountedChoices({QStringLiteral("Любое соединение"), QStringLiteral("ppp0")}, 0);
+
+    m_window->setCountedPending(inForce);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(m_window->GrpCounted->isVisible());
+    QVERIFY(!box->isEnabled());
+    QCOMPARE(box->currentText().isEmpty() ? box->placeholderText() : box->currentText(), shown);
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box, Qt::Key_Up);
+    QCOMPARE(chosen.count(), 0);
+
+    const QStringList choices{QStringLiteral("Любое соединение"),
+                              QStringLiteral("Лимитные соединения"), QStringLiteral("ppp0")};
+    m_window->setCountedChoices(choices, 2);
+    QCOMPARE(chosen.count(), 0);
+    QVERIFY(box->isEnabled());
+    QCOMPARE(box->count(), 3);
+    QCOMPARE(box->currentIndex(), 2);
+    QCOMPARE(box->currentText(), QStringLiteral("ppp0"));
+
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Up);
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.first().first().toInt(), 1);
+}
+
 void TestFrmStatistics::chartByDay()
 {
     const QList<BarChart::Bar> &bars = m_window->Chart->bars();
@@ -674,6 +814,8 @@ void TestFrmStatistics::languages()
                 QCOMPARE(box->title(), text);
             else if (auto *field = qobject_cast<QLineEdit *>(widget))
                 QCOMPARE(field->placeholderText(), text);
+            else if (auto *combo = qobject_cast<QComboBox *>(widget))
+                QCOMPARE(combo->placeholderText(), text);
             else if (auto *tree = qobject_cast<QTreeView *>(widget))
                 QCOMPARE(heading(tree, 0) + u'|' + heading(tree, 1) + u'|' + heading(tree, 2)
                              + u'|' + heading(tree, 3) + u'|' + heading(tree, 4),

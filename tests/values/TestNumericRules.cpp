@@ -31,6 +31,8 @@ private slots:
     void scrollTarget();
     void lastStep_data();
     void lastStep();
+    void digitOverZero_data();
+    void digitOverZero();
     void limitEdit_data();
     void limitEdit();
 };
@@ -138,6 +140,47 @@ void TestNumericRules::lastStep()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(shown(NumericRules::lastStep(*rule, text)), expected);
+}
+
+void TestNumericRules::digitOverZero_data()
+{
+    QTest::addColumn<const Rule *>("rule");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected"); // kStands: the key stays refused
+    QTest::addColumn<int>("caretAfter");
+    const Rule *kop = &NumericRules::BalanceKopecks;
+    QTest::newRow("07 and 7 at the end") << kop << "07" << 2 << "7" << "77" << 2;
+    QTest::newRow("tariff kopecks 05 and 3")
+        << &NumericRules::TariffKopecks << "05" << 2 << "3" << "53" << 2;
+    QTest::newRow("00 and 7 at the end") << kop << "00" << 2 << "7" << "07" << 2;
+    QTest::newRow("00 and 0 at the end") << kop << "00" << 2 << "0" << "00" << 2;
+    QTest::newRow("05 and 0 at the end") << kop << "05" << 2 << "0" << "50" << 2;
+    QTest::newRow("before the zero") << kop << "05" << 0 << "3" << "35" << 1;
+    QTest::newRow("between the zero and the digit") << kop << "05" << 1 << "3" << "35" << 1;
+    QTest::newRow("00 and 7 at the start") << kop << "00" << 0 << "7" << "70" << 1;
+    QTest::newRow("no zero to give way") << kop << "53" << 2 << "1" << kStands << -1;
+    QTest::newRow("not full yet") << kop << "0" << 1 << "7" << kStands << -1;
+    QTest::newRow("longer text of the program") << kop << "007" << 3 << "7" << kStands << -1;
+    QTest::newRow("not a digit") << kop << "07" << 2 << "-" << kStands << -1;
+    QTest::newRow("hour keeps its zero") << &NumericRules::Hour << "07" << 2 << "7" << kStands
+                                         << -1;
+    QTest::newRow("minute keeps its zero")
+        << &NumericRules::Minute << "05" << 0 << "3" << kStands << -1;
+}
+
+void TestNumericRules::digitOverZero()
+{
+    QFETCH(const Rule *, rule);
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    QFETCH(int, caretAfter);
+    const auto typed = NumericRules::digitOverZero(*rule, text, caret, key.at(0));
+    QCOMPARE(typed ? typed->text : kStands, expected);
+    QCOMPARE(typed ? typed->caret : -1, caretAfter);
 }
 
 void TestNumericRules::limitEdit_data()
