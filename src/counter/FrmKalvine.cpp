@@ -450,7 +450,9 @@ void FrmKalvine::mnuStat_Click()
                                                  choice.connections);
         });
     }
-    showCountedChoices();
+    // The choice in force at once; the others when the network manager answers.
+    const CountedLinks::Choices known = m_meter.countedChoices();
+    Statistics->setCountedPending(known.list.value(known.current).text);
     const StoredSettings &settings = m_meter.settings();
     Statistics->setLanguage(russian());
     Statistics->setLimits(settings.warnBelow, settings.hangUpAtZero);

@@ -276,6 +276,8 @@ void MeterSession::watchLimits()
         m_notifier.notify(kTitle, notice);
     if (verdict.hangUp)
         hangUp();
+    // The bytes read since the money was counted may turn the counter red.
+    showBalance(m_reading.balance);
 }
 
 // A limit, what is counted or the billing period changed: the balance

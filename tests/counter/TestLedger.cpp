@@ -54,13 +54,13 @@ namespace {
 
 const QString kLink = QStringLiteral("ppp0");
 constexpr qint64 kStartBalance = 10000;
-// The dearest tariff of the file below, in kopecks an hour: one kopeck a second.
+// The dearest tariff of the file below, in kopecks an hour: ten kopecks a second.
 constexpr qint64 kDearest = 36000;
 // A tick moves the clock by at most this much.
 constexpr int kLongestTick = 30;
 
-// A balance of 100,00, the correction at 5 seconds, and two tariffs: one
-// kopeck a second in force, and a cheaper one to switch to.
+// A balance of 100,00, the correction at 5 seconds, and two tariffs: ten
+// kopecks a second in force, and a cheaper one to switch to.
 const QByteArray kFile = "[ostatok]\r\nOstR=100\r\nOstK=00\r\n\r\n"
                          "[show]\r\nTime=1\r\nMoney=1\r\nOstat=1\r\nTsys=1\r\n\r\n"
                          "[other]\r\nKor=5\r\nLeft=6030\r\nTop=-30\r\nLanguage=1\r\nAlt=1\r\n\r\n"

@@ -46,7 +46,7 @@ QByteArray kopeckASecond()
 {
     QByteArray bytes = kDefaultFile;
     bytes.replace("\r\nKor=5\r\n", "\r\nKor=0\r\n");
-    bytes.replace("20:00 - 08:00   016,70=1", "20:00 - 08:00   360,00=1");
+    bytes.replace("20:00 - 08:00   016,70=1", "20:00 - 08:00   036,00=1");
     return bytes;
 }
 
@@ -106,6 +106,8 @@ private:
 
 void TestStripOptions::init()
 {
+    // Money as a Russian user reads it: a comma before the kopecks.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_rig = std::make_unique<StripRig>(m_dir->path());

@@ -196,8 +196,11 @@ void TestMeterSession::oneConnection()
     QCOMPARE(r.balance, 9995);
     QCOMPARE(r.now, QDateTime(QDate(2024, 3, 1), QTime(12, 0, 6)));
     // The balance in force stays the one from before the connection meanwhile.
+    // The first tick was a checkpoint, so the file holds its balance, and the
+    // history row its charge; the charge since waits for the next one.
     QCOMPARE(m_meter->settings().balance, 10000);
-    QCOMPARE(readBytes(Settings::settingsPath(dir())), defaults);
+    QCOMPARE(storedBalance(dir()), 9998);
+    QCOMPARE(historyIn(dir()).value(0).money, 2);
 
     m_rig->probe.onLine = false;
     r = tick();
