@@ -5,6 +5,7 @@
 #include "statistics/HistoryCsv.h"
 #include "history/HistoryList.h"
 #include "history/HistorySums.h"
+#include "values/BillingPeriod.h"
 #include "values/Digits.h"
 #include "values/DataSize.h"
 #include "values/Money.h"
@@ -159,7 +160,7 @@ FrmStatistics::FrmStatistics(const Clock &clock, QWidget *parent)
     // The billing period and the data allowance.
     LblPeriodDay = label(GrpLimits, "LblPeriodDay");
     SpnPeriodDay = named(new QSpinBox(GrpLimits), "SpnPeriodDay");
-    SpnPeriodDay->setRange(1, 28);
+    SpnPeriodDay->setRange(BillingPeriod::kFirstDay, BillingPeriod::kLastDay);
     LblPeriodDay->setBuddy(SpnPeriodDay);
     LblDataWarn = label(GrpLimits, "LblDataWarn");
     TxtDataWarn = named(new QLineEdit(GrpLimits), "TxtDataWarn");

@@ -487,6 +487,13 @@ private slots:
 
 void TestLedger::initTestCase()
 {
+    // Thousands of windows shown offscreen: the platform's notes that it
+    // cannot raise them would bury a failure's report.
+    static const QtMessageHandler standard = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (!text.startsWith(QLatin1String("This plugin does not support")))
+            standard(type, context, text);
+    });
     // No box waits for a user.
     MessageBox::setStandingAnswer(QMessageBox::Ok);
     // Enough runs to meet the rare paths, in well under a minute; a
