@@ -8,6 +8,10 @@ BUILD="${BUILD:-$ROOT/build}"
 
 # Debian packages the build, the tests and the headless run rely on.
 PACKAGES=(cmake make g++ clang librapidcheck-dev libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream libqt6sql6-sqlite qt6-base-dev libx11-dev libxi-dev dbus-daemon python3-dbusmock sqlite3 xvfb xauth xdotool x11-utils iproute2 network-manager locales tzdata fonts-dejavu-core)
+# The real KDE GlobalShortcuts portal the hot-key tests bind against (about
+# 105 packages): installed without their recommends, which would bring half
+# of the Plasma desktop.
+LEAN_PACKAGES=(xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin)
 # Locales the balance tests switch between.
 LOCALES=(en_US.UTF-8 ru_RU.UTF-8 de_DE.UTF-8)
 
@@ -16,12 +20,15 @@ as_root() {
 }
 
 install_packages() {
-  local missing=() p
+  local missing=() lean=() p
   for p in "${PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
+  for p in "${LEAN_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || lean+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ] || [ ${#lean[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]} ${lean[*]}"
     as_root apt-get update -qq
     # NetworkManager is installed for the tests, which run their own in a
     # namespace: the machine's services must not start and take its network.
@@ -31,7 +38,13 @@ install_packages() {
       as_root chmod 755 "$policy"
       added=1
     fi
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    if [ ${#missing[@]} -gt 0 ]; then
+      as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    fi
+    if [ ${#lean[@]} -gt 0 ]; then
+      as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        "${lean[@]}" >/dev/null
+    fi
     if [ "$added" = 1 ]; then as_root rm -f "$policy"; fi
   fi
 }

@@ -46,6 +46,13 @@ Choice choose(Portal portal, bool x11)
 using KeysChoice::Portal;
 using KeysChoice::Source;
 
+namespace {
+
+// The name of the desktop file the program is installed with, less ".desktop".
+const QString kAppId = QStringLiteral("io.github.kalvine.kalvine");
+
+} // namespace
+
 GlobalKeys::GlobalKeys(QProcessEnvironment env, const QDBusConnection &bus, MakeX11 makeX11,
                        QObject *parent)
     : HotKeys(parent)
@@ -64,14 +71,27 @@ void GlobalKeys::start(int language)
     m_x11 = m_makeX11 ? m_makeX11() : std::make_unique<XInputHotKeys>();
     connect(m_x11.get(), &HotKeys::pressed, this,
             [this](Combination combination) { pass(Source::X11, combination); });
-    if (!m_env.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()) {
-        m_portal = std::make_unique<PortalHotKeys>(m_bus, language);
+    if (!m_portal && !m_env.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()) {
+        m_portal = std::make_unique<PortalHotKeys>(m_bus, kAppId);
         connect(m_portal.get(), &HotKeys::pressed, this,
                 [this](Combination combination) { pass(Source::Portal, combination); });
         connect(m_portal.get(), &PortalHotKeys::bound, this, &GlobalKeys::choose);
         connect(m_portal.get(), &PortalHotKeys::failed, this, &GlobalKeys::choose);
     }
+    if (m_portal)
+        m_portal->start(language);
     choose();
+}
+
+// The portal object stays: the registry knows the connection's app id once.
+void GlobalKeys::stop()
+{
+    if (!m_x11)
+        return;
+    m_x11.reset();
+    if (m_portal)
+        m_portal->stop();
+    m_source = Source::None;
 }
 
 bool GlobalKeys::available() const
@@ -86,6 +106,8 @@ bool GlobalKeys::available() const
 
 void GlobalKeys::choose()
 {
+    if (!m_x11)
+        return; // stopped
     Portal portal = Portal::NotAsked;
     if (m_portal) {
         const std::optional<PortalHotKeys::Failure> failure = m_portal->failure();

@@ -38,6 +38,7 @@ Choice choose(Portal portal, bool x11);
 // GlobalShortcuts portal once it has bound them, else (meanwhile, and when it
 // says no or goes) the XInput 2 keys of the X display. It passes on the
 // combinations of the way chosen only, and keeps the warning up to date.
+// The portal knows the program by its desktop file's id.
 class GlobalKeys final : public HotKeys
 {
     Q_OBJECT
@@ -53,6 +54,8 @@ public:
 
     // Opens the ways; language (1 Russian) describes the portal's shortcuts.
     void start(int language) override;
+    // Closes them: the X11 connection ends and the portal session closes.
+    void stop() override;
 
     bool available() const override;
     KeysChoice::Source source() const { return m_source; }

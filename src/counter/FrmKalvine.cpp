@@ -355,6 +355,9 @@ Settings::SaveOutcome FrmKalvine::commitEdited(const StoredSettings &edited)
             m_hotKeysWarning->hotKeysEnabled(Options ? static_cast<QWidget *>(Options) : this,
                                              language);
     }
+    // Keys turned off are given back to the desktop and other programs.
+    if (hadHotKeys && !hotKeysOn() && m_hotKeys)
+        m_hotKeys->stop();
     return outcome;
 }
 

@@ -20,8 +20,12 @@ public:
     // Opens the ways of seeing the keys that wait to be asked for: a desktop
     // then takes the combinations from other programs, so this waits until
     // the user has the hot keys on. language (1 Russian) names them where the
-    // desktop shows them. Calls after the first do nothing.
+    // desktop shows them. Calls while started do nothing.
     virtual void start(int language) { Q_UNUSED(language) }
+    // Gives back what start() took, for a user who turns the hot keys off:
+    // the desktop lets other programs have the combinations again and none
+    // comes until start() opens the ways anew.
+    virtual void stop() {}
 
 signals:
     // Once per press of a combination, in whichever order its keys went down;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -21,6 +22,10 @@ const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 const QString kSession = QStringLiteral("org.freedesktop.portal.Session");
+const QString kRegistry = QStringLiteral("org.freedesktop.host.portal.Registry");
+// KDE names the shortcuts' group in its settings from the app id and this
+// token: the same token every run keeps the keys the user chose there.
+const QString kSessionToken = QStringLiteral("kalvine");
 
 struct ShortcutRow
 {
@@ -63,11 +68,11 @@ struct Shortcut
 };
 
 // Object path elements allow letters, digits and the underscore; a number a
-// process keeps every token apart, the sender's name sets processes apart.
+// process keeps every request apart, the sender's name sets processes apart.
 QString newToken()
 {
     static int s_tokens = 0;
-    return QStringLiteral("kalvine%1").arg(++s_tokens);
+    return QStringLiteral("kalvine_request%1").arg(++s_tokens);
 }
 
 // Where the portal puts the request a handle_token names: the caller's unique
@@ -107,43 +112,154 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, Shortcut &shortcu
     return argument;
 }
 
-PortalHotKeys::PortalHotKeys(const QDBusConnection &bus, int language, QObject *parent)
+namespace {
+
+const ShortcutRow *rowOf(const QString &id)
+{
+    const auto row = std::find_if(kShortcuts.begin(), kShortcuts.end(),
+                                  [&id](const ShortcutRow &r) { return id == QLatin1String(r.id); });
+    return row == kShortcuts.end() ? nullptr : &*row;
+}
+
+QList<Shortcut> shortcuts(int language)
+{
+    QList<Shortcut> list;
+    for (const ShortcutRow &row : kShortcuts) {
+        list << Shortcut{QLatin1String(row.id),
+                         {{QStringLiteral("description"), row.description.text(language == 1)},
+                          {QStringLiteral("preferred_trigger"), QLatin1String(row.trigger)}}};
+    }
+    return list;
+}
+
+// A shortcut list as it comes inside a variant of a signal or a dictionary.
+QList<Shortcut> shortcutsOf(const QVariant &listed)
+{
+    QList<Shortcut> list;
+    if (listed.canConvert<QDBusArgument>())
+        listed.value<QDBusArgument>() >> list;
+    return list;
+}
+
+} // namespace
+
+PortalHotKeys::PortalHotKeys(const QDBusConnection &bus, QString appId, QObject *parent)
     : HotKeys(parent)
     , m_bus(bus)
-    , m_language(language)
+    , m_appId(std::move(appId))
 {
     // QtDBus matches a slot's parameters by their type names, which a type
     // has only once registered.
     qRegisterMetaType<QDBusObjectPath>();
     qDBusRegisterMetaType<Shortcut>();
     qDBusRegisterMetaType<QList<Shortcut>>();
-    if (!m_bus.isConnected()) {
-        QMetaObject::invokeMethod(this, [this] { fail(Failure::NoPortal); }, Qt::QueuedConnection);
+    if (!m_bus.isConnected())
         return;
-    }
     auto *watcher = new QDBusServiceWatcher(kService, m_bus,
                                             QDBusServiceWatcher::WatchForUnregistration, this);
-    connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this,
-            [this] { fail(Failure::Gone); });
+    connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+        if (m_stage != Stage::Idle)
+            fail(Failure::Gone);
+    });
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
                   SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-
-    const QString token = newToken();
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                       QStringLiteral("CreateSession"));
-    call << QVariantMap{{QStringLiteral("handle_token"), token},
-                        {QStringLiteral("session_handle_token"), newToken()}};
-    ask(call, token);
+    m_bus.connect(kService, kPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
+                  SLOT(shortcutsChanged(QDBusMessage)));
 }
 
 // The portal would close the session when the connection ends; closing it
 // here frees the shortcuts at once when the keys go before the program does.
 PortalHotKeys::~PortalHotKeys()
 {
-    if (m_session.isEmpty() || m_stage == Stage::Failed)
+    if (!m_session.isEmpty())
+        closeSession(m_session);
+}
+
+void PortalHotKeys::start(int language)
+{
+    m_language = language;
+    if (m_closeWhenCreated) {
+        m_startWhenClosed = true;
         return;
-    m_bus.asyncCall(QDBusMessage::createMethodCall(kService, m_session, kSession,
-                                                   QStringLiteral("Close")));
+    }
+    if (m_stage != Stage::Idle && m_stage != Stage::Failed)
+        return;
+    ++m_attempt;
+    m_failure.reset();
+    m_triggers.clear();
+    if (!m_bus.isConnected()) {
+        m_stage = Stage::Creating;
+        const int attempt = m_attempt;
+        QMetaObject::invokeMethod(
+            this,
+            [this, attempt] {
+                if (attempt == m_attempt)
+                    fail(Failure::NoPortal);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (m_appId.isEmpty() || m_registered)
+        create();
+    else
+        registerApp();
+}
+
+void PortalHotKeys::stop()
+{
+    m_startWhenClosed = false;
+    if (m_stage == Stage::Idle)
+        return;
+    ++m_attempt;
+    if (m_stage == Stage::Creating && !m_request.isEmpty())
+        m_closeWhenCreated = true; // its Response still names the session
+    else
+        listenForResponse({});
+    forgetSession(true);
+    m_stage = Stage::Idle;
+    m_failure.reset();
+    m_triggers.clear();
+}
+
+// A portal without the registry (before 1.19.3) takes the app id from the
+// caller's systemd scope or goes without; whatever the registry answers, the
+// portal itself says next whether it serves a caller so named.
+void PortalHotKeys::registerApp()
+{
+    m_stage = Stage::Registering;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kRegistry, QStringLiteral("Register"));
+    call << m_appId << QVariantMap{};
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    const int attempt = m_attempt;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, attempt](QDBusPendingCallWatcher *finished) {
+                finished->deleteLater();
+                // The registry takes one id a connection, asked or not.
+                m_registered = true;
+                if (attempt != m_attempt)
+                    return;
+                const QDBusPendingReply<> reply = *finished;
+                const QDBusError::ErrorType error =
+                    reply.isError() ? reply.error().type() : QDBusError::NoError;
+                if (error == QDBusError::ServiceUnknown || error == QDBusError::Disconnected) {
+                    fail(Failure::NoPortal);
+                    return;
+                }
+                create();
+            });
+}
+
+void PortalHotKeys::create()
+{
+    m_stage = Stage::Creating;
+    const QString token = newToken();
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                       QStringLiteral("CreateSession"));
+    call << QVariantMap{{QStringLiteral("handle_token"), token},
+                        {QStringLiteral("session_handle_token"), kSessionToken},
+                        {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts(m_language))}};
+    ask(call, token);
 }
 
 // The Response may come before the method's own reply, so it is listened for
@@ -153,12 +269,21 @@ void PortalHotKeys::ask(QDBusMessage call, const QString &token)
     const QString predicted = requestPath(m_bus, token);
     listenForResponse(predicted);
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    const int attempt = m_attempt;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, predicted](QDBusPendingCallWatcher *finished) {
+            [this, predicted, attempt](QDBusPendingCallWatcher *finished) {
                 finished->deleteLater();
                 const QDBusPendingReply<QDBusObjectPath> reply = *finished;
                 if (reply.isError()) {
-                    fail(failureOf(reply.error()));
+                    if (m_closeWhenCreated && m_request == predicted) {
+                        // No session came of the call that was stopped.
+                        m_closeWhenCreated = false;
+                        listenForResponse({});
+                        if (std::exchange(m_startWhenClosed, false))
+                            start(m_language);
+                    } else if (attempt == m_attempt) {
+                        fail(failureOf(reply.error()));
+                    }
                     return;
                 }
                 // A portal that ignores the token names a request of its own.
@@ -182,14 +307,26 @@ void PortalHotKeys::response(uint code, const QVariantMap &results, const QDBusM
     if (message.path() != m_request)
         return;
     listenForResponse({});
-    if (m_stage == Stage::Binding) {
-        bindAnswered(code, results);
+    if (m_closeWhenCreated) {
+        m_closeWhenCreated = false;
+        const QString session = pathOf(results.value(QStringLiteral("session_handle")));
+        if (code == 0 && !session.isEmpty())
+            closeSession(session);
+        if (std::exchange(m_startWhenClosed, false))
+            start(m_language);
         return;
     }
-    if (m_stage != Stage::Creating)
-        return;
+    if (m_stage == Stage::Creating)
+        created(code, results);
+    else if (m_stage == Stage::Binding)
+        bindAnswered(code, results);
+}
+
+void PortalHotKeys::created(uint code, const QVariantMap &results)
+{
     m_session = pathOf(results.value(QStringLiteral("session_handle")));
     if (code != 0 || m_session.isEmpty()) {
+        m_session.clear();
         fail(Failure::Refused);
         return;
     }
@@ -201,19 +338,13 @@ void PortalHotKeys::response(uint code, const QVariantMap &results, const QDBusM
 void PortalHotKeys::bind()
 {
     m_stage = Stage::Binding;
-    QList<Shortcut> shortcuts;
-    for (const ShortcutRow &row : kShortcuts) {
-        const QString description = row.description.text(m_language == 1);
-        shortcuts << Shortcut{QLatin1String(row.id),
-                              {{QStringLiteral("description"), description},
-                               {QStringLiteral("preferred_trigger"), QLatin1String(row.trigger)}}};
-    }
     const QString token = newToken();
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
                                                        QStringLiteral("BindShortcuts"));
     // No parent window: the strip may be an X11 window the portal cannot name.
-    call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(shortcuts)
-         << QString() << QVariantMap{{QStringLiteral("handle_token"), token}};
+    call << QVariant::fromValue(QDBusObjectPath(m_session))
+         << QVariant::fromValue(shortcuts(m_language)) << QString()
+         << QVariantMap{{QStringLiteral("handle_token"), token}};
     ask(call, token);
 }
 
@@ -223,20 +354,33 @@ void PortalHotKeys::bindAnswered(uint code, const QVariantMap &results)
     bool kept = code == 0;
     const QVariant listed = results.value(QStringLiteral("shortcuts"));
     if (kept && listed.isValid()) {
-        QList<Shortcut> bound;
-        listed.value<QDBusArgument>() >> bound;
-        kept = std::any_of(bound.begin(), bound.end(), [](const Shortcut &shortcut) {
-            return std::any_of(kShortcuts.begin(), kShortcuts.end(), [&](const ShortcutRow &row) {
-                return shortcut.id == QLatin1String(row.id);
-            });
-        });
+        const QList<Shortcut> bound = shortcutsOf(listed);
+        kept = std::any_of(bound.begin(), bound.end(),
+                           [](const Shortcut &shortcut) { return rowOf(shortcut.id) != nullptr; });
     }
     if (!kept) {
         fail(Failure::Refused);
         return;
     }
     m_stage = Stage::Bound;
+    describe(listed);
     emit bound();
+}
+
+// What the desktop says of the keys is kept for the user's eyes only: the
+// desktop decides which keys fire a shortcut and names the shortcut by its
+// id in Activated, so a change needs nothing bound anew.
+void PortalHotKeys::describe(const QVariant &listed)
+{
+    m_triggers.clear();
+    for (const Shortcut &shortcut : shortcutsOf(listed)) {
+        const ShortcutRow *row = rowOf(shortcut.id);
+        if (row)
+            m_triggers.insert(row->combination,
+                              shortcut.properties.value(QStringLiteral("trigger_description"))
+                                  .toString());
+    }
+    emit triggersChanged();
 }
 
 void PortalHotKeys::activated(const QDBusObjectPath &session, const QString &id, qulonglong,
@@ -244,10 +388,17 @@ void PortalHotKeys::activated(const QDBusObjectPath &session, const QString &id,
 {
     if (m_stage != Stage::Bound || session.path() != m_session)
         return;
-    for (const ShortcutRow &row : kShortcuts) {
-        if (id == QLatin1String(row.id))
-            emit pressed(row.combination);
-    }
+    if (const ShortcutRow *row = rowOf(id))
+        emit pressed(row->combination);
+}
+
+void PortalHotKeys::shortcutsChanged(const QDBusMessage &message)
+{
+    const QVariantList arguments = message.arguments();
+    if (m_stage != Stage::Bound || arguments.size() < 2
+        || pathOf(arguments.at(0)) != m_session)
+        return;
+    describe(arguments.at(1));
 }
 
 void PortalHotKeys::sessionClosed()
@@ -255,12 +406,33 @@ void PortalHotKeys::sessionClosed()
     fail(Failure::Gone);
 }
 
+void PortalHotKeys::forgetSession(bool close)
+{
+    if (m_session.isEmpty())
+        return;
+    m_bus.disconnect(kService, m_session, kSession, QStringLiteral("Closed"), this,
+                     SLOT(sessionClosed()));
+    if (close)
+        closeSession(m_session);
+    m_session.clear();
+}
+
+void PortalHotKeys::closeSession(const QString &session)
+{
+    m_bus.asyncCall(
+        QDBusMessage::createMethodCall(kService, session, kSession, QStringLiteral("Close")));
+}
+
 void PortalHotKeys::fail(Failure failure)
 {
-    if (m_stage == Stage::Failed)
+    if (m_stage == Stage::Failed || m_stage == Stage::Idle)
         return;
     m_stage = Stage::Failed;
     m_failure = failure;
+    m_triggers.clear();
     listenForResponse({});
+    // A session whose binding was refused holds nothing, but is the
+    // program's until closed; one that went away needs no closing.
+    forgetSession(failure == Failure::Refused);
     emit failed(failure);
 }

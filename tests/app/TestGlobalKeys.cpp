@@ -38,6 +38,7 @@ private slots:
 
     void choosesTheWay_data();
     void choosesTheWay();
+    void stopReleasesBothWays();
 
 private:
     std::unique_ptr<PrivateBus> m_bus;
@@ -139,6 +140,53 @@ void TestGlobalKeys::choosesTheWay()
     for (const QList<QVariant> &arguments : pressed)
         got << arguments.at(0).value<HotKeys::Combination>();
     QCOMPARE(got, expected);
+}
+
+// Keys turned off end the X11 connection and close the portal session;
+// turned on, both open anew and the portal's combinations pass again.
+void TestGlobalKeys::stopReleasesBothWays()
+{
+    if (!m_skip.isEmpty())
+        QSKIP(qPrintable(m_skip));
+    const QString name = QStringLiteral("global-keys-stopped");
+    QDBusConnection bus = QDBusConnection::connectToBus(m_bus->address(), name);
+    auto disconnect = qScopeGuard([&name] { QDBusConnection::disconnectFromBus(name); });
+    FakePortal fake(m_bus->address());
+    QVERIFY(fake.waitUntilUp());
+    QVERIFY(fake.offerShortcuts(bus.baseService(), {}, {}, {"options", "disconnect", "help"},
+                                FakePortal::Registry::Takes));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+    QList<QPointer<FakeHotKeys>> made;
+    GlobalKeys keys(env, bus, [&made] {
+        auto x11 = std::make_unique<FakeHotKeys>();
+        made << x11.get();
+        return x11;
+    });
+    QSignalSpy pressed(&keys, &HotKeys::pressed);
+
+    keys.start(1);
+    QTRY_COMPARE_WITH_TIMEOUT(keys.source(), Source::Portal, kTimeoutMs);
+    // The id of the program's desktop file is what the portal learns.
+    QCOMPARE(fake.log().value(0), QStringLiteral("register io.github.kalvine.kalvine"));
+
+    keys.stop();
+    QCOMPARE(keys.source(), Source::None);
+    QVERIFY(!keys.available());
+    QCOMPARE(made.size(), 1);
+    QVERIFY(made.at(0).isNull());
+    QTRY_COMPARE_WITH_TIMEOUT(fake.log().value(3), QStringLiteral("close"), kTimeoutMs);
+    QVERIFY(fake.press(QStringLiteral("options")));
+
+    keys.start(1);
+    QCOMPARE(made.size(), 2);
+    QVERIFY(!made.at(1).isNull());
+    QTRY_COMPARE_WITH_TIMEOUT(keys.source(), Source::Portal, kTimeoutMs);
+    QCOMPARE(fake.log().size(), 6);
+    QVERIFY(fake.press(QStringLiteral("help")));
+    QVERIFY(pressed.wait(kTimeoutMs));
+    QCOMPARE(pressed.size(), 1);
+    QCOMPARE(pressed.at(0).at(0).value<HotKeys::Combination>(), HotKeys::Combination::Help);
 }
 
 QTEST_GUILESS_MAIN(TestGlobalKeys)

@@ -48,6 +48,8 @@ private slots:
     void altModeChangeTakesEffectAtOnce();
     void hotKeysStartOnceTurnedOnAndTellWhatIsLacking();
     void hotKeysOnAtStartUpStartWithTheStrip();
+    void hotKeysFollowTheOptions_data();
+    void hotKeysFollowTheOptions();
     void disconnectHangsUpNamedConnections();
     void helpOpensThePageOfTheLanguage_data();
     void helpOpensThePageOfTheLanguage();
@@ -200,14 +202,14 @@ void TestStripCommands::hotKeysStartOnceTurnedOnAndTellWhatIsLacking()
 {
     m_rig->hotKeysWarning.lack(HotKeysWarning::Reason::NoGlobalShortcuts);
     start(1, 0);
-    QVERIFY(m_rig->hotKeys.started.isEmpty());
+    QVERIFY(m_rig->hotKeys.calls.isEmpty());
 
     for (int round = 0; round < 2; ++round) {
         m_strip->mnuOptions_Click();
         m_strip->options()->ChkKey->setChecked(true);
         m_strip->options()->CmdOK_Click();
     }
-    QCOMPARE(m_rig->hotKeys.started, QList<int>{0});
+    QCOMPARE(m_rig->hotKeys.calls, QStringList{"start 0"});
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().at(0).text,
              HotKeysWarning::text(HotKeysWarning::Reason::NoGlobalShortcuts, 0));
@@ -216,8 +218,48 @@ void TestStripCommands::hotKeysStartOnceTurnedOnAndTellWhatIsLacking()
 void TestStripCommands::hotKeysOnAtStartUpStartWithTheStrip()
 {
     start(3, 1);
-    QCOMPARE(m_rig->hotKeys.started, QList<int>{1});
+    QCOMPARE(m_rig->hotKeys.calls, QStringList{"start 1"});
     QVERIFY(MessageBox::shown().isEmpty());
+}
+
+// Each OK in turn ticks the two boxes as the next Alt says. The keys start
+// when they come on and stop when they go off, so the desktop gives the
+// combinations back to other programs; a change that keeps them on or off
+// leaves them as they are.
+void TestStripCommands::hotKeysFollowTheOptions_data()
+{
+    QTest::addColumn<int>("alt");
+    QTest::addColumn<QList<int>>("then");
+    QTest::addColumn<QStringList>("calls");
+
+    QTest::newRow("on at start, turned off") << 3 << QList{1} << QStringList{"start 0", "stop"};
+    QTest::newRow("hot keys only, all off") << 2 << QList{0} << QStringList{"start 0", "stop"};
+    QTest::newRow("off, on, off, on")
+        << 1 << QList{3, 1, 2} << QStringList{"start 0", "stop", "start 0"};
+    QTest::newRow("on, kept on") << 2 << QList{3, 2} << QStringList{"start 0"};
+    QTest::newRow("off, kept off") << 0 << QList{1, 0} << QStringList{};
+}
+
+void TestStripCommands::hotKeysFollowTheOptions()
+{
+    QFETCH(int, alt);
+    QFETCH(QList<int>, then);
+    QFETCH(QStringList, calls);
+
+    start(alt, 0);
+    for (const int next : then) {
+        m_strip->mnuOptions_Click();
+        m_strip->options()->ChkMnu->setChecked((next & 1) != 0);
+        m_strip->options()->ChkKey->setChecked((next & 2) != 0);
+        m_strip->options()->CmdOK_Click();
+        QCOMPARE(m_strip->options()->isVisible(), false);
+    }
+    QCOMPARE(m_rig->hotKeys.calls, calls);
+
+    // Whatever the keys did, a combination runs only while they are on.
+    const qsizetype pages = m_rig->shell.opened.size();
+    m_rig->hotKeys.press(Combination::Help);
+    QCOMPARE(m_rig->shell.opened.size(), pages + ((then.last() & 2) != 0 ? 1 : 0));
 }
 
 void TestStripCommands::disconnectHangsUpNamedConnections()

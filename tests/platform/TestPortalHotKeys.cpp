@@ -1,7 +1,9 @@
 // The portal keys against a fake portal (python3-dbusmock) on a session bus
-// of the test's own: the session and the binding it asks for, the
-// activations it turns into combinations, and each way the portal can say
-// no, be missing or go away. The desktop's own bus is never reached.
+// of the test's own: the app id, the session and the binding it asks for,
+// the activations it turns into combinations, keys the user binds anew, a
+// stop and a new start, and each way the portal can say no, be missing or
+// go away. The desktop's own bus is never reached. (TestKdeShortcuts runs
+// the keys against the real KDE portal.)
 #include "platform/PortalHotKeys.h"
 
 #include "../support/FakePortal.h"
@@ -14,6 +16,20 @@
 namespace {
 
 constexpr int kTimeoutMs = 10000;
+const QString kAppId = QStringLiteral("io.github.kalvine.kalvine");
+
+const QString kRussian = QStringLiteral(" options=CTRL+SHIFT+O:Опции disconnect=CTRL+SHIFT+D:Отключиться"
+                                        " help=CTRL+SHIFT+H:Справка");
+const QString kEnglish = QStringLiteral(" options=CTRL+SHIFT+O:Options disconnect=CTRL+SHIFT+D:Disconnect"
+                                        " help=CTRL+SHIFT+H:Help");
+
+QList<HotKeys::Combination> combinationsOf(const QSignalSpy &pressed)
+{
+    QList<HotKeys::Combination> got;
+    for (const QList<QVariant> &arguments : pressed)
+        got << arguments.at(0).value<HotKeys::Combination>();
+    return got;
+}
 
 // -1 in a row stands for an error reply instead of a Response.
 FakePortal::Answer answerOf(int code)
@@ -42,6 +58,8 @@ public:
 
 } // namespace
 
+Q_DECLARE_METATYPE(FakePortal::Registry)
+
 class TestPortalHotKeys : public QObject
 {
     Q_OBJECT
@@ -51,6 +69,9 @@ private slots:
 
     void bindsAndActivates_data();
     void bindsAndActivates();
+    void stopsAndStartsAgain_data();
+    void stopsAndStartsAgain();
+    void keysBoundAnewByTheUser();
     void refused_data();
     void refused();
     void withoutPortal_data();
@@ -76,17 +97,30 @@ void TestPortalHotKeys::initTestCase()
     m_skip = FakePortal::problem();
 }
 
+// The shortcuts go with the session and with the binding; the app id goes
+// first where the portal has a registry, and its refusal stops nothing.
 void TestPortalHotKeys::bindsAndActivates_data()
 {
     QTest::addColumn<int>("language");
-    QTest::addColumn<QString>("bound");
+    QTest::addColumn<QString>("appId");
+    QTest::addColumn<FakePortal::Registry>("registry");
+    QTest::addColumn<QStringList>("log");
 
-    QTest::newRow("Russian") << 1
-                             << "same session options=CTRL+SHIFT+O:Опции "
-                                "disconnect=CTRL+SHIFT+D:Отключиться help=CTRL+SHIFT+H:Справка";
-    QTest::newRow("English") << 0
-                             << "same session options=CTRL+SHIFT+O:Options "
-                                "disconnect=CTRL+SHIFT+D:Disconnect help=CTRL+SHIFT+H:Help";
+    const QString create = QStringLiteral("create");
+    const QString bind = QStringLiteral("bind same session");
+    const QString registered = QStringLiteral("register ") + kAppId;
+    QTest::newRow("Russian, a portal without the registry")
+        << 1 << kAppId << FakePortal::Registry::Missing
+        << QStringList{create + kRussian, bind + kRussian};
+    QTest::newRow("English, the registry takes the id")
+        << 0 << kAppId << FakePortal::Registry::Takes
+        << QStringList{registered, create + kEnglish, bind + kEnglish};
+    QTest::newRow("the registry refuses the id")
+        << 1 << kAppId << FakePortal::Registry::Errs
+        << QStringList{registered, create + kRussian, bind + kRussian};
+    QTest::newRow("no app id to register")
+        << 0 << QString() << FakePortal::Registry::Takes
+        << QStringList{create + kEnglish, bind + kEnglish};
 }
 
 void TestPortalHotKeys::bindsAndActivates()
@@ -94,20 +128,25 @@ void TestPortalHotKeys::bindsAndActivates()
     if (!m_skip.isEmpty())
         QSKIP(qPrintable(m_skip));
     QFETCH(int, language);
-    QFETCH(QString, bound);
+    QFETCH(QString, appId);
+    QFETCH(FakePortal::Registry, registry);
+    QFETCH(QStringList, log);
 
     FakePortal portal(m_bus->address());
     QVERIFY(portal.waitUntilUp());
     Client client(m_bus->address());
-    QVERIFY(portal.offerShortcuts(client.bus.baseService(), {}, {}));
+    QVERIFY(portal.offerShortcuts(client.bus.baseService(), {}, {}, {"options", "disconnect", "help"},
+                                  registry));
 
-    PortalHotKeys keys(client.bus, language);
-    QVERIFY(!keys.available());
+    PortalHotKeys keys(client.bus, appId);
     QSignalSpy boundSpy(&keys, &PortalHotKeys::bound);
+    keys.start(language);
+    QVERIFY(!keys.available());
     QVERIFY(boundSpy.wait(kTimeoutMs));
     QVERIFY(keys.available());
     QCOMPARE(keys.failure(), std::nullopt);
-    QCOMPARE(portal.bound(), bound);
+    QCOMPARE(portal.log(), log);
+    QCOMPARE(keys.trigger(HotKeys::Combination::Disconnect), QStringLiteral("CTRL+SHIFT+D"));
 
     // Another program's session and an id of nobody's come first and bring
     // nothing; signals keep their order, so the last one tells all came.
@@ -118,11 +157,105 @@ void TestPortalHotKeys::bindsAndActivates()
     QVERIFY(portal.press(QStringLiteral("options")));
     QVERIFY(portal.press(QStringLiteral("disconnect")));
     QTRY_COMPARE_WITH_TIMEOUT(pressed.count(), 3, kTimeoutMs);
-    QList<HotKeys::Combination> got;
-    for (const QList<QVariant> &arguments : pressed)
-        got << arguments.at(0).value<HotKeys::Combination>();
-    QCOMPARE(got, (QList{HotKeys::Combination::Help, HotKeys::Combination::Options,
-                         HotKeys::Combination::Disconnect}));
+    QCOMPARE(combinationsOf(pressed), (QList{HotKeys::Combination::Help, HotKeys::Combination::Options,
+                                             HotKeys::Combination::Disconnect}));
+}
+
+// Keys turned off close the session, so the desktop frees the combinations;
+// turned on again they bind anew in a new session, and the app id, which the
+// registry takes once a connection, is not sent again. A stop that comes
+// before the portal has named the session closes it once it is named, and
+// the new start waits for that.
+void TestPortalHotKeys::stopsAndStartsAgain_data()
+{
+    QTest::addColumn<bool>("stopWhileCreating");
+    QTest::addColumn<QString>("appId");
+    QTest::addColumn<QStringList>("atStop");
+
+    const QString create = QStringLiteral("create") + kEnglish;
+    const QString bind = QStringLiteral("bind same session") + kEnglish;
+    QTest::newRow("stopped once bound")
+        << false << kAppId
+        << QStringList{QStringLiteral("register ") + kAppId, create, bind, "close"};
+    // Without an id to register, start() asks for the session at once.
+    QTest::newRow("stopped while the session is created")
+        << true << QString() << QStringList{create, "close"};
+}
+
+void TestPortalHotKeys::stopsAndStartsAgain()
+{
+    if (!m_skip.isEmpty())
+        QSKIP(qPrintable(m_skip));
+    QFETCH(bool, stopWhileCreating);
+    QFETCH(QString, appId);
+    QFETCH(QStringList, atStop);
+
+    FakePortal portal(m_bus->address());
+    QVERIFY(portal.waitUntilUp());
+    Client client(m_bus->address());
+    QVERIFY(portal.offerShortcuts(client.bus.baseService(), {}, {}, {"options", "disconnect", "help"},
+                                  FakePortal::Registry::Takes));
+    PortalHotKeys keys(client.bus, appId);
+    QSignalSpy bound(&keys, &PortalHotKeys::bound);
+    QSignalSpy failed(&keys, &PortalHotKeys::failed);
+    QSignalSpy pressed(&keys, &HotKeys::pressed);
+
+    keys.start(0);
+    if (!stopWhileCreating)
+        QVERIFY(bound.wait(kTimeoutMs));
+    keys.stop();
+    QVERIFY(!keys.available());
+    QTRY_COMPARE_WITH_TIMEOUT(portal.log(), atStop, kTimeoutMs);
+    QCOMPARE(keys.failure(), std::nullopt);
+    QCOMPARE(bound.count(), stopWhileCreating ? 0 : 1);
+    QVERIFY(portal.press(QStringLiteral("help")));
+
+    keys.start(0);
+    QTRY_COMPARE_WITH_TIMEOUT(bound.count(), stopWhileCreating ? 1 : 2, kTimeoutMs);
+    QVERIFY(keys.available());
+    const QStringList again{QStringLiteral("create") + kEnglish,
+                            QStringLiteral("bind same session") + kEnglish};
+    QCOMPARE(portal.log(), atStop + again);
+    // The press while stopped brought nothing; this one does.
+    QVERIFY(portal.press(QStringLiteral("options")));
+    QTRY_COMPARE_WITH_TIMEOUT(pressed.count(), 1, kTimeoutMs);
+    QCOMPARE(combinationsOf(pressed), QList{HotKeys::Combination::Options});
+    QCOMPARE(failed.count(), 0);
+}
+
+// The user binds other keys to the shortcuts in the desktop's settings: the
+// keys now described are the new ones, and the ids run the same commands.
+void TestPortalHotKeys::keysBoundAnewByTheUser()
+{
+    if (!m_skip.isEmpty())
+        QSKIP(qPrintable(m_skip));
+
+    FakePortal portal(m_bus->address());
+    QVERIFY(portal.waitUntilUp());
+    Client client(m_bus->address());
+    QVERIFY(portal.offerShortcuts(client.bus.baseService(), {}, {}));
+    PortalHotKeys keys(client.bus, kAppId);
+    QSignalSpy bound(&keys, &PortalHotKeys::bound);
+    keys.start(1);
+    QVERIFY(bound.wait(kTimeoutMs));
+    QCOMPARE(keys.trigger(HotKeys::Combination::Options), QStringLiteral("CTRL+SHIFT+O"));
+
+    QSignalSpy changed(&keys, &PortalHotKeys::triggersChanged);
+    QSignalSpy pressed(&keys, &HotKeys::pressed);
+    // Another program's change first: ours follow it, so one signal is ours.
+    QVERIFY(portal.change({"options", "Meta+X"}, false));
+    QVERIFY(portal.change({"options", "Meta+O", "help", "F1"}));
+    QVERIFY(changed.wait(kTimeoutMs));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(keys.trigger(HotKeys::Combination::Options), QStringLiteral("Meta+O"));
+    QCOMPARE(keys.trigger(HotKeys::Combination::Help), QStringLiteral("F1"));
+    QCOMPARE(keys.trigger(HotKeys::Combination::Disconnect), QString());
+    QVERIFY(keys.available());
+
+    QVERIFY(portal.press(QStringLiteral("help")));
+    QVERIFY(portal.press(QStringLiteral("options")));
+    QTRY_COMPARE_WITH_TIMEOUT(pressed.count(), 2, kTimeoutMs);
+    QCOMPARE(combinationsOf(pressed), (QList{HotKeys::Combination::Help, HotKeys::Combination::Options}));
 }
 
 void TestPortalHotKeys::refused_data()
@@ -154,9 +287,10 @@ void TestPortalHotKeys::refused()
     QVERIFY(portal.offerShortcuts(client.bus.baseService(), answerOf(create), answerOf(bind),
                                   kept));
 
-    PortalHotKeys keys(client.bus, 1);
+    PortalHotKeys keys(client.bus, kAppId);
     QSignalSpy bound(&keys, &PortalHotKeys::bound);
     QSignalSpy failed(&keys, &PortalHotKeys::failed);
+    keys.start(1);
     QVERIFY(failed.wait(kTimeoutMs));
     QCOMPARE(failed.count(), 1);
     QCOMPARE(keys.failure(), PortalHotKeys::Failure::Refused);
@@ -190,8 +324,9 @@ void TestPortalHotKeys::withoutPortal()
     Client client(bus ? m_bus->address() : QStringLiteral("unix:path=/nonexistent/kalvine-bus"));
     QCOMPARE(client.bus.isConnected(), bus);
 
-    PortalHotKeys keys(client.bus, 0);
+    PortalHotKeys keys(client.bus, kAppId);
     QSignalSpy failed(&keys, &PortalHotKeys::failed);
+    keys.start(0);
     QVERIFY(failed.wait(kTimeoutMs));
     QCOMPARE(keys.failure(), PortalHotKeys::Failure::NoPortal);
     QVERIFY(!keys.available());
@@ -215,8 +350,9 @@ void TestPortalHotKeys::portalGoingAway()
     QVERIFY(portal.waitUntilUp());
     Client client(m_bus->address());
     QVERIFY(portal.offerShortcuts(client.bus.baseService(), {}, {}));
-    PortalHotKeys keys(client.bus, 1);
+    PortalHotKeys keys(client.bus, kAppId);
     QSignalSpy bound(&keys, &PortalHotKeys::bound);
+    keys.start(1);
     QVERIFY(bound.wait(kTimeoutMs));
 
     QSignalSpy failed(&keys, &PortalHotKeys::failed);

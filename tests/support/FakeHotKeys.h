@@ -2,6 +2,8 @@
 
 #include "platform/HotKeys.h"
 
+#include <QStringList>
+
 // Hot keys the test presses by hand; available() says what the test sets.
 class FakeHotKeys final : public HotKeys
 {
@@ -12,10 +14,11 @@ public:
     void setAvailable(bool available) { m_available = available; }
 
     void press(Combination combination) { emit pressed(combination); }
-    void start(int language) override { started.append(language); }
+    void start(int language) override { calls.append(QStringLiteral("start %1").arg(language)); }
+    void stop() override { calls.append(QStringLiteral("stop")); }
 
-    // The language of each start() call, in order.
-    QList<int> started;
+    // "start <language>" and "stop", in the order they were called.
+    QStringList calls;
 
 private:
     bool m_available = true;

@@ -93,57 +93,94 @@ public:
         m_mock.waitForFinished(5000);
     }
 
-    // Scripts the two calls for the client with this unique name. The bind
-    // answer keeps the shortcuts named in kept.
+    // How the portal's registry for programs outside a sandbox answers:
+    // missing (an older portal), taking the id, or with an error.
+    enum class Registry { Missing, Takes, Errs };
+
+    // Scripts the calls for the client with this unique name. The bind
+    // answer keeps the shortcuts named in kept. What the client asks is
+    // logged (log()).
     bool offerShortcuts(const QString &client, Answer create, Answer bind,
                         const QStringList &kept = {QStringLiteral("options"),
                                                    QStringLiteral("disconnect"),
-                                                   QStringLiteral("help")})
+                                                   QStringLiteral("help")},
+                        Registry registry = Registry::Missing)
     {
         QString sender = client.mid(1);
         sender.replace(u'.', u'_');
         const QString request = kPath + QStringLiteral("/request/") + sender + u'/';
+        // Each shortcut as " id=preferred trigger:description".
+        const QString listed = QStringLiteral(
+            "''.join(' %s=%s:%s' % (s[0], s[1].get('preferred_trigger', ''),"
+            " s[1].get('description', '')) for s in ");
+        // The session is an object of its own, whose Close is logged.
         const QString createCode =
             QStringLiteral("h = '%1' + args[0]['handle_token']\n"
+                           "self.asked = getattr(self, 'asked', [])\n"
                            "self.session = '%2' + args[0]['session_handle_token']\n"
+                           "self.asked.append('create' + %5args[0].get('shortcuts', [])))\n"
                            "%3"
+                           "if self.session not in objects:\n"
+                           "    self.AddObject(self.session, 'org.freedesktop.portal.Session', {},"
+                           " [('Close', '', '', \"objects['%6'].asked.append('close')\")])\n"
                            "self.EmitSignalDetailed('org.freedesktop.portal.Request', 'Response',"
                            " 'ua{sv}', [dbus.UInt32(%4), dbus.Dictionary({'session_handle':"
                            " self.session}, signature='sv')], {'path': h})\n"
                            "ret = dbus.ObjectPath(h)\n")
                 .arg(request, kPath + QStringLiteral("/session/") + sender + u'/',
-                     raising(create), QString::number(create.code));
+                     raising(create), QString::number(create.code), listed, kPath);
         const QString bindCode =
             QStringLiteral(
                 "h = '%1' + args[3]['handle_token']\n"
-                "self.bound = ('same session' if str(args[0]) == self.session"
-                " else 'other session') + ''.join(' %s=%s:%s' % (s[0],"
-                " s[1].get('preferred_trigger', ''), s[1].get('description', ''))"
-                " for s in args[1])\n"
+                "self.asked = getattr(self, 'asked', [])\n"
+                "self.asked.append('bind ' + ('same session' if str(args[0]) == self.session"
+                " else 'other session') + %5args[1]))\n"
                 "%2"
-                "kept = [dbus.Struct((s[0], dbus.Dictionary({'description': s[1]['description']},"
+                "kept = [dbus.Struct((s[0], dbus.Dictionary({'description': s[1]['description'],"
+                " 'trigger_description': s[1]['preferred_trigger']},"
                 " signature='sv'))) for s in args[1] if s[0] in %3]\n"
                 "self.EmitSignalDetailed('org.freedesktop.portal.Request', 'Response', 'ua{sv}',"
                 " [dbus.UInt32(%4), dbus.Dictionary({'shortcuts': dbus.Array(kept,"
                 " signature='(sa{sv})')}, signature='sv')], {'path': h})\n"
                 "ret = dbus.ObjectPath(h)\n")
-                .arg(request, raising(bind), pythonList(kept), QString::number(bind.code));
+                .arg(request, raising(bind), pythonList(kept), QString::number(bind.code), listed);
         const QString test = QStringLiteral("io.github.kalvine.FakePortal");
-        return mock(QStringLiteral("AddMethod"),
-                    {kShortcuts, QStringLiteral("CreateSession"), QStringLiteral("a{sv}"),
-                     QStringLiteral("o"), createCode})
+        const QString registryCode =
+            QStringLiteral("self.asked = getattr(self, 'asked', [])\n"
+                           "self.asked.append('register ' + args[0])\n")
+            + (registry == Registry::Errs
+                   ? QStringLiteral("raise dbus.exceptions.DBusException('already registered',"
+                                    " name='org.freedesktop.portal.Error.Failed')\n")
+                   : QString());
+        return (registry == Registry::Missing
+                   || mock(QStringLiteral("AddMethod"),
+                           {QStringLiteral("org.freedesktop.host.portal.Registry"),
+                            QStringLiteral("Register"), QStringLiteral("sa{sv}"), QString(),
+                            registryCode}))
+               && mock(QStringLiteral("AddMethod"),
+                       {kShortcuts, QStringLiteral("CreateSession"), QStringLiteral("a{sv}"),
+                        QStringLiteral("o"), createCode})
                && mock(QStringLiteral("AddMethod"),
                        {kShortcuts, QStringLiteral("BindShortcuts"), QStringLiteral("oa(sa{sv})sa{sv}"),
                         QStringLiteral("o"), bindCode})
                && mock(QStringLiteral("AddMethod"),
-                       {test, QStringLiteral("Bound"), QString(), QStringLiteral("s"),
-                        QStringLiteral("ret = getattr(self, 'bound', '')")})
+                       {test, QStringLiteral("Log"), QString(), QStringLiteral("as"),
+                        QStringLiteral("ret = getattr(self, 'asked', [])")})
                && mock(QStringLiteral("AddMethod"),
                        {test, QStringLiteral("Press"), QStringLiteral("sb"), QString(),
                         QStringLiteral("self.EmitSignal('%1', 'Activated', 'osta{sv}',"
                                        " [dbus.ObjectPath(self.session if args[1] else '/other'),"
                                        " args[0], dbus.UInt64(0), dbus.Dictionary({},"
                                        " signature='sv')])")
+                            .arg(kShortcuts)})
+               && mock(QStringLiteral("AddMethod"),
+                       {test, QStringLiteral("Change"), QStringLiteral("asb"), QString(),
+                        QStringLiteral("self.EmitSignal('%1', 'ShortcutsChanged', 'oa(sa{sv})',"
+                                       " [dbus.ObjectPath(self.session if args[1] else '/other'),"
+                                       " dbus.Array([dbus.Struct((s[0], dbus.Dictionary("
+                                       "{'description': s[0], 'trigger_description': s[1]},"
+                                       " signature='sv'))) for s in zip(args[0][0::2],"
+                                       " args[0][1::2])], signature='(sa{sv})')])")
                             .arg(kShortcuts)})
                && mock(QStringLiteral("AddMethod"),
                        {test, QStringLiteral("CloseSession"), QString(), QString(),
@@ -153,11 +190,13 @@ public:
                && (m_test = test, true);
     }
 
-    // The bound shortcuts as "same session options=CTRL+SHIFT+O:Options ...",
-    // saying whether they went to the session just created.
-    QString bound()
+    // What the client asked, in order: "register <app id>",
+    // "create options=CTRL+SHIFT+O:Опции ...", "bind same session options=...",
+    // "close"; "bind other session ..." when the binding named another
+    // session than the one just created.
+    QStringList log()
     {
-        return testCall(QStringLiteral("Bound"), {}).value_or(QVariantList{}).value(0).toString();
+        return testCall(QStringLiteral("Log"), {}).value_or(QVariantList{}).value(0).toStringList();
     }
 
     // The desktop activates a shortcut; inSession false sends it for
@@ -165,6 +204,13 @@ public:
     bool press(const QString &id, bool inSession = true)
     {
         return testCall(QStringLiteral("Press"), {id, inSession}).has_value();
+    }
+
+    // The user binds other keys in the desktop's settings: an id, the keys'
+    // description, the next id ... inSession false: another program's.
+    bool change(const QStringList &idsAndTriggers, bool inSession = true)
+    {
+        return testCall(QStringLiteral("Change"), {idsAndTriggers, inSession}).has_value();
     }
 
     bool closeSession() { return testCall(QStringLiteral("CloseSession"), {}).has_value(); }
