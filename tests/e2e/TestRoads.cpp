@@ -654,17 +654,22 @@ void TestRoads::readOnlySettingsAreWarnedAboutAndKept()
     QVERIFY2(m_meterErrors.contains("history: none is kept this run"), m_meterErrors.constData());
     CHECKED(dismiss(messageBoxes().constFirst()));
     QCOMPARE(m_meter.state(), QProcess::Running);
+
+    // The first tick is a checkpoint of the balance, which fails: the box
+    // that comes next is the settings file's warning.
+    QTRY_COMPARE_WITH_TIMEOUT(messageBoxes().size(), 1, 10000);
+    CHECKED(dismiss(messageBoxes().constFirst()));
+    QCOMPARE(m_meter.state(), QProcess::Running);
     QCOMPARE(readBytes(settingsPath), start);
 
-    // The end of the connection saves the balance, which fails: the box that
-    // comes now is the settings file's warning.
+    // The end of the connection saves the balance, which fails again: told
+    // once until a write works, so no second box.
     CHECKED(setLink(link, "down"));
     QTRY_VERIFY2_WITH_TIMEOUT(lastDisconnection(m_logDir).has_value(),
                               "no Disconnection lines with their totals in kalvine.log", 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(messageBoxes().size(), 1, 10000);
     QCOMPARE(m_meter.state(), QProcess::Running);
     QCOMPARE(readBytes(settingsPath), start);
-    CHECKED(dismiss(messageBoxes().constFirst()));
+    QVERIFY(messageBoxes().isEmpty());
 
     // Still counting the next connection, and still not writing.
     CHECKED(setLink(link, "up"));
