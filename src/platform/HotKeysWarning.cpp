@@ -2,6 +2,7 @@
 
 #include "platform/Bilingual.h"
 #include "platform/MessageBox.h"
+#include "values/InterfaceLanguage.h"
 
 #include <algorithm>
 #include <array>
@@ -35,7 +36,7 @@ QString HotKeysWarning::text(Reason reason, int language)
 {
     const auto row = std::find_if(kReasons.begin(), kReasons.end(),
                                   [reason](const ReasonRow &r) { return r.reason == reason; });
-    const bool russian = language == 1;
+    const bool russian = InterfaceLanguage::russian(language);
     return kKeysDoNotWork.text(russian).arg(row->text.text(russian));
 }
 

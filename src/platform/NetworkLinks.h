@@ -44,11 +44,9 @@ public:
     virtual bool available() const = 0;
     // The connections fully activated now, as the last signals told.
     virtual QList<Active> activated() const = 0;
-    // The saved profiles; asks the service and waits for it.
-    virtual QList<Profile> profiles() = 0;
-    // Asks for the saved profiles without waiting: profilesReady() brings
-    // them (none when the service cannot tell). Here: at once, from profiles().
-    virtual void requestProfiles() { emit profilesReady(profiles()); }
+    // Asks for the saved profiles, for the user's choice, without waiting:
+    // profilesReady() brings them (none when the service cannot tell).
+    virtual void requestProfiles() = 0;
     // Starts ending one activated connection; it does not wait. A refusal
     // comes back by deactivationFailed().
     virtual void deactivate(const Active &connection) = 0;

@@ -28,8 +28,8 @@ const QString kPermissionDenied = QStringLiteral("org.freedesktop.NetworkManager
 constexpr uint kActivated = 2;                      // NMActiveConnectionState
 constexpr uint kMeteredYes = 1, kMeteredGuessYes = 3; // NMMetered
 
-// Only the user's choice of profiles waits for the service; a hung service
-// holds it this long at most.
+// The user's choice of profiles waits for the service's answers this long
+// at most.
 constexpr int kProfilesTimeoutMs = 2000;
 
 QDBusMessage methodCall(const QString &path, const QString &interface, const QString &method)
@@ -280,32 +280,9 @@ static std::optional<NetworkLinks::Profile> profileOf(const QDBusMessage &reply)
                                  connection.value(QStringLiteral("type")).toString()};
 }
 
-QList<NetworkLinks::Profile> NmNetworkLinks::profiles()
-{
-    QList<Profile> result;
-    if (!m_available)
-        return result;
-    const QDBusMessage list = m_bus.call(
-        methodCall(kSettingsPath, kSettings, QStringLiteral("ListConnections")), QDBus::Block,
-        kProfilesTimeoutMs);
-    if (list.type() != QDBusMessage::ReplyMessage)
-        return result;
-    // All asked at once, so that a slow service costs one timeout, not one a profile.
-    QList<QDBusPendingCall> calls;
-    for (const QString &path : objectPaths(list.arguments().value(0)))
-        calls.append(m_bus.asyncCall(
-            methodCall(path, kSettingsConnection, QStringLiteral("GetSettings")),
-            kProfilesTimeoutMs));
-    for (QDBusPendingCall &call : calls) {
-        call.waitForFinished();
-        if (const std::optional<Profile> profile = profileOf(call.reply()))
-            result.append(*profile);
-    }
-    return result;
-}
-
-// The same questions as profiles(), answered by profilesReady() when the
-// last reply is in: the window that asks never waits on the bus.
+// The list of profiles, then every profile's settings, all asked at once so
+// that a slow service costs one timeout, not one a profile; profilesReady()
+// comes when the last reply is in, and the window that asks never waits.
 void NmNetworkLinks::requestProfiles()
 {
     if (!m_available || !m_bus.isConnected()) {

@@ -24,7 +24,6 @@ public:
 
     bool available() const override { return m_available; }
     QList<Active> activated() const override { return m_activated; }
-    QList<Profile> profiles() override;
     void requestProfiles() override;
     void deactivate(const Active &connection) override;
 

@@ -1,6 +1,7 @@
 #include "platform/PortalHotKeys.h"
 
 #include "platform/Bilingual.h"
+#include "values/InterfaceLanguage.h"
 
 #include <QDBusArgument>
 #include <QDBusError>
@@ -126,7 +127,7 @@ QList<Shortcut> shortcuts(int language)
     QList<Shortcut> list;
     for (const ShortcutRow &row : kShortcuts) {
         list << Shortcut{QLatin1String(row.id),
-                         {{QStringLiteral("description"), row.description.text(language == 1)},
+                         {{QStringLiteral("description"), row.description.text(InterfaceLanguage::russian(language))},
                           {QStringLiteral("preferred_trigger"), QLatin1String(row.trigger)}}};
     }
     return list;

@@ -3,6 +3,7 @@
 #include "settings/SettingsDefaults.h"
 #include "settings/StoredValues.h"
 #include "settings/clsINI.h"
+#include "values/BillingPeriod.h"
 #include "values/InterfaceLanguage.h"
 
 
@@ -64,7 +65,7 @@ void readSettings(const clsINI &ini, StoredSettings &settings)
     settings.correction = correction(value(kOther, "Kor"));
     settings.left = windowLeft(value(kOther, "Left"));
     settings.top = windowTop(value(kOther, "Top"));
-    settings.language = language(value(kOther, "Language")) == 1 ? 1 : 0;
+    settings.language = InterfaceLanguage::of(InterfaceLanguage::russian(language(value(kOther, "Language"))));
     // Any other number leaves the alternative controls as they were.
     const int alt = altMode(value(kOther, "Alt"));
     if (alt >= 0 && alt <= 3)
@@ -113,7 +114,7 @@ void writeCounted(clsINI &ini, const StoredSettings &settings)
 void writeDataLimits(clsINI &ini, const StoredSettings &settings)
 {
     setOrRemove(ini, kLimits, QStringLiteral("PeriodDay"),
-                settings.periodDay == 1 ? QString() : QString::number(settings.periodDay));
+                settings.periodDay == BillingPeriod::kFirstDay ? QString() : QString::number(settings.periodDay));
     setOrRemove(ini, kLimits, QStringLiteral("DataWarn"), megabyteText(settings.dataWarnMB));
     setOrRemove(ini, kLimits, QStringLiteral("DataLimit"), megabyteText(settings.dataLimitMB));
 }

@@ -2,6 +2,7 @@
 // network namespace on a system bus of the test's own, managing two veth
 // links: "Paid" (metered=1) on vA0 and "Home" (no metered setting, so
 // NetworkManager guesses "no") on vA1. What nmcli says is the reference.
+#include "../support/AskProfiles.h"
 #include "../support/NetworkManagerInNamespace.h"
 #include "platform/NmNetworkLinks.h"
 
@@ -193,7 +194,7 @@ void TestNmNetworkLinks::profilesAreTheSavedOnes()
                         &out));
     QStringList expected = out.split(u'\n', Qt::SkipEmptyParts);
     QStringList got;
-    for (const NetworkLinks::Profile &p : links.profiles())
+    for (const NetworkLinks::Profile &p : askProfiles(links))
         got.append(QStringLiteral("%1:%2:%3").arg(p.id, p.uuid, p.type));
     expected.sort();
     got.sort();
@@ -208,7 +209,7 @@ void TestNmNetworkLinks::serviceStartingAfterTheClient()
     QSignalSpy changed(&links, &NetworkLinks::changed);
     QVERIFY(!links.available());
     QCOMPARE(links.activated().size(), 0);
-    QCOMPARE(links.profiles().size(), 0);
+    QCOMPARE(askProfiles(links).size(), 0);
 
     QVERIFY2(m_nm->start(), qPrintable(m_nm->log()));
     QTRY_VERIFY_WITH_TIMEOUT(links.available(), kWait);
@@ -255,7 +256,7 @@ void TestNmNetworkLinks::withoutNetworkManager()
     QSignalSpy failed(&links, &NetworkLinks::deactivationFailed);
     QVERIFY(!links.available());
     QCOMPARE(links.activated().size(), 0);
-    QCOMPARE(links.profiles().size(), 0);
+    QCOMPARE(askProfiles(links).size(), 0);
 
     // Ending a connection that no one holds is a refusal the user hears of.
     links.deactivate({kPaid.id, kPaid.uuid, QStringLiteral("802-3-ethernet"),

@@ -3,6 +3,7 @@
 // demand: a modem with its data interface, a VPN over it, a refused
 // deactivation, a service that hangs or vanishes. The mock's own log tells
 // which calls reached it.
+#include "../support/AskProfiles.h"
 #include "../support/NetworkManagerInNamespace.h"
 #include "platform/NmNetworkLinks.h"
 
@@ -10,7 +11,6 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -476,7 +476,7 @@ void TestNmNetworkLinksMock::profiles()
          QStringLiteral("802-3-ethernet")},
         {QStringLiteral("Hotel; 2nd floor"), QStringLiteral("3c8a7e52-9b41-4d0e-8f6a-5d2e1c0b9a04"),
          QStringLiteral("802-11-wireless")}};
-    QVERIFY(links.profiles() == expected);
+    QVERIFY(askProfiles(links) == expected);
 }
 
 void TestNmNetworkLinksMock::profilesGiveUpOnAHungService()
@@ -492,10 +492,13 @@ void TestNmNetworkLinksMock::profilesGiveUpOnAHungService()
                 QStringLiteral("GetSettings"), QString(), QStringLiteral("a{sa{sv}}"),
                 QStringLiteral("import time; time.sleep(8)")});
 
-    QElapsedTimer timer;
-    timer.start();
-    const QList<NetworkLinks::Profile> got = links.profiles();
-    QVERIFY2(timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
+    // Asking waits for nothing: the answer comes by the signal, without
+    // the hung profile once its call has timed out.
+    QSignalSpy ready(&links, &NetworkLinks::profilesReady);
+    links.requestProfiles();
+    QCOMPARE(ready.count(), 0);
+    QVERIFY(ready.wait(kWait));
+    const auto got = ready.first().first().value<QList<NetworkLinks::Profile>>();
     for (const NetworkLinks::Profile &p : got)
         QVERIFY(p.id != QLatin1String("Mobile"));
 }
@@ -513,7 +516,7 @@ void TestNmNetworkLinksMock::serviceVanishesAndComesBack()
     QVERIFY(!links.available());
     QCOMPARE(links.activated().size(), 0);
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(links.profiles().size(), 0);
+    QCOMPARE(askProfiles(links).size(), 0);
 
     QVERIFY(m_nm->start());
     QTRY_VERIFY_WITH_TIMEOUT(links.available(), kWait);
@@ -550,7 +553,7 @@ void TestNmNetworkLinksMock::withoutService()
     QSignalSpy failed(&links, &NetworkLinks::deactivationFailed);
     QVERIFY(!links.available());
     QCOMPARE(links.activated().size(), 0);
-    QCOMPARE(links.profiles().size(), 0);
+    QCOMPARE(askProfiles(links).size(), 0);
 
     // Asked to end a connection all the same, it says that it could not.
     links.deactivate({QStringLiteral("Mobile"), QString(), QStringLiteral("gsm"),

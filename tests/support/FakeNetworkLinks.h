@@ -12,7 +12,7 @@ public:
 
     bool available() const override { return present; }
     QList<Active> activated() const override { return present ? active : QList<Active>(); }
-    QList<Profile> profiles() override { return saved; }
+    void requestProfiles() override { emit profilesReady(saved); }
     void deactivate(const Active &connection) override
     {
         deactivated.append(connection);
