@@ -379,10 +379,13 @@ void FrmKalvine::place(int left, int top)
     move(Counter::placeOnScreen(stored, screens, fallback));
 }
 
+// The meter counted on while the dialog was open: a connection it counts
+// keeps the Options command unavailable.
 void FrmKalvine::optionsClosed()
 {
-    Timer1->start();
-    mnuOptions->setEnabled(true);
+    if (!Timer1->isActive())
+        Timer1->start();
+    mnuOptions->setEnabled(!m_meter.onLine());
     RE();
     SetBackColor(LblTime, CounterBackColor());
 }

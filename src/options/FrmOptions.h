@@ -181,14 +181,14 @@ public:
     NumericField *Fields[9];
 
 signals:
-    // The dialog became the program's active window: the counting stops.
+    // The dialog became the program's active window.
     void activated();
     // OK's first step: the strip takes the layout of the show boxes.
     void pokaz(const StoredSettings &edited);
     // Cancel's reload: the receiver reads the file over `current` (whose
     // program slots are unticked first) and shows the result again.
     void loadSettings(const StoredSettings &current);
-    // OK or Cancel has hidden the dialog: the counting resumes.
+    // OK or Cancel has hidden the dialog: the strip shows its waiting text again.
     void closed();
     // Ru or En has written the dialog's captions; the strip writes its own.
     void languageApplied(bool russian);

@@ -414,6 +414,8 @@ void TestStripOptions::aLinkUnderTheDialogIsCounted()
 
     QTest::mouseClick(ok ? m_options->CmdOK : m_options->CmdCancel, Qt::LeftButton);
     QVERIFY(!m_options->isVisible());
+    // A connection still counted keeps the options closed.
+    QCOMPARE(m_strip->mnuOptions->isEnabled(), endsUnderTheDialog);
     QCOMPARE(m_strip->meter().runningBalance(), 9970);
     QCOMPARE(m_strip->LblOstat->text(), QStringLiteral("99,70"));
     if (!endsUnderTheDialog) {
