@@ -69,9 +69,10 @@ private slots:
     void secondStartLeavesTheRunningMeterAlone();
     void secondStartRaisesTheRunningStrip();
     void killedMeterDoesNotBlockTheNextStart();
+    void aMeterStartedBesideTheStatisticsAloneTakesItsPlace();
 
 private:
-    void start();
+    void start(const QStringList &arguments = {});
     void writeSettings(const QByteArray &otherExtra);
     void pressKey(const char *key);
     void pressEscape() { pressKey("Escape"); }
@@ -111,9 +112,10 @@ void TestProgram::cleanup()
     }
 }
 
-void TestProgram::start()
+void TestProgram::start(const QStringList &arguments)
 {
     m_process.setProgram(m_dir->filePath(QStringLiteral("kalvine")));
+    m_process.setArguments(arguments);
     m_process.setWorkingDirectory(m_dir->path());
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     m_process.start();
@@ -331,6 +333,30 @@ void TestProgram::killedMeterDoesNotBlockTheNextStart()
     QVERIFY(logLines(m_dir->path()).last().endsWith(" - Load\r"));
     QVERIFY(stripWindow() != 0);
     QCOMPARE(m_process.state(), QProcess::Running);
+
+    QVERIFY(::kill(pid_t(m_process.processId()), SIGTERM) == 0);
+    waitForExit();
+    QVERIFY(logLines(m_dir->path()).last().endsWith(" - Unload\r"));
+}
+
+// `kalvine --statistics` with no meter holds the folder; a meter started
+// meanwhile does not run beside it with the limits as they were, but in its
+// place, in its process, and shows the statistics window again.
+void TestProgram::aMeterStartedBesideTheStatisticsAloneTakesItsPlace()
+{
+    writeSettings("Link=kalvine-none0\r\n");
+    start({QStringLiteral("--statistics")});
+    const QString statistics = QStringLiteral("Statistics");
+    QTRY_COMPARE_WITH_TIMEOUT(titled(m_process.processId(), statistics).size(), 1, 20000);
+    QCOMPARE(windowsOf(m_process.processId()).size(), 1);
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("kalvine.log"))));
+
+    // The strip and the statistics window, in the first process.
+    startSecondAndWaitForExit();
+    waitForLogLine("Load");
+    QCOMPARE(m_process.state(), QProcess::Running);
+    QTRY_COMPARE_WITH_TIMEOUT(windowsOf(m_process.processId()).size(), 2, 20000);
+    QCOMPARE(titled(m_process.processId(), statistics).size(), 1);
 
     QVERIFY(::kill(pid_t(m_process.processId()), SIGTERM) == 0);
     waitForExit();
