@@ -37,13 +37,12 @@ MeterSession::MeterSession(Services services, const QString &appDir, QObject *pa
     , m_clock(services.clock)
     , m_probe(services.probe)
     , m_links(services.links)
-    , m_counters(services.counters)
     , m_dialUp(services.dialUp)
     , m_notifier(services.notifier)
     , m_history(services.history)
     , m_log(Settings::logPath(appDir), services.clock)
     , m_inForce(Settings::settingsPath(appDir))
-    , m_time(services.clock)
+    , m_connection(services.clock, services.counters)
 {
     m_reading.balance = settings().balance;
     connect(&m_links, &NetworkLinks::deactivationFailed, this, &MeterSession::tellStillUp);
@@ -60,7 +59,7 @@ void MeterSession::load()
 {
     m_log.load();
     m_reading.onLine = false;
-    m_time.reset();
+    m_connection.end();
     // A history that cannot be kept is told at the first connection; the
     // counting goes on without it.
     if (m_history.open())
@@ -121,7 +120,6 @@ void MeterSession::PollConnection()
     if (linkUp()) {
         if (!m_reading.onLine)
             beginConnection();
-        m_reading.elapsed = m_time.elapsed(m_connectionCorrection);
         Money();
         m_lastCounted = m_clock.localNow();
         // With a data limit the counters are read every tick, so the limit
@@ -135,7 +133,6 @@ void MeterSession::PollConnection()
     }
     if (m_reading.onLine)
         endConnection(QStringLiteral("disconnect"), m_clock.localNow());
-    m_time.reset();
     StoreBalance();
     followPeriod();
 }
@@ -179,14 +176,12 @@ void MeterSession::beginConnection()
     // files together from the start.
     m_lastCheckpoint = m_clock.monotonicSeconds() - kCheckpointSeconds;
     m_limits.connectionBegins();
-    m_connectionTariff = m_inForce.tariff();
-    m_connectionCorrection = settings().correction;
     LogY();
     m_record = ConnectionRecord();
     m_record.started = m_clock.localNow();
-    m_record.tariff = m_connectionTariff.line;
+    m_record.tariff = m_inForce.tariff().line;
     nameTheConnection();
-    m_bytes.start(connectionInterfaces(), m_counters);
+    m_connection.begin(m_inForce.tariff(), settings().correction, connectionInterfaces());
     refreshPeriod();
 }
 
@@ -196,18 +191,17 @@ void MeterSession::endConnection(const QString &endedBy, const QDateTime &endedA
     m_reading.onLine = false;
     countBytes();
     // The period's data keeps what this connection moved.
-    m_periodBefore += qint64(m_bytes.total());
+    m_periodBefore += qint64(m_connection.bytes().total());
     LogN();
     SaveSettings();
     recordConnection(endedBy, endedAt);
-    m_time.reset();
-    m_bytes = ByteCount();
+    m_connection.end();
 }
 
 void MeterSession::Money()
 {
-    const Money::Charge charge =
-        Money::charge(m_connectionTariff.price, settings().balance, m_reading.elapsed);
+    const Money::Charge charge = m_connection.count(settings().balance);
+    m_reading.elapsed = m_connection.elapsed();
     m_reading.money = charge.money;
     showBalance(charge.balance);
 }
@@ -239,12 +233,12 @@ QStringList MeterSession::connectionInterfaces() const
 
 void MeterSession::countBytes()
 {
-    m_bytes.update(m_counters);
+    m_connection.countBytes();
 }
 
 qint64 MeterSession::periodData() const
 {
-    return m_periodBefore + (m_reading.onLine ? qint64(m_bytes.total()) : 0);
+    return m_periodBefore + (m_reading.onLine ? qint64(m_connection.bytes().total()) : 0);
 }
 
 // The billing period of today and what the history holds of its data.
@@ -340,9 +334,10 @@ void MeterSession::recordConnection(const QString &endedBy, const QDateTime &end
     m_record.money = m_reading.money;
     m_record.balance = m_reading.balance;
     m_record.endedBy = endedBy;
-    if (m_bytes.counting()) {
-        m_record.received = qint64(m_bytes.received());
-        m_record.sent = qint64(m_bytes.sent());
+    const ByteCount &bytes = m_connection.bytes();
+    if (bytes.counting()) {
+        m_record.received = qint64(bytes.received());
+        m_record.sent = qint64(bytes.sent());
     }
     bool written = false;
     if (m_record.id == 0) {

@@ -2,8 +2,7 @@
 
 #include "history/ConnectionRecord.h"
 #include "meter/ActivityLog.h"
-#include "meter/ByteCount.h"
-#include "meter/ConnectionTime.h"
+#include "meter/CountedConnection.h"
 #include "meter/CountedLinks.h"
 #include "meter/Limits.h"
 #include "meter/Reading.h"
@@ -25,9 +24,9 @@ class InterfaceCounters;
 class NetworkLinks;
 class Notifier;
 
-// The meter without a window: whether a connection is counted, its time, its
-// money and bytes, the running balance, the checkpoints, the history row and
-// the log. The settings in force and their file belong to SettingsInForce,
+// The meter without a window: whether a connection is counted (its time,
+// money and bytes are CountedConnection's), the running balance, the
+// checkpoints, the history row and the log. The settings in force and their file belong to SettingsInForce,
 // which every window asks for a change; the limits to Limits. Each tick takes
 // the probe's answer and the clock and gives one Reading; the strip draws it
 // and nothing more.
@@ -160,23 +159,17 @@ private:
     const Clock &m_clock;
     ConnectionProbe &m_probe;
     NetworkLinks &m_links;
-    InterfaceCounters &m_counters;
     DialUp &m_dialUp;
     Notifier &m_notifier;
     History &m_history;
     ActivityLog m_log;
     SettingsInForce m_inForce;
-    ConnectionTime m_time;
+    CountedConnection m_connection;
     Limits m_limits;
 
     Reading m_reading;
     bool m_loaded = false;
     bool m_unloaded = false;
-    // The connection being counted is priced by the tariff and the
-    // correction in force at its first tick: OK in the middle of it changes
-    // the next one.
-    TariffLine::InForce m_connectionTariff;
-    qint64 m_connectionCorrection = 0;
     qint64 m_lastCheckpoint = 0;
     // The two clocks at the last tick, to see a sleep between ticks.
     bool m_ticked = false;
@@ -187,9 +180,7 @@ private:
     // The connection being counted as the history keeps it.
     ConnectionRecord m_record;
     bool m_historyFailureTold = false;
-    // The bytes of the connection being counted, and the data of its billing
-    // period before it.
-    ByteCount m_bytes;
+    // The data of the billing period before the connection being counted.
     QDate m_periodStart;
     qint64 m_periodBefore = 0;
     // The links still up told since the last Disconnect command.

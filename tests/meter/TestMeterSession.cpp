@@ -121,6 +121,7 @@ private slots:
     void bytesOfEachConnectionReachTheHistory();
     void dataWarningOncePerPeriodAcrossRestarts();
     void exitCountsTheBytesToTheLastMoment();
+    void okDuringAConnectionPricesTheNextOne();
     void theBillingPeriodFollowsTheClockOffLine();
     void dataLimitHangsUpOnTheWholePeriodsData();
 
@@ -939,6 +940,39 @@ void TestMeterSession::exitCountsTheBytesToTheLastMoment()
     QCOMPARE(row.endedBy, QStringLiteral("exit"));
     QCOMPARE(row.received, std::optional<qint64>(1'700'000));
     QCOMPARE(row.sent, std::optional<qint64>(40'000));
+}
+
+// A connection is priced by the tariff and the correction in force at its
+// first tick: money once counted never changes, and the row names the line
+// it was priced by.
+void TestMeterSession::okDuringAConnectionPricesTheNextOne()
+{
+    start(fileWithTariff("00:00 - 24:00   036,00"));
+    m_rig->probe.onLine = true;
+    tick();
+    QCOMPARE(tick(10).money, 10);
+
+    StoredSettings edited = m_meter->settings();
+    edited.tariffs = {{QStringLiteral("00:00 - 24:00   360,00"), true}};
+    edited.correction = 50;
+    QCOMPARE(m_meter->commitEdited(edited, false), Settings::SaveOutcome::Saved);
+    QCOMPARE(m_meter->tariff().price, 36000);
+    const Reading &later = tick(10);
+    QCOMPARE(later.elapsed, 20);
+    QCOMPARE(later.money, 20);
+    QCOMPARE(later.balance, 9980);
+
+    m_rig->probe.onLine = false;
+    tick();
+    const ConnectionRecord row = historyIn(dir()).value(0);
+    QCOMPARE(row.tariff, QStringLiteral("00:00 - 24:00   036,00"));
+    QCOMPARE(row.money, 20);
+
+    // The next connection: the new correction at the new price.
+    m_rig->probe.onLine = true;
+    const Reading &next = tick();
+    QCOMPARE(next.elapsed, 50);
+    QCOMPARE(next.money, 500);
 }
 
 // A balance counter turned red by the period's data turns back when the
