@@ -72,6 +72,7 @@ private slots:
     void aLinkUnderTheDialogIsCounted();
     void aTypedBalanceIsTheBalanceBeforeTheConnection_data();
     void aTypedBalanceIsTheBalanceBeforeTheConnection();
+    void shutDownClosesTheDialogBeforeTheLastLogLine();
 
 private:
     QString iniPath() const { return m_dir->filePath(QStringLiteral("kalvine.ini")); }
@@ -459,6 +460,24 @@ void TestStripOptions::aTypedBalanceIsTheBalanceBeforeTheConnection()
     QVERIFY(!m_options->isVisible());
     QCOMPARE(m_strip->meter().runningBalance(), running);
     QVERIFY(readBytes(iniPath()).contains(stored));
+}
+
+// Shut-down writes the balance, closes the open dialog (its Cancel runs once
+// more) and only then writes the log's "Unload".
+void TestStripOptions::shutDownClosesTheDialogBeforeTheLastLogLine()
+{
+    start();
+    m_strip->mnuOptions_Click();
+    const QString logPath = m_dir->filePath(QStringLiteral("kalvine.log"));
+    QByteArray logAtCancel;
+    QObject context;
+    connect(m_options, &FrmOptions::loadSettings, &context,
+            [&] { logAtCancel = readBytes(logPath); });
+    m_strip->close();
+    QVERIFY(!logAtCancel.isEmpty());
+    QVERIFY2(!logAtCancel.trimmed().endsWith("Unload"), logAtCancel.constData());
+    QVERIFY(readBytes(logPath).trimmed().endsWith(" - Unload"));
+    QVERIFY(!m_options->isVisible());
 }
 
 QTEST_MAIN(TestStripOptions)
