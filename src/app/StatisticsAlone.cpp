@@ -3,11 +3,11 @@
 #include "counter/FrmAbout.h"
 #include "history/History.h"
 #include "platform/InstanceLock.h"
+#include "platform/InterfaceLanguage.h"
 #include "platform/MessageBox.h"
 #include "settings/AppDir.h"
 #include "settings/SettingsInForce.h"
 #include "statistics/FrmStatistics.h"
-#include "values/InterfaceLanguage.h"
 
 #include <QApplication>
 

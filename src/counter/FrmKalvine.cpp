@@ -9,17 +9,17 @@
 #include "options/FrmOptions.h"
 #include "options/LanguageTable.h"
 #include "options/RunProgram.h"
+#include "platform/Bilingual.h"
 #include "platform/Clock.h"
 #include "platform/Fonts.h"
 #include "platform/HotKeysWarning.h"
+#include "platform/InterfaceLanguage.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
 #include "platform/Twips.h"
-#include "platform/Bilingual.h"
 #include "settings/SettingsDefaults.h"
 #include "statistics/FrmStatistics.h"
 #include "values/AlternativeControls.h"
-#include "values/InterfaceLanguage.h"
 #include "values/Money.h"
 #include "values/TimeText.h"
 
@@ -467,7 +467,6 @@ void FrmKalvine::mnuStat_Click()
     Statistics->show();
     Statistics->raise();
     Statistics->activateWindow();
-    // The saved profiles fill in when the network manager answers.
     m_meter.askCountedChoices();
 }
 

@@ -1,6 +1,6 @@
 #include "counter/HelpPage.h"
 
-#include "values/InterfaceLanguage.h"
+#include "platform/InterfaceLanguage.h"
 
 #include <QCoreApplication>
 #include <QDir>

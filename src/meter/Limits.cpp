@@ -1,8 +1,8 @@
 #include "meter/Limits.h"
 
 #include "platform/Bilingual.h"
+#include "platform/InterfaceLanguage.h"
 #include "values/DataSize.h"
-#include "values/InterfaceLanguage.h"
 #include "values/Money.h"
 
 namespace {

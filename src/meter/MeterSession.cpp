@@ -5,11 +5,11 @@
 #include "platform/Bilingual.h"
 #include "platform/Clock.h"
 #include "platform/ConnectionProbe.h"
+#include "platform/InterfaceLanguage.h"
 #include "platform/NetworkLinks.h"
 #include "platform/Notifier.h"
 #include "settings/AppDir.h"
 #include "values/BillingPeriod.h"
-#include "values/InterfaceLanguage.h"
 #include "values/Money.h"
 #include "values/TimeText.h"
 
@@ -203,7 +203,8 @@ void MeterSession::Money()
     const Money::Charge charge = m_connection.count(settings().balance);
     m_reading.elapsed = m_connection.elapsed();
     m_reading.money = charge.money;
-    showBalance(charge.balance);
+    // Its colour follows once the tick has read the bytes (watchLimits).
+    m_reading.balance = charge.balance;
 }
 
 // The balance counter turns red at the money's threshold, and at the data's.
@@ -270,7 +271,7 @@ void MeterSession::watchLimits()
         m_notifier.notify(kTitle, notice);
     if (verdict.hangUp)
         hangUp();
-    // The bytes read since the money was counted may turn the counter red.
+    // The balance counter's colour, from the money and the bytes of this tick.
     showBalance(m_reading.balance);
 }
 

@@ -7,11 +7,11 @@
 #include "options/WrapLabel.h"
 #include "platform/FileDialog.h"
 #include "platform/Fonts.h"
+#include "platform/InterfaceLanguage.h"
 #include "platform/Twips.h"
 #include "settings/StoredValues.h"
 #include "values/AlternativeControls.h"
 #include "values/Digits.h"
-#include "values/InterfaceLanguage.h"
 #include "values/NumericRules.h"
 #include "values/TariffLine.h"
 

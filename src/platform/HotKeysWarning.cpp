@@ -1,8 +1,8 @@
 #include "platform/HotKeysWarning.h"
 
 #include "platform/Bilingual.h"
+#include "platform/InterfaceLanguage.h"
 #include "platform/MessageBox.h"
-#include "values/InterfaceLanguage.h"
 
 #include <algorithm>
 #include <array>

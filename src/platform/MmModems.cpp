@@ -1,5 +1,7 @@
 #include "platform/MmModems.h"
 
+#include "platform/SystemBusCalls.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -20,11 +22,7 @@ using Interfaces = QMap<QString, QVariantMap>;
 
 QDBusMessage methodCall(const QString &path, const QString &interface, const QString &method)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, path, interface, method);
-    // The system bus may start a stopped ModemManager on demand: the meter
-    // only reads what it knows and never starts the service.
-    call.setAutoStartService(false);
-    return call;
+    return SystemBusCalls::call(kService, path, interface, method);
 }
 
 // An a{sa{sv}}: every interface of one object with its properties.
@@ -48,14 +46,6 @@ uint signalPercent(const QVariant &value)
     argument >> percent >> recent;
     argument.endStructure();
     return percent;
-}
-
-template <typename T>
-void takeValue(const QVariantMap &properties, const char *name, T &field)
-{
-    const auto it = properties.constFind(QLatin1String(name));
-    if (it != properties.constEnd())
-        field = it->value<T>();
 }
 
 } // namespace
@@ -192,14 +182,14 @@ void MmModems::take(const QString &path, const QString &interface, const QVarian
     entry.modem.path = path;
     if (interface == kModem) {
         entry.isModem = true;
-        takeValue(properties, "DeviceIdentifier", entry.modem.deviceIdentifier);
-        takeValue(properties, "AccessTechnologies", entry.modem.accessTechnologies);
+        SystemBusCalls::take(properties, "DeviceIdentifier", entry.modem.deviceIdentifier);
+        SystemBusCalls::take(properties, "AccessTechnologies", entry.modem.accessTechnologies);
         const auto signal = properties.constFind(QStringLiteral("SignalQuality"));
         if (signal != properties.constEnd())
             entry.modem.signalQuality = signalPercent(*signal);
     } else {
-        takeValue(properties, "OperatorName", entry.modem.operatorName);
-        takeValue(properties, "OperatorCode", entry.modem.operatorCode);
+        SystemBusCalls::take(properties, "OperatorName", entry.modem.operatorName);
+        SystemBusCalls::take(properties, "OperatorCode", entry.modem.operatorCode);
         const auto state = properties.constFind(QStringLiteral("RegistrationState"));
         if (state != properties.constEnd())
             entry.modem.registration = modems::registration(state->toUInt());

@@ -1,5 +1,7 @@
 #include "platform/NmNetworkLinks.h"
 
+#include "platform/SystemBusCalls.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -34,39 +36,11 @@ constexpr int kProfilesTimeoutMs = 2000;
 
 QDBusMessage methodCall(const QString &path, const QString &interface, const QString &method)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, path, interface, method);
-    // The system bus may start a stopped NetworkManager on demand: the meter
-    // only reads and ends connections, it never starts the service.
-    call.setAutoStartService(false);
-    return call;
+    return SystemBusCalls::call(kService, path, interface, method);
 }
 
-// An "ao" comes out of a variant as a QDBusArgument or, by some routes, as a
-// list already.
-QStringList objectPaths(const QVariant &value)
-{
-    QList<QDBusObjectPath> paths;
-    if (value.canConvert<QDBusArgument>())
-        paths = qdbus_cast<QList<QDBusObjectPath>>(value);
-    else
-        paths = value.value<QList<QDBusObjectPath>>();
-    QStringList result;
-    for (const QDBusObjectPath &path : std::as_const(paths))
-        result.append(path.path());
-    return result;
-}
-
-template <typename T>
-void take(const QVariantMap &properties, const char *name, T &field)
-{
-    const auto it = properties.constFind(QLatin1String(name));
-    if (it == properties.constEnd())
-        return;
-    if constexpr (std::is_same_v<T, QStringList>)
-        field = objectPaths(*it);
-    else
-        field = it->value<T>();
-}
+using SystemBusCalls::objectPaths;
+using SystemBusCalls::take;
 
 QString refusal(const QDBusError &error)
 {

@@ -1,7 +1,7 @@
 #include "platform/PortalHotKeys.h"
 
 #include "platform/Bilingual.h"
-#include "values/InterfaceLanguage.h"
+#include "platform/InterfaceLanguage.h"
 
 #include <QDBusArgument>
 #include <QDBusError>

@@ -1,11 +1,10 @@
 #include "settings/SettingsFile.h"
 
+#include "platform/InterfaceLanguage.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/StoredValues.h"
 #include "settings/clsINI.h"
 #include "values/BillingPeriod.h"
-#include "values/InterfaceLanguage.h"
-
 
 #include <algorithm>
 

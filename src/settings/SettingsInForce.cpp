@@ -1,7 +1,7 @@
 #include "settings/SettingsInForce.h"
 
+#include "platform/InterfaceLanguage.h"
 #include "settings/SaveWarning.h"
-#include "values/InterfaceLanguage.h"
 
 SettingsInForce::SettingsInForce(const QString &settingsPath, QObject *parent)
     : QObject(parent)

@@ -56,8 +56,6 @@ public:
     // The exit's write: the running balance and the strip's place. A failure
     // is told only when warnOnFailure (nobody may be there to answer).
     bool saveOnExit(qint64 running, bool warnOnFailure);
-    // Whether the file holds this balance, as far as this run knows.
-    bool stored(qint64 balance) const { return m_storedBalance == balance; }
 
     // The user's limits, in force at once and stored; each gives the
     // outcome of its write (Saved or NotWritten).
