@@ -23,6 +23,12 @@ struct ConnectionRecord
     // (rows of a history older than the byte counts).
     std::optional<qint64> received;
     std::optional<qint64> sent;
+    // The operator of the counted modem, as the network names itself; empty
+    // without a modem.
+    QString operatorName;
+    // Whether any part of it was counted roaming, and the bytes moved then.
+    bool roamed = false;
+    qint64 roamingBytes = 0;
     // "disconnect", "exit" or "crash"; empty while the connection is counted;
     // "unknown" for connections of a first-version history, which kept no end.
     QString endedBy;

@@ -43,6 +43,9 @@ const QList<const char *> kUpgrades[] = {
     {"ALTER TABLE connections ADD COLUMN connection TEXT NOT NULL DEFAULT ''"},
     {"ALTER TABLE connections ADD COLUMN received INTEGER",
      "ALTER TABLE connections ADD COLUMN sent INTEGER"},
+    {"ALTER TABLE connections ADD COLUMN operator TEXT NOT NULL DEFAULT ''",
+     "ALTER TABLE connections ADD COLUMN roamed INTEGER NOT NULL DEFAULT 0",
+     "ALTER TABLE connections ADD COLUMN roaming_bytes INTEGER NOT NULL DEFAULT 0"},
 };
 static_assert(std::size(kUpgrades) == History::kSchemaVersion);
 
@@ -124,6 +127,8 @@ const char *const kColumnsOfVersion[] = {
     "id, started, ended, seconds, money, balance, tariff, link, ended_by, connection",
     "id, started, ended, seconds, money, balance, tariff, link, ended_by, connection, received,"
     " sent",
+    "id, started, ended, seconds, money, balance, tariff, link, ended_by, connection, received,"
+    " sent, operator, roamed, roaming_bytes",
 };
 static_assert(std::size(kColumnsOfVersion) == History::kSchemaVersion + 1);
 const char *const kColumns = kColumnsOfVersion[History::kSchemaVersion];
@@ -352,7 +357,19 @@ ConnectionRecord recordFrom(const QSqlQuery &query)
     r.connection = query.value(9).toString();
     r.received = countFrom(query.value(10));
     r.sent = countFrom(query.value(11));
+    r.operatorName = query.value(12).toString();
+    r.roamed = query.value(13).toLongLong() != 0;
+    r.roamingBytes = query.value(14).toLongLong();
     return r;
+}
+
+// The operator can change within a connection (roaming begins on another
+// network), so every write of the row carries it.
+void bindMobile(QSqlQuery &query, const ConnectionRecord &record)
+{
+    query.bindValue(QStringLiteral(":operator"), record.operatorName);
+    query.bindValue(QStringLiteral(":roamed"), record.roamed ? 1 : 0);
+    query.bindValue(QStringLiteral(":roaming_bytes"), record.roamingBytes);
 }
 
 QAtomicInteger<quint64> s_nextConnection;
@@ -432,9 +449,10 @@ qint64 History::begin(const ConnectionRecord &record)
     // the empty text the columns hold.
     query.prepare(QStringLiteral(
         "INSERT INTO connections (started, ended, seconds, money, balance, tariff, link,"
-        " ended_by, connection, received, sent)"
+        " ended_by, connection, received, sent, operator, roamed, roaming_bytes)"
         " VALUES (:started, :ended, :seconds, :money, :balance, COALESCE(:tariff, ''),"
-        " COALESCE(:link, ''), :ended_by, COALESCE(:connection, ''), :received, :sent)"));
+        " COALESCE(:link, ''), :ended_by, COALESCE(:connection, ''), :received, :sent,"
+        " COALESCE(:operator, ''), :roamed, :roaming_bytes)"));
     query.bindValue(QStringLiteral(":started"), timeValue(record.started));
     query.bindValue(QStringLiteral(":ended"), timeValue(record.ended));
     query.bindValue(QStringLiteral(":seconds"), record.seconds);
@@ -446,6 +464,7 @@ qint64 History::begin(const ConnectionRecord &record)
     query.bindValue(QStringLiteral(":received"), countValue(record.received));
     query.bindValue(QStringLiteral(":sent"), countValue(record.sent));
     query.bindValue(QStringLiteral(":ended_by"), endedByValue(record.endedBy));
+    bindMobile(query, record);
     if (!query.exec()) {
         failed(query, "add a connection");
         return 0;
@@ -460,7 +479,8 @@ bool History::update(const ConnectionRecord &record)
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     query.prepare(QStringLiteral(
         "UPDATE connections SET ended = :ended, seconds = :seconds, money = :money,"
-        " balance = :balance, ended_by = :ended_by, received = :received, sent = :sent"
+        " balance = :balance, ended_by = :ended_by, received = :received, sent = :sent,"
+        " operator = COALESCE(:operator, ''), roamed = :roamed, roaming_bytes = :roaming_bytes"
         " WHERE id = :id"));
     query.bindValue(QStringLiteral(":ended"), timeValue(record.ended));
     query.bindValue(QStringLiteral(":seconds"), record.seconds);
@@ -470,6 +490,7 @@ bool History::update(const ConnectionRecord &record)
     query.bindValue(QStringLiteral(":received"), countValue(record.received));
     query.bindValue(QStringLiteral(":sent"), countValue(record.sent));
     query.bindValue(QStringLiteral(":id"), record.id);
+    bindMobile(query, record);
     if (!query.exec()) {
         failed(query, "update a connection");
         return false;
@@ -549,20 +570,21 @@ QList<HistorySums::Sum> History::daySums(QDate first, QDate last) const
     return sums;
 }
 
-qint64 History::dataBetween(const QDate &from, const QDate &until) const
+History::Data History::dataBetween(const QDate &from, const QDate &until) const
 {
     if (!m_open)
-        return 0;
+        return {};
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     // Every start of a local day D sorts from the text "D" on, so the days
     // are a stretch of the index on started.
-    query.prepare(QStringLiteral("SELECT COALESCE(SUM(COALESCE(received, 0) + COALESCE(sent, 0)), 0)"
+    query.prepare(QStringLiteral("SELECT COALESCE(SUM(COALESCE(received, 0) + COALESCE(sent, 0)), 0),"
+                                 " COALESCE(SUM(roaming_bytes), 0)"
                                  " FROM connections WHERE started >= :from AND started < :until"));
     query.bindValue(QStringLiteral(":from"), from.toString(Qt::ISODate));
     query.bindValue(QStringLiteral(":until"), until.toString(Qt::ISODate));
     if (!query.exec() || !query.next()) {
         failed(query, "sum the data");
-        return 0;
+        return {};
     }
-    return query.value(0).toLongLong();
+    return {query.value(0).toLongLong(), query.value(1).toLongLong()};
 }

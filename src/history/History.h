@@ -48,8 +48,14 @@ public:
     bool update(const ConnectionRecord &record);
 
     // The bytes of the connections that started on the local days from
-    // `from` up to the day before `until`, as far as they are known.
-    qint64 dataBetween(const QDate &from, const QDate &until) const;
+    // `from` up to the day before `until`, as far as they are known, and
+    // those of them moved while roaming.
+    struct Data
+    {
+        qint64 total = 0;
+        qint64 roaming = 0;
+    };
+    Data dataBetween(const QDate &from, const QDate &until) const;
 
     // Every connection, newest first: by the instant it started, then by id.
     QList<ConnectionRecord> connections() const;
@@ -63,7 +69,7 @@ public:
     int failedReads() const override { return m_failedReads; }
 
     // The schema this program writes.
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
 
 private:
     // Logs a failed statement; a damaged file is set aside and a new history

@@ -248,7 +248,7 @@ void MeterSession::refreshPeriod()
     const int day = settings().periodDay;
     m_periodStart = BillingPeriod::start(m_clock.localNow().date(), day);
     m_periodBefore =
-        m_history.dataBetween(m_periodStart, BillingPeriod::next(m_periodStart, day));
+        m_history.dataBetween(m_periodStart, BillingPeriod::next(m_periodStart, day)).total;
 }
 
 // Off line the billing period follows the calendar: a new period starts

@@ -16,6 +16,7 @@ const QString kOther = QStringLiteral("other");
 const QString kTarif = QStringLiteral("tarif");
 const QString kFiles = QStringLiteral("files");
 const QString kLimits = QStringLiteral("limits");
+const QString kMobile = QStringLiteral("mobile");
 
 const QString kOne = QStringLiteral("1");
 const QString kZero = QStringLiteral("0");
@@ -79,6 +80,11 @@ void readSettings(const clsINI &ini, StoredSettings &settings)
     settings.dataWarnMB = megabytes(value(kLimits, "DataWarn"));
     settings.dataLimitMB = megabytes(value(kLimits, "DataLimit"));
     settings.dataWarnedPeriod = QDate::fromString(value(kLimits, "DataWarned"), Qt::ISODate);
+    settings.mobile.homePerMB = price(value(kMobile, "PerMB"));
+    settings.mobile.roamingPerHour = price(value(kMobile, "RoamHour"));
+    settings.mobile.roamingPerMB = price(value(kMobile, "RoamMB"));
+    settings.mobile.allowanceMB = megabytes(value(kMobile, "AllowanceMB"));
+    settings.mobile.modem = modemIdentifier(value(kMobile, "Modem"));
     readTariffsAndSlots(ini, settings);
 }
 
@@ -116,6 +122,17 @@ void writeDataLimits(clsINI &ini, const StoredSettings &settings)
                 settings.periodDay == BillingPeriod::kFirstDay ? QString() : QString::number(settings.periodDay));
     setOrRemove(ini, kLimits, QStringLiteral("DataWarn"), megabyteText(settings.dataWarnMB));
     setOrRemove(ini, kLimits, QStringLiteral("DataLimit"), megabyteText(settings.dataLimitMB));
+}
+
+void writeMobile(clsINI &ini, const MobilePlan &plan)
+{
+    setOrRemove(ini, kMobile, QStringLiteral("PerMB"), limitText(plan.homePerMB));
+    setOrRemove(ini, kMobile, QStringLiteral("RoamHour"), limitText(plan.roamingPerHour));
+    setOrRemove(ini, kMobile, QStringLiteral("RoamMB"), limitText(plan.roamingPerMB));
+    setOrRemove(ini, kMobile, QStringLiteral("AllowanceMB"), megabyteText(plan.allowanceMB));
+    setOrRemove(ini, kMobile, QStringLiteral("Modem"), plan.modem);
+    if (ini.SectionExists(kMobile) && ini.ValuesCount(kMobile) == 0)
+        ini.RemoveSection(kMobile);
 }
 
 void writeLimits(clsINI &ini, std::optional<qint64> warnBelow, bool hangUpAtZero)
@@ -240,6 +257,14 @@ bool SettingsFile::SaveDataLimits(const StoredSettings &settings)
     clsINI ini;
     ini.FileName(m_path);
     writeDataLimits(ini, settings);
+    return write(ini);
+}
+
+bool SettingsFile::SaveMobile(const MobilePlan &plan)
+{
+    clsINI ini;
+    ini.FileName(m_path);
+    writeMobile(ini, plan);
     return write(ini);
 }
 

@@ -83,6 +83,9 @@ public:
     // The billing period's day and the data limits alone, as the user sets
     // them: a key that is set is written, one that is off taken out.
     bool SaveDataLimits(const StoredSettings &settings);
+    // The mobile plan's keys: those set written, the others removed, and the
+    // section with them once it holds none.
+    bool SaveMobile(const MobilePlan &plan);
     // The period whose data warning was given.
     bool SaveDataWarned(const QDate &period);
 

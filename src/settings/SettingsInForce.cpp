@@ -121,6 +121,14 @@ Settings::SaveOutcome SettingsInForce::setCounted(const QString &link, bool mete
     return outcome;
 }
 
+Settings::SaveOutcome SettingsInForce::setMobile(const MobilePlan &plan)
+{
+    m_settings.mobile = plan;
+    const Settings::SaveOutcome outcome = told(m_file.SaveMobile(plan));
+    emit changed();
+    return outcome;
+}
+
 void SettingsInForce::setDataWarned(const QDate &period)
 {
     m_settings.dataWarnedPeriod = period;

@@ -64,6 +64,8 @@ public:
                                         std::optional<qint64> limitMB);
     Settings::SaveOutcome setCounted(const QString &link, bool metered,
                                      const QStringList &connections);
+    // The mobile plan: in force at once for the next connection, and stored.
+    Settings::SaveOutcome setMobile(const MobilePlan &plan);
     // The billing period whose data warning was given.
     void setDataWarned(const QDate &period);
 

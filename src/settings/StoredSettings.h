@@ -1,5 +1,7 @@
 #pragma once
 
+#include "values/MobilePlan.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -73,6 +75,9 @@ struct StoredSettings
     // run: only then are the limits written, so a file that never had them
     // keeps its lines as they are.
     bool limitsStored = false;
+    // Prices by the megabyte, roaming and the bundle of a mobile plan; each
+    // key is in the file only once the user set it.
+    MobilePlan mobile;
 
     bool operator==(const StoredSettings &) const = default;
 };

@@ -166,6 +166,17 @@ std::optional<qint64> limitAmount(const QString &text)
     return value;
 }
 
+std::optional<qint64> price(const QString &stored)
+{
+    const std::optional<qint64> value = limitAmount(stored);
+    return value && *value >= 0 ? value : std::nullopt;
+}
+
+QString modemIdentifier(const QString &stored)
+{
+    return stored == clsINI::NotFound() ? QString() : stored.trimmed();
+}
+
 QString limitText(std::optional<qint64> kopecks)
 {
     if (!kopecks)

@@ -73,6 +73,12 @@ int periodDay(const QString &stored);
 // DataWarn, DataLimit: whole megabytes above zero; nothing for anything else.
 std::optional<qint64> megabytes(const QString &stored);
 
+// PerMB, RoamHour, RoamMB of the mobile section: a price in kopecks as
+// limitAmount() reads it, zero or more; nothing for anything else.
+std::optional<qint64> price(const QString &stored);
+// Modem: a modem's DeviceIdentifier, blanks around it dropped.
+QString modemIdentifier(const QString &stored);
+
 // A threshold as Warn stores it and the dialog shows it: roubles, a comma and
 // two-digit kopecks ("10,00", "-0,30"); empty for none.
 QString limitText(std::optional<qint64> kopecks);

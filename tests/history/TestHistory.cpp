@@ -163,6 +163,9 @@ void compareRecords(const ConnectionRecord &actual, const ConnectionRecord &expe
     QCOMPARE(actual.connection, expected.connection);
     QCOMPARE(actual.received, expected.received);
     QCOMPARE(actual.sent, expected.sent);
+    QCOMPARE(actual.operatorName, expected.operatorName);
+    QCOMPARE(actual.roamed, expected.roamed);
+    QCOMPARE(actual.roamingBytes, expected.roamingBytes);
 }
 
 // Stops the test function at the first field that differs.
@@ -484,7 +487,7 @@ void TestHistory::newFileIsWalAtOurVersion()
     QVERIFY(history.open());
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA journal_mode")}).toString(), QStringLiteral("wal"));
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA user_version")}).toInt(), History::kSchemaVersion);
-    QCOMPARE(History::kSchemaVersion, 4);
+    QCOMPARE(History::kSchemaVersion, 5);
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA quick_check")}).toString(), QStringLiteral("ok"));
     // The columns other programs may read, by name.
     QVERIFY(sql(path(), {QStringLiteral("SELECT count(id) + count(started) + count(ended)"
@@ -756,13 +759,23 @@ void TestHistory::migratesVersion2()
     COMPARE_RECORDS(history.connections().value(0), next);
     // An old row's bytes stay unknown, and count nothing in a period's data.
     QCOMPARE(history.connections().value(1).received, std::nullopt);
-    QCOMPARE(history.dataBetween(QDate(2023, 11, 1), QDate(2024, 2, 1)), 5'250'000);
-    QCOMPARE(history.dataBetween(QDate(2024, 1, 11), QDate(2024, 2, 1)), 0);
+    QCOMPARE(history.dataBetween(QDate(2023, 11, 1), QDate(2024, 2, 1)).total, 5'250'000);
+    QCOMPARE(history.dataBetween(QDate(2024, 1, 11), QDate(2024, 2, 1)).total, 0);
+    // An old row neither knows an operator nor roamed.
+    QCOMPARE(history.connections().value(1).operatorName, QString());
+    QCOMPARE(history.connections().value(1).roamed, false);
 
-    // The counts are brought up to date with the row.
+    // The counts, the operator and the roaming are brought up to date with
+    // the row: roaming began on another network.
     next.received = 6'000'000;
+    next.operatorName = QStringLiteral("Roam'; DROP TABLE connections; --");
+    next.roamed = true;
+    next.roamingBytes = 1'500'000;
     QVERIFY(history.update(next));
     COMPARE_RECORDS(history.connections().value(0), next);
+    const History::Data data = history.dataBetween(QDate(2023, 11, 1), QDate(2024, 2, 1));
+    QCOMPARE(data.total, 6'250'000);
+    QCOMPARE(data.roaming, 1'500'000);
 }
 
 void TestHistory::interruptedVersion1WriteIsUndone()

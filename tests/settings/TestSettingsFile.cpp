@@ -59,6 +59,8 @@ QString balanceFields(qint64 kopecks)
 
 } // namespace
 
+Q_DECLARE_METATYPE(MobilePlan)
+
 class TestSettingsFile : public QObject
 {
     Q_OBJECT
@@ -110,6 +112,10 @@ private slots:
     void saveCountedWritesOnlyTheKeysSet();
     void dataLimitsAreWrittenOnlyAsSet_data();
     void dataLimitsAreWrittenOnlyAsSet();
+    void mobileKeysAreWrittenOnlyAsSet_data();
+    void mobileKeysAreWrittenOnlyAsSet();
+    void mobileValues_data();
+    void mobileValues();
 
 private:
     QString iniPath() const { return m_dir->filePath(QStringLiteral("kalvine.ini")); }
@@ -1070,6 +1076,76 @@ void TestSettingsFile::dataLimitsAreWrittenOnlyAsSet()
     QCOMPARE(again.periodDay, periodDay);
     QCOMPARE(again.dataWarnMB, s.dataWarnMB);
     QCOMPARE(again.dataLimitMB, s.dataLimitMB);
+}
+
+void TestSettingsFile::mobileKeysAreWrittenOnlyAsSet_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<MobilePlan>("plan");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray other = "[other]\r\nKor=5\r\n";
+    MobilePlan full;
+    full.homePerMB = 15;
+    full.roamingPerHour = 6000;
+    full.roamingPerMB = 99000;
+    full.allowanceMB = 3000;
+    full.modem = QStringLiteral("a1b2c3");
+    MobilePlan perMB;
+    perMB.homePerMB = 150;
+    QTest::newRow("nothing set adds nothing") << other << MobilePlan() << other + "\r\n";
+    QTest::newRow("every key") << other << full
+                               << other + "\r\n[mobile]\r\nPerMB=0,15\r\nRoamHour=60,00\r\n"
+                                          "RoamMB=990,00\r\nAllowanceMB=3000\r\nModem=a1b2c3\r\n\r\n";
+    QTest::newRow("only the price by the megabyte")
+        << other << perMB << other + "\r\n[mobile]\r\nPerMB=1,50\r\n\r\n";
+    QTest::newRow("all taken out again: the section goes")
+        << other + "[mobile]\r\nPerMB=0,15\r\nRoamMB=990,00\r\n" << MobilePlan() << other + "\r\n";
+}
+
+void TestSettingsFile::mobileKeysAreWrittenOnlyAsSet()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(MobilePlan, plan);
+    QFETCH(QByteArray, after);
+
+    loadFrom(before);
+    QVERIFY(m_file->SaveMobile(plan));
+    QCOMPARE(readBytes(iniPath()), after);
+    StoredSettings again;
+    m_file->LoadSettings(again);
+    QCOMPARE(again.mobile, plan);
+    // A full save leaves the section as it is.
+    again.tariffs = {{QStringLiteral("00:00 - 24:00   001,00"), true}};
+    QCOMPARE(m_file->SaveSettings(again), Settings::SaveOutcome::Saved);
+    StoredSettings third;
+    m_file->LoadSettings(third);
+    QCOMPARE(third.mobile, plan);
+}
+
+void TestSettingsFile::mobileValues_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<std::optional<qint64>>("perMB");
+    QTest::addColumn<std::optional<qint64>>("allowanceMB");
+    using O = std::optional<qint64>;
+    QTest::newRow("comma") << QByteArray("PerMB=1,25\r\nAllowanceMB=500") << O(125) << O(500);
+    QTest::newRow("point, blanks") << QByteArray("PerMB= 0.5 \r\nAllowanceMB= 7 ") << O(50) << O(7);
+    QTest::newRow("a negative price is none") << QByteArray("PerMB=-1,00\r\nAllowanceMB=-5") << O()
+                                              << O();
+    QTest::newRow("words are none") << QByteArray("PerMB=cheap\r\nAllowanceMB=lots") << O() << O();
+    QTest::newRow("zero is a price, not an allowance") << QByteArray("PerMB=0\r\nAllowanceMB=0")
+                                                       << O(0) << O();
+}
+
+void TestSettingsFile::mobileValues()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(std::optional<qint64>, perMB);
+    QFETCH(std::optional<qint64>, allowanceMB);
+    const StoredSettings s = loadFrom("[other]\r\nKor=5\r\n[mobile]\r\n" + line + "\r\n");
+    QCOMPARE(s.mobile.homePerMB, perMB);
+    QCOMPARE(s.mobile.allowanceMB, allowanceMB);
 }
 
 QTEST_MAIN(TestSettingsFile)
