@@ -24,6 +24,11 @@ public:
         QString interface; // the interface that carries its data (ppp0, wwan0, wlan0)
         bool metered = false; // its device is metered ("yes" or "guess yes")
         QString path;      // what deactivate() needs
+        // For a mobile connection, its modem as the modem manager knows it:
+        // the object path (NetworkManager's device Udi) and the identifier
+        // that stays the same when the modem comes back under a new path.
+        QString modemPath;
+        QString modemId;
 
         bool operator==(const Active &) const = default;
     };

@@ -20,6 +20,7 @@ const QString kManagerPath = QStringLiteral("/org/freedesktop/NetworkManager");
 const QString kManager = QStringLiteral("org.freedesktop.NetworkManager");
 const QString kActive = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
 const QString kDevice = QStringLiteral("org.freedesktop.NetworkManager.Device");
+const QString kModemDevice = QStringLiteral("org.freedesktop.NetworkManager.Device.Modem");
 const QString kSettingsPath = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
 const QString kSettings = QStringLiteral("org.freedesktop.NetworkManager.Settings");
 const QString kSettingsConnection =
@@ -29,6 +30,7 @@ const QString kPermissionDenied = QStringLiteral("org.freedesktop.NetworkManager
 
 constexpr uint kActivated = 2;                      // NMActiveConnectionState
 constexpr uint kMeteredYes = 1, kMeteredGuessYes = 3; // NMMetered
+constexpr uint kDeviceTypeModem = 8;                  // NMDeviceType
 
 // The user's choice of profiles waits for the service's answers this long
 // at most.
@@ -165,6 +167,17 @@ void NmNetworkLinks::loaded(const QString &path, const QString &interface,
         take(properties, "Interface", device.interface);
         take(properties, "IpInterface", device.ipInterface);
         take(properties, "Metered", device.metered);
+        take(properties, "DeviceType", device.type);
+        take(properties, "Udi", device.udi);
+        // A modem's identifier, which names it across returns, is on an
+        // interface of its own.
+        if (device.type == kDeviceTypeModem)
+            load(path, kModemDevice);
+    } else if (interface == kModemDevice) {
+        const auto it = m_devices.find(path);
+        if (it == m_devices.end())
+            return;
+        take(properties, "DeviceId", it->modemId);
     }
     publish();
 }
@@ -218,6 +231,10 @@ void NmNetworkLinks::publish()
                     device->ipInterface.isEmpty() ? device->interface : device->ipInterface;
             active.metered = active.metered || device->metered == kMeteredYes
                              || device->metered == kMeteredGuessYes;
+            if (device->type == kDeviceTypeModem && active.modemPath.isEmpty()) {
+                active.modemPath = device->udi;
+                active.modemId = device->modemId;
+            }
         }
         // Shown once its devices are read, so that it never appears first
         // without its interface and then again with it.

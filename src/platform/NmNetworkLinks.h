@@ -46,6 +46,9 @@ private:
         QString interface;
         QString ipInterface;
         uint metered = 0;
+        uint type = 0;
+        QString udi;
+        QString modemId;
     };
 
     void ownerChanged(const QString &newOwner);

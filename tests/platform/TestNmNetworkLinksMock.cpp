@@ -25,6 +25,8 @@ const QString kDevice = QStringLiteral("org.freedesktop.NetworkManager.Device");
 const QString kActive = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
 const QString kMockPath = QStringLiteral("/org/freedesktop");
 const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
+const QString kModemPath = QStringLiteral("/org/freedesktop/ModemManager1/Modem/3");
+const QString kModemId = QStringLiteral("8d3f0a5c2b1e4f6a7b9c0d1e2f3a4b5c6d7e8f90");
 
 constexpr int kWait = 20000;
 constexpr uint kActivated = 2, kDeactivating = 3;
@@ -253,6 +255,12 @@ void TestNmNetworkLinksMock::addScene()
     m_modem = m_nm->addDevice(QStringLiteral("modem0"), QStringLiteral("cdc-wdm0"),
                               QStringLiteral("wwan0"), kMeteredGuessYes);
     m_nm->setProperty(m_modem, kDevice, QStringLiteral("DeviceType"), kDeviceTypeModem);
+    // The modem as ModemManager knows it: its path and its identifier.
+    m_nm->call(m_modem, kMock, QStringLiteral("AddProperty"),
+               {kDevice, QStringLiteral("Udi"), variant(kModemPath)});
+    m_nm->call(m_modem, kMock, QStringLiteral("AddProperty"),
+               {QStringLiteral("org.freedesktop.NetworkManager.Device.Modem"),
+                QStringLiteral("DeviceId"), variant(kModemId)});
     // A wired device leaves IpInterface empty until it has an IP interface
     // of its own: Interface stands in.
     m_ethernet = m_nm->addDevice(QStringLiteral("eth0"), QStringLiteral("eth0"), QString(),
@@ -278,7 +286,7 @@ void TestNmNetworkLinksMock::modemAndEthernet()
 
     const QList<NetworkLinks::Active> expected{
         {QStringLiteral("Mobile"), QStringLiteral("3c8a7e52-9b41-4d0e-8f6a-5d2e1c0b9a01"),
-         QStringLiteral("gsm"), QStringLiteral("wwan0"), true, m_mobile},
+         QStringLiteral("gsm"), QStringLiteral("wwan0"), true, m_mobile, kModemPath, kModemId},
         {QStringLiteral("Home"), QStringLiteral("3c8a7e52-9b41-4d0e-8f6a-5d2e1c0b9a02"),
          QStringLiteral("802-3-ethernet"), QStringLiteral("eth0"), false, m_home}};
     QTRY_COMPARE_WITH_TIMEOUT(describeActive(links.activated()), describeActive(expected), kWait);

@@ -30,10 +30,10 @@ inline QString describeActive(const QList<NetworkLinks::Active> &connections)
 {
     QStringList lines;
     for (const NetworkLinks::Active &c : connections)
-        lines.append(QStringLiteral("%1 %2 %3 %4 metered=%5 %6")
+        lines.append(QStringLiteral("%1 %2 %3 %4 metered=%5 %6 modem=%7 %8")
                          .arg(c.id, c.uuid, c.type, c.interface)
                          .arg(c.metered)
-                         .arg(c.path));
+                         .arg(c.path, c.modemPath, c.modemId));
     lines.sort();
     return lines.join(u'\n');
 }
