@@ -10,6 +10,7 @@
 #include "platform/DesktopShell.h"
 #include "platform/InstanceLock.h"
 #include "platform/LinuxConnectionProbe.h"
+#include "platform/MmModems.h"
 #include "platform/NmNetworkLinks.h"
 #include "platform/SysfsInterfaceCounters.h"
 #include "platform/SystemClock.h"
@@ -64,12 +65,14 @@ int main(int argc, char *argv[])
     // the meter counts by routes and interfaces alone.
     NmNetworkLinks links(QDBusConnection::systemBus());
     History history(Settings::historyPath(appDir), clock);
+    // Without ModemManager there is no modem, and nothing is priced as roaming.
+    MmModems modems(QDBusConnection::systemBus());
 
     // Ctrl+Shift+O, D and H from any program: the desktop's portal in a
     // Wayland session, else the X11 keys; where neither works the user is told.
     GlobalKeys hotKeys(QProcessEnvironment::systemEnvironment(), QDBusConnection::sessionBus());
     SysfsInterfaceCounters counters;
-    MeterSession meter({clock, probe, links, counters, dialUp, notifier, history}, appDir);
+    MeterSession meter({clock, probe, links, counters, dialUp, notifier, history, modems}, appDir);
     FrmKalvine strip(meter,
                      {shell, SystemProcessStarter::instance(), &hotKeys, &hotKeys.warning()});
     strip.Form_Load();

@@ -28,6 +28,12 @@ constexpr Bilingual kStillUp{"Соединение %1 не разорвано: %
 constexpr Bilingual kNotYourPppd{"его pppd запущен другим пользователем",
                                  "its pppd belongs to another user"};
 
+// The counted modem started or stopped roaming: the user pays other prices.
+constexpr Bilingual kRoamingBegins{"Роуминг: %1. Действуют цены роуминга.",
+                                   "Roaming: %1. Roaming prices apply."};
+constexpr Bilingual kRoamingEnds{"Домашняя сеть: %1. Роуминг закончился.",
+                                 "Home network: %1. Roaming has ended."};
+
 const QString kTitle = QStringLiteral("Kalvine");
 
 } // namespace
@@ -40,6 +46,7 @@ MeterSession::MeterSession(Services services, const QString &appDir, QObject *pa
     , m_dialUp(services.dialUp)
     , m_notifier(services.notifier)
     , m_history(services.history)
+    , m_modems(services.modems)
     , m_log(Settings::logPath(appDir), services.clock)
     , m_inForce(Settings::settingsPath(appDir))
     , m_connection(services.clock, services.counters)
@@ -51,6 +58,7 @@ MeterSession::MeterSession(Services services, const QString &appDir, QObject *pa
                 m_profiles = profiles;
                 emit countedChoicesChanged();
             });
+    connect(&m_modems, &Modems::changed, this, &MeterSession::modemsChanged);
     connect(&m_inForce, &SettingsInForce::warning, this, &MeterSession::warning);
     connect(&m_inForce, &SettingsInForce::changed, this, &MeterSession::settingsChanged);
 }
@@ -120,13 +128,14 @@ void MeterSession::PollConnection()
     if (linkUp()) {
         if (!m_reading.onLine)
             beginConnection();
+        // With a data limit or a price by the megabyte the counters are read
+        // every tick, so the limit and the money hold to the second;
+        // otherwise at the checkpoints.
+        const StoredSettings &s = settings();
+        if (s.dataWarnMB || s.dataLimitMB || m_connection.pricedByData())
+            countBytes();
         Money();
         m_lastCounted = m_clock.localNow();
-        // With a data limit the counters are read every tick, so the limit
-        // holds to the second; otherwise at the checkpoints.
-        const StoredSettings &s = settings();
-        if (s.dataWarnMB || s.dataLimitMB)
-            countBytes();
         checkpoint();
         watchLimits();
         return;
@@ -181,8 +190,11 @@ void MeterSession::beginConnection()
     m_record.started = m_clock.localNow();
     m_record.tariff = m_inForce.tariff().line;
     nameTheConnection();
-    m_connection.begin(m_inForce.tariff(), settings().correction, connectionInterfaces());
     refreshPeriod();
+    const CountedConnection::Prices prices{m_inForce.tariff(), settings().correction,
+                                           settings().mobile,
+                                           m_periodBefore - m_periodRoamingBefore};
+    m_connection.begin(prices, connectionInterfaces(), roamingNow());
 }
 
 // The disconnection is booked with the totals of the last tick that counted.
@@ -192,6 +204,7 @@ void MeterSession::endConnection(const QString &endedBy, const QDateTime &endedA
     countBytes();
     // The period's data keeps what this connection moved.
     m_periodBefore += qint64(m_connection.bytes().total());
+    m_periodRoamingBefore += m_connection.roamingBytes();
     LogN();
     SaveSettings();
     recordConnection(endedBy, endedAt);
@@ -200,7 +213,10 @@ void MeterSession::endConnection(const QString &endedBy, const QDateTime &endedA
 
 void MeterSession::Money()
 {
-    const Money::Charge charge = m_connection.count(settings().balance);
+    const Money::Charge charge = m_connection.count(settings().balance, roamingNow());
+    if (const std::optional<Modems::Modem> modem = countedModem();
+        modem && !modem->operatorName.isEmpty())
+        m_record.operatorName = modem->operatorName;
     m_reading.elapsed = m_connection.elapsed();
     m_reading.money = charge.money;
     // Its colour follows once the tick has read the bytes (watchLimits).
@@ -247,8 +263,10 @@ void MeterSession::refreshPeriod()
 {
     const int day = settings().periodDay;
     m_periodStart = BillingPeriod::start(m_clock.localNow().date(), day);
-    m_periodBefore =
-        m_history.dataBetween(m_periodStart, BillingPeriod::next(m_periodStart, day)).total;
+    const History::Data data =
+        m_history.dataBetween(m_periodStart, BillingPeriod::next(m_periodStart, day));
+    m_periodBefore = data.total;
+    m_periodRoamingBefore = data.roaming;
 }
 
 // Off line the billing period follows the calendar: a new period starts
@@ -315,6 +333,55 @@ void MeterSession::tellStillUp(const QString &name, const QString &reason)
     qWarning("Kalvine: %s is still up: %s", qPrintable(name), qPrintable(reason));
 }
 
+std::optional<Modems::Modem> MeterSession::countedModem() const
+{
+    const QList<Modems::Modem> all = m_modems.modems();
+    if (all.isEmpty())
+        return std::nullopt;
+    const QString chosen = settings().mobile.modem;
+    if (!chosen.isEmpty())
+        return modems::counted(all, QString(), chosen);
+    const QStringList counted = m_reading.onLine ? connectionInterfaces() : QStringList();
+    bool paidElsewhere = false;
+    for (const NetworkLinks::Active &connection : m_links.activated()) {
+        if (m_reading.onLine && !counted.contains(connection.interface))
+            continue;
+        if (!connection.modemPath.isEmpty())
+            return modems::counted(all, connection.modemPath, connection.modemId);
+        // On line through a link the network manager holds without a
+        // modem: no modem is paid for.
+        paidElsewhere = paidElsewhere || m_reading.onLine;
+    }
+    if (paidElsewhere)
+        return std::nullopt;
+    return modems::counted(all, QString(), QString());
+}
+
+// Whether the counted modem roams now. A modem searching for a network, or
+// gone for a moment, keeps the prices it had. Each change is told once.
+bool MeterSession::roamingNow()
+{
+    const std::optional<Modems::Modem> modem = countedModem();
+    if (!modem)
+        return m_roaming;
+    if (modem->registration != Modems::Registration::Home
+        && modem->registration != Modems::Registration::Roaming)
+        return m_roaming;
+    const bool roaming = modem->registration == Modems::Registration::Roaming;
+    if (roaming != m_roaming) {
+        m_roaming = roaming;
+        tellRoaming(*modem, roaming);
+    }
+    return m_roaming;
+}
+
+void MeterSession::tellRoaming(const Modems::Modem &modem, bool roaming)
+{
+    const QString network = modem.operatorName.isEmpty() ? modem.operatorCode : modem.operatorName;
+    const Bilingual &text = roaming ? kRoamingBegins : kRoamingEnds;
+    m_notifier.notify(kTitle, text.text(russian()).arg(network));
+}
+
 CountedLinks::Choices MeterSession::countedChoices()
 {
     return CountedLinks::choices(m_profiles, m_probe.interfaces(), settings(), russian());
@@ -335,6 +402,8 @@ void MeterSession::recordConnection(const QString &endedBy, const QDateTime &end
     m_record.money = m_reading.money;
     m_record.balance = m_reading.balance;
     m_record.endedBy = endedBy;
+    m_record.roamed = m_connection.roamed();
+    m_record.roamingBytes = m_connection.roamingBytes();
     const ByteCount &bytes = m_connection.bytes();
     if (bytes.counting()) {
         m_record.received = qint64(bytes.received());

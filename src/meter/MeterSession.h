@@ -6,6 +6,7 @@
 #include "meter/CountedLinks.h"
 #include "meter/Limits.h"
 #include "meter/Reading.h"
+#include "platform/Modems.h"
 #include "platform/NetworkLinks.h"
 #include "settings/SettingsInForce.h"
 #include "values/TariffLine.h"
@@ -48,6 +49,9 @@ public:
         DialUp &dialUp;
         Notifier &notifier;
         History &history;
+        // The mobile modems: which network the counted one is on, and
+        // whether it roams, which the mobile plan prices.
+        Modems &modems;
     };
 
     // appDir is the folder of kalvine.ini and kalvine.log.
@@ -115,6 +119,14 @@ public:
     // that could not be ended is told to the user, once a command.
     void hangUp();
 
+    // The modem whose network is paid for: the user's choice, else the modem
+    // of the counted mobile connection (of any mobile connection off line),
+    // else, where the network manager cannot tell, or off line, the only
+    // modem there is. Nothing without a modem.
+    std::optional<Modems::Modem> countedModem() const;
+    // Every modem there is, for the user's choice.
+    QList<Modems::Modem> modems() const { return m_modems.modems(); }
+
     // What the user may choose to count, from the interfaces there are and
     // the network manager's saved profiles as last told.
     CountedLinks::Choices countedChoices();
@@ -131,6 +143,8 @@ signals:
     void historyWritten();
     // The network manager told its saved profiles.
     void countedChoicesChanged();
+    // The modems, or what one of them tells (network, roaming, signal), changed.
+    void modemsChanged();
 
 private:
     void LogY();
@@ -155,6 +169,8 @@ private:
     void followPeriod();
     void refreshPeriod();
     bool russian() const;
+    bool roamingNow();
+    void tellRoaming(const Modems::Modem &modem, bool roaming);
 
     const Clock &m_clock;
     ConnectionProbe &m_probe;
@@ -162,6 +178,7 @@ private:
     DialUp &m_dialUp;
     Notifier &m_notifier;
     History &m_history;
+    Modems &m_modems;
     ActivityLog m_log;
     SettingsInForce m_inForce;
     CountedConnection m_connection;
@@ -183,6 +200,10 @@ private:
     // The data of the billing period before the connection being counted.
     QDate m_periodStart;
     qint64 m_periodBefore = 0;
+    qint64 m_periodRoamingBefore = 0;
+    // Whether the counted modem roams, as last told to the user; a modem
+    // searching for a network keeps it.
+    bool m_roaming = false;
     // The links still up told since the last Disconnect command.
     QStringList m_stillUpTold;
     // The network manager's saved profiles, as last told.

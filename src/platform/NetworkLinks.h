@@ -27,8 +27,8 @@ public:
         // For a mobile connection, its modem as the modem manager knows it:
         // the object path (NetworkManager's device Udi) and the identifier
         // that stays the same when the modem comes back under a new path.
-        QString modemPath;
-        QString modemId;
+        QString modemPath = {};
+        QString modemId = {};
 
         bool operator==(const Active &) const = default;
     };

@@ -11,7 +11,9 @@
 // - the log closes every connection but those still up at an exit or a
 //   crash with totals equal to its history row, and has one "Connection" a
 //   row;
-// - each ended row holds the bytes the counters moved while it was counted.
+// - each ended row holds the bytes the counters moved while it was counted;
+// - the money of a connection never falls while it is counted, whatever
+//   the mobile plan, the modem's roaming or the settings do meanwhile.
 // A failure prints the shortest sequence of steps that shows it and the
 // seed that replays it (RC_PARAMS="reproduce=...").
 #include "../support/FakeClock.h"
@@ -20,6 +22,7 @@
 #include "../support/FakeHotKeys.h"
 #include "../support/FakeInterfaceCounters.h"
 #include "../support/FakeNetworkLinks.h"
+#include "../support/FakeModems.h"
 #include "../support/FakeNotifier.h"
 #include "../support/FakeProcessStarter.h"
 #include "../support/FakeShell.h"
@@ -58,6 +61,10 @@ constexpr qint64 kStartBalance = 10000;
 constexpr qint64 kDearest = 36000;
 // A tick moves the clock by at most this much.
 constexpr int kLongestTick = 30;
+// A tick moves at most this many bytes, and the mobile plans below charge
+// at most this much a megabyte.
+constexpr qint64 kMostBytesATick = 500000;
+constexpr qint64 kDearestMB = 2000;
 
 // A balance of 100,00, the correction at 5 seconds, and two tariffs: ten
 // kopecks a second in force, and a cheaper one to switch to.
@@ -108,6 +115,7 @@ struct World
     FakeInterfaceCounters counters;
     FakeDialUp dialUp;
     FakeNotifier notifier;
+    FakeModems modems;
     FakeShell shell;
     FakeProcessStarter starter;
     FakeHotKeys hotKeys;
@@ -119,7 +127,7 @@ struct Run
 {
     explicit Run(World &w)
         : history(Settings::historyPath(w.dir.path()), w.clock)
-        , meter({w.clock, w.probe, w.links, w.counters, w.dialUp, w.notifier, history},
+        , meter({w.clock, w.probe, w.links, w.counters, w.dialUp, w.notifier, history, w.modems},
                 w.dir.path())
         , strip(meter, {w.shell, w.starter, &w.hotKeys, &w.hotKeysWarning})
     {
@@ -152,6 +160,8 @@ struct Sut
     // Bytes the counters moved while each row was counted.
     std::map<qint64, qint64> bytesMoved;
     qint64 countedRow = 0;
+    // The money of the counted row as last seen.
+    qint64 countedMoney = 0;
 
     World world;
     std::unique_ptr<Run> run;
@@ -172,11 +182,16 @@ struct Sut
     // The row being counted: its bytes are tracked from now on.
     void followCountedRow(const QList<ConnectionRecord> &rows)
     {
+        const qint64 before = countedRow;
         countedRow = 0;
         for (const ConnectionRecord &row : rows) {
             if (row.endedBy.isEmpty() && run->meter.onLine())
                 countedRow = row.id;
         }
+        const qint64 money = run->meter.reading().money;
+        if (countedRow != 0 && countedRow == before)
+            RC_ASSERT(money >= countedMoney);
+        countedMoney = countedRow != 0 ? money : 0;
     }
 
     void checkLedger()
@@ -188,8 +203,12 @@ struct Sut
 
         const qint64 lag = storedBalance(dir()) - balance;
         if (meter.onLine()) {
+            // A checkpoint's time at the dearest hour, and the bytes of every
+            // tick since it at the dearest megabyte.
+            const qint64 ticks = MeterSession::kCheckpointSeconds + 1;
             RC_ASSERT(lag >= 0);
-            RC_ASSERT(lag <= (MeterSession::kCheckpointSeconds + kLongestTick) * kDearest / 3600 + 1);
+            RC_ASSERT(lag <= (MeterSession::kCheckpointSeconds + kLongestTick) * kDearest / 3600 + 1
+                                 + ticks * kMostBytesATick * kDearestMB / 1'000'000 + 1);
         } else {
             RC_ASSERT(lag == 0);
         }
@@ -247,8 +266,8 @@ struct Tick : Step
 {
     bool online = *rc::gen::weightedElement<bool>({{3, true}, {1, false}});
     int seconds = *rc::gen::inRange(1, kLongestTick + 1);
-    qint64 received = *rc::gen::inRange<qint64>(0, 400000);
-    qint64 sent = *rc::gen::inRange<qint64>(0, 100000);
+    qint64 received = *rc::gen::inRange<qint64>(0, kMostBytesATick * 4 / 5);
+    qint64 sent = *rc::gen::inRange<qint64>(0, kMostBytesATick / 5);
 
     void apply(Model &model) const override { model.online = online; }
     void run(const Model &, Sut &sut) const override
@@ -435,6 +454,54 @@ struct SetLimits : Step
     }
 };
 
+// The user sets a mobile plan in the statistics window's settings: prices
+// by the megabyte, a roaming tariff no dearer an hour than the dearest
+// tariff, and an allowance, each set or not.
+struct SetMobilePlan : Step
+{
+    MobilePlan plan{maybeIn(0, kDearestMB + 1), maybeIn(0, kDearest + 1),
+                    maybeIn(0, kDearestMB + 1), maybeIn(0, 4), QString()};
+
+    void run(const Model &, Sut &sut) const override
+    {
+        sut.run->meter.settingsInForce().setMobile(plan);
+        sut.checkLedger();
+    }
+    void show(std::ostream &os) const override
+    {
+        os << "SetMobilePlan(" << plan.homePerMB.value_or(-1) << "/MB, roaming "
+           << plan.roamingPerHour.value_or(-1) << "/h " << plan.roamingPerMB.value_or(-1)
+           << "/MB, allowance " << plan.allowanceMB.value_or(-1) << " MB)";
+    }
+};
+
+// The modem finds a home or a foreign network, searches, or goes with its
+// service and comes back.
+struct ModemChanges : Step
+{
+    Modems::Registration registration = *rc::gen::element(
+        Modems::Registration::Home, Modems::Registration::Roaming,
+        Modems::Registration::Searching, Modems::Registration::None);
+    bool serviceThere = *rc::gen::weightedElement<bool>({{5, true}, {1, false}});
+
+    void run(const Model &, Sut &sut) const override
+    {
+        Modems::Modem modem;
+        modem.path = QStringLiteral("/org/freedesktop/ModemManager1/Modem/0");
+        modem.deviceIdentifier = QStringLiteral("a1b2c3");
+        modem.operatorName = QStringLiteral("MTS");
+        modem.registration = registration;
+        sut.world.modems.all = {modem};
+        sut.world.modems.setPresent(serviceThere);
+        sut.checkLedger();
+    }
+    void show(std::ostream &os) const override
+    {
+        os << "ModemChanges(" << int(registration) << (serviceThere ? "" : ", service gone")
+           << ")";
+    }
+};
+
 struct Disconnect : Step
 {
     void run(const Model &, Sut &sut) const override
@@ -511,6 +578,7 @@ void TestLedger::everyPathKeepsTheBooks()
                          rc::state::gen::execOneOfWithArgs<Tick, Tick, Tick, Tick, Sleep, DaysPass,
                                                            OpenOptions, TypeBalance, EditTariffs,
                                                            PressOk, PressCancel, SetLimits,
+                                                           SetMobilePlan, ModemChanges,
                                                            Disconnect, ExitAndStart,
                                                            CrashAndStart>());
     });

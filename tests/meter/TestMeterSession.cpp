@@ -124,6 +124,11 @@ private slots:
     void okDuringAConnectionPricesTheNextOne();
     void theBillingPeriodFollowsTheClockOffLine();
     void dataLimitHangsUpOnTheWholePeriodsData();
+    void roamingPricesFromTheSecondItBegins();
+    void allowanceRunsOutMidConnection();
+    void modemComingBackUnderANewPathIsTheSameModem();
+    void withoutAModemThePlanPricesHomeOnly_data();
+    void withoutAModemThePlanPricesHomeOnly();
 
 private:
     void start(const QByteArray &file = QByteArray())
@@ -1028,6 +1033,179 @@ void TestMeterSession::dataLimitHangsUpOnTheWholePeriodsData()
     QCOMPARE(m_rig->dialUp.hungUp.size(), 1);
     tick();
     QCOMPARE(m_rig->dialUp.hungUp.size(), 1);
+}
+
+namespace {
+
+Modems::Modem modem(const QString &path, Modems::Registration registration,
+                    const QString &operatorName = QStringLiteral("MTS"))
+{
+    Modems::Modem m;
+    m.path = path;
+    m.deviceIdentifier = QStringLiteral("a1b2c3");
+    m.operatorName = operatorName;
+    m.operatorCode = QStringLiteral("25001");
+    m.registration = registration;
+    m.accessTechnologies = Modems::Lte;
+    m.signalQuality = 60;
+    return m;
+}
+
+const QString kModem0 = QStringLiteral("/org/freedesktop/ModemManager1/Modem/0");
+const QString kModem1 = QStringLiteral("/org/freedesktop/ModemManager1/Modem/1");
+
+} // namespace
+
+// Roaming costs its own prices from the tick the modem is seen roaming to the
+// tick it is seen home again; the user is told once a change, not at every
+// signal of the modem, and the history says the connection roamed and where.
+void TestMeterSession::roamingPricesFromTheSecondItBegins()
+{
+    // 36,00 an hour at home (a kopeck a second), 360,00 roaming (ten).
+    start(fileWithTariff("00:00 - 24:00   036,00") + "[mobile]\r\nRoamHour=360,00\r\n");
+    m_rig->modems.set({modem(kModem0, Modems::Registration::Home)});
+    m_rig->probe.onLine = true;
+    tick();
+    QCOMPARE(tick(10).money, 10);
+    QVERIFY(m_rig->notifier.shown.isEmpty());
+
+    m_rig->modems.set({modem(kModem0, Modems::Registration::Roaming, QStringLiteral("Vodafone"))});
+    QCOMPARE(tick().money, 11);
+    QCOMPARE(tick(10).money, 111);
+    Modems::Modem weaker = modem(kModem0, Modems::Registration::Roaming, QStringLiteral("Vodafone"));
+    weaker.signalQuality = 20;
+    m_rig->modems.set({weaker});
+    // A search for a network keeps the roaming prices.
+    Modems::Modem searching = weaker;
+    searching.registration = Modems::Registration::Searching;
+    m_rig->modems.set({searching});
+    QCOMPARE(tick(5).money, 161);
+    QCOMPARE(m_rig->notifier.shown.size(), 1);
+    QCOMPARE(m_rig->notifier.shown.at(0).body,
+             QStringLiteral("Роуминг: Vodafone. Действуют цены роуминга."));
+
+    m_rig->modems.set({modem(kModem0, Modems::Registration::Home)});
+    // The tick that sees the modem home again closes the roaming part.
+    QCOMPARE(tick().money, 171);
+    const Reading &home = tick(10);
+    QCOMPARE(home.money, 181);
+    QCOMPARE(home.balance, 10000 - 181);
+    QCOMPARE(m_rig->notifier.shown.size(), 2);
+    QCOMPARE(m_rig->notifier.shown.at(1).body,
+             QStringLiteral("Домашняя сеть: MTS. Роуминг закончился."));
+
+    m_rig->probe.onLine = false;
+    tick();
+    const ConnectionRecord row = historyIn(dir()).value(0);
+    QVERIFY(row.roamed);
+    QCOMPARE(row.operatorName, QStringLiteral("MTS"));
+    QCOMPARE(row.money, 181);
+    QCOMPARE(storedBalance(dir()), 10000 - 181);
+}
+
+// The period's free megabytes cover the home data of earlier connections
+// first; this connection pays for what it moves beyond them, read every tick.
+void TestMeterSession::allowanceRunsOutMidConnection()
+{
+    m_rig->clock.setLocalTime(QDateTime(QDate(2024, 3, 20), QTime(12, 0)));
+    {
+        History history(Settings::historyPath(dir()), m_rig->clock);
+        QVERIFY(history.open());
+        ConnectionRecord earlier;
+        earlier.started = m_rig->clock.localNow().addDays(-5);
+        earlier.ended = earlier.started.addSecs(600);
+        earlier.received = 1'400'000;
+        earlier.sent = 100'000;
+        earlier.endedBy = QStringLiteral("disconnect");
+        QVERIFY(history.begin(earlier) != 0);
+    }
+    // 1,00 a megabyte beyond 2 free megabytes; time costs nothing.
+    start(fileWithTariff("00:00 - 24:00   000,00")
+          + "[mobile]\r\nPerMB=1,00\r\nAllowanceMB=2\r\n");
+    m_rig->probe.onLine = true;
+    m_rig->probe.routes = {QStringLiteral("wwan0")};
+    m_rig->counters.bytes[QStringLiteral("wwan0")] = {0, 0};
+    tick();
+    m_rig->counters.bytes[QStringLiteral("wwan0")] = {400'000, 50'000};
+    QCOMPARE(tick().money, 0);
+    m_rig->counters.bytes[QStringLiteral("wwan0")] = {500'000, 100'000};
+    QCOMPARE(tick().money, 10);
+    m_rig->counters.bytes[QStringLiteral("wwan0")] = {1'300'000, 200'004};
+    const Reading &later = tick();
+    QCOMPARE(later.money, 100);
+    QCOMPARE(later.balance, 9900);
+
+    m_rig->probe.onLine = false;
+    tick();
+    QCOMPARE(historyIn(dir()).value(0).money, 100);
+    QCOMPARE(storedBalance(dir()), 9900);
+}
+
+// A modem that goes and comes back (or whose service restarts) returns under a
+// new path with the same identifier: it is the counted modem still, and
+// while it is gone the prices stay as they were.
+void TestMeterSession::modemComingBackUnderANewPathIsTheSameModem()
+{
+    start(fileWithTariff("00:00 - 24:00   036,00") + "[mobile]\r\nRoamHour=360,00\r\n");
+    NetworkLinks::Active mobile;
+    mobile.path = QStringLiteral("/org/freedesktop/NetworkManager/ActiveConnection/3");
+    mobile.id = QStringLiteral("MTS Internet");
+    mobile.interface = QStringLiteral("wwan0");
+    mobile.modemPath = kModem0;
+    mobile.modemId = QStringLiteral("a1b2c3");
+    m_rig->links.set({mobile});
+    m_rig->modems.set({modem(kModem0, Modems::Registration::Roaming)});
+    m_rig->probe.onLine = true;
+    m_rig->probe.routes = {QStringLiteral("wwan0")};
+    tick();
+    QCOMPARE(tick(10).money, 100);
+    QCOMPARE(m_meter->countedModem().value_or(Modems::Modem()).path, kModem0);
+
+    m_rig->modems.setPresent(false);
+    QVERIFY(!m_meter->countedModem());
+    QCOMPARE(tick(10).money, 200);
+
+    Modems::Modem other = modem(QStringLiteral("/org/freedesktop/ModemManager1/Modem/9"),
+                                Modems::Registration::Home, QStringLiteral("Other"));
+    other.deviceIdentifier = QStringLiteral("ffff");
+    m_rig->modems.all = {other, modem(kModem1, Modems::Registration::Roaming)};
+    m_rig->modems.setPresent(true);
+    QCOMPARE(m_meter->countedModem().value_or(Modems::Modem()).path, kModem1);
+    QCOMPARE(tick(10).money, 300);
+    // Roaming was told once, at the first tick; its return is no change.
+    QCOMPARE(m_rig->notifier.shown.size(), 1);
+}
+
+void TestMeterSession::withoutAModemThePlanPricesHomeOnly_data()
+{
+    QTest::addColumn<bool>("service");
+    QTest::newRow("no ModemManager") << false;
+    QTest::newRow("no modem") << true;
+}
+
+// Without a modem nothing roams: the hourly tariff and the home price by the
+// megabyte apply, and nothing is told.
+void TestMeterSession::withoutAModemThePlanPricesHomeOnly()
+{
+    QFETCH(bool, service);
+    m_rig->modems.setPresent(service);
+    start(fileWithTariff("00:00 - 24:00   036,00")
+          + "[mobile]\r\nPerMB=0,50\r\nRoamHour=360,00\r\nRoamMB=9,00\r\n");
+    m_rig->probe.onLine = true;
+    m_rig->probe.routes = {QStringLiteral("ppp0")};
+    m_rig->counters.bytes[QStringLiteral("ppp0")] = {0, 0};
+    tick();
+    m_rig->counters.bytes[QStringLiteral("ppp0")] = {2'000'000, 1'000'000};
+    // 10 seconds at a kopeck and 3 MB at 50 kopecks.
+    QCOMPARE(tick(10).money, 160);
+    QVERIFY(!m_meter->countedModem());
+    m_rig->probe.onLine = false;
+    tick();
+    const ConnectionRecord row = historyIn(dir()).value(0);
+    QVERIFY(!row.roamed);
+    QVERIFY(row.operatorName.isEmpty());
+    QCOMPARE(row.money, 160);
+    QVERIFY(m_rig->notifier.shown.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestMeterSession)

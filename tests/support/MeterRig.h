@@ -7,6 +7,7 @@
 #include "FakeConnectionProbe.h"
 #include "FakeDialUp.h"
 #include "FakeInterfaceCounters.h"
+#include "FakeModems.h"
 #include "FakeNetworkLinks.h"
 #include "FakeNotifier.h"
 
@@ -16,7 +17,7 @@ struct MeterRig
 {
     explicit MeterRig(const QString &dir)
         : history(Settings::historyPath(dir), clock)
-        , meter({clock, probe, links, counters, dialUp, notifier, history}, dir)
+        , meter({clock, probe, links, counters, dialUp, notifier, history, modems}, dir)
     {
     }
 
@@ -26,6 +27,7 @@ struct MeterRig
     FakeInterfaceCounters counters;
     FakeDialUp dialUp;
     FakeNotifier notifier;
+    FakeModems modems;
     History history;
     MeterSession meter;
 };
