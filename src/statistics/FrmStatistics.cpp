@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 const std::array<FrmStatistics::Caption, 36> FrmStatistics::Captions = {{
     {"", "Статистика", "Statistics"},
@@ -528,19 +529,15 @@ void FrmStatistics::showCountedModem()
     const QString op = !modem.operatorName.isEmpty() ? modem.operatorName : modem.operatorCode;
     if (!op.isEmpty())
         parts << op;
-    switch (modem.registration) {
-    case Modems::Registration::Home:
-        parts << caption("ModemHome");
-        break;
-    case Modems::Registration::Roaming:
-        parts << caption("ModemRoaming");
-        break;
-    case Modems::Registration::Searching:
-        parts << caption("ModemSearching");
-        break;
-    case Modems::Registration::None:
-        parts << caption("ModemNoNetwork");
-        break;
+    static constexpr std::pair<Modems::Registration, const char *> kNetworks[] = {
+        {Modems::Registration::Home, "ModemHome"},
+        {Modems::Registration::Roaming, "ModemRoaming"},
+        {Modems::Registration::Searching, "ModemSearching"},
+        {Modems::Registration::None, "ModemNoNetwork"},
+    };
+    for (const auto &[registration, name] : kNetworks) {
+        if (registration == modem.registration)
+            parts << caption(name);
     }
     const QString technology = modems::technologyName(modem.accessTechnologies);
     if (!technology.isEmpty())

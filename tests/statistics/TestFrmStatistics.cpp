@@ -1206,6 +1206,13 @@ const QString kModemA = QStringLiteral("aaaa1111bbbb2222cccc3333dddd4444eeee5555
 const QString kModemB = QStringLiteral("bbbb9999cccc8888dddd7777eeee6666ffff0000");
 const QString kModemC = QStringLiteral("cccc0000dddd1111eeee2222ffff3333aaaa4444");
 
+// A modem at home, the only one there is in most tests.
+Modems::Modem modemA()
+{
+    return modem(QStringLiteral("MTS RUS"), QStringLiteral("25001"), Modems::Registration::Home,
+                 Modems::Lte, 80, kModemA);
+}
+
 MobilePlan plan(std::optional<qint64> homePerMB, std::optional<qint64> roamingPerHour,
                 std::optional<qint64> roamingPerMB, std::optional<qint64> allowanceMB,
                 const QString &modem = QString())
@@ -1226,8 +1233,7 @@ MobilePlan plan(std::optional<qint64> homePerMB, std::optional<qint64> roamingPe
 void TestFrmStatistics::mobileFieldsShowThePlan()
 {
     QSignalSpy changed(m_window, &FrmStatistics::mobilePlanChanged);
-    m_window->setModems({modem(QStringLiteral("MTS RUS"), QStringLiteral("25001"),
-                               Modems::Registration::Home, Modems::Lte, 80, kModemA)});
+    m_window->setModems({modemA()});
     m_window->setMobilePlan(plan(150, 12050, 5, 2048, kModemA));
     openMobile();
     FrmMobile *mobile = m_window->Mobile;
@@ -1393,8 +1399,7 @@ void TestFrmStatistics::mobileDismissed_data()
 void TestFrmStatistics::mobileDismissed()
 {
     QFETCH(int, how);
-    m_window->setModems({modem(QStringLiteral("MTS RUS"), QStringLiteral("25001"),
-                               Modems::Registration::Home, Modems::Lte, 80, kModemA)});
+    m_window->setModems({modemA()});
     m_window->setMobilePlan(plan(150, std::nullopt, 300, 1000));
     QSignalSpy changed(m_window, &FrmStatistics::mobilePlanChanged);
     openMobile();
@@ -1445,8 +1450,7 @@ void TestFrmStatistics::mobileUnchangedReportsNothing()
     QFETCH(QLocale, locale);
     QFETCH(MobilePlan, set);
     QLocale::setDefault(locale);
-    m_window->setModems({modem(QStringLiteral("MTS RUS"), QStringLiteral("25001"),
-                               Modems::Registration::Home, Modems::Lte, 80, kModemA)});
+    m_window->setModems({modemA()});
     m_window->setMobilePlan(set);
     QSignalSpy changed(m_window, &FrmStatistics::mobilePlanChanged);
     openMobile();
@@ -1466,8 +1470,7 @@ void TestFrmStatistics::mobileUnchangedReportsNothing()
 void TestFrmStatistics::mobileModemChoice()
 {
     using R = Modems::Registration;
-    const Modems::Modem a = modem(QStringLiteral("MTS RUS"), QStringLiteral("25001"), R::Home,
-                                  Modems::Lte, 80, kModemA);
+    const Modems::Modem a = modemA();
     const Modems::Modem b = modem(QString(), QStringLiteral("25099"), R::Roaming, Modems::Umts,
                                   40, kModemB);
     const Modems::Modem c = modem(QStringLiteral("Tele2"), QStringLiteral("25020"), R::Home,

@@ -34,6 +34,10 @@ ConnectionRecord plain()
     return r;
 }
 
+// The fields of plain() up to its bytes, which it does not know.
+const QByteArray kPlainHead = "2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
+                              "08:00 - 20:00   016.70,ppp0,disconnect,,,";
+
 const QByteArray kPlainLine =
     "2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
     "08:00 - 20:00   016.70,ppp0,disconnect,,,,,0,0\r\n";
@@ -202,25 +206,21 @@ void TestHistoryCsv::line_data()
     r.roamed = true;
     QTest::newRow("name and operator: equals and plus")
         << r
-        << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
-                      "08:00 - 20:00   016.70,ppp0,disconnect,,,'=cmd|' /C calc'!A0,"
-                      "'+7 Telecom,1,0\r\n");
+        << kPlainHead + "'=cmd|' /C calc'!A0,'+7 Telecom,1,0\r\n";
 
     r = plain();
     r.connection = QStringLiteral("-1+1");
     r.operatorName = QStringLiteral("@operator");
     QTest::newRow("name and operator: minus and at")
         << r
-        << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
-                      "08:00 - 20:00   016.70,ppp0,disconnect,,,'-1+1,'@operator,0,0\r\n");
+        << kPlainHead + "'-1+1,'@operator,0,0\r\n";
 
     r = plain();
     r.connection = QStringLiteral("\n=1+1");
     r.operatorName = QStringLiteral("\t@SUM(A1)");
     QTest::newRow("name and operator: LF and tab first")
         << r
-        << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
-                      "08:00 - 20:00   016.70,ppp0,disconnect,,,\"'\n=1+1\",'\t@SUM(A1),0,0\r\n");
+        << kPlainHead + "\"'\n=1+1\",'\t@SUM(A1),0,0\r\n";
 }
 
 void TestHistoryCsv::line()
