@@ -69,7 +69,7 @@ const std::array<FrmStatistics::Caption, 36> FrmStatistics::Captions = {{
     {"GrpCounted", "Учитываемое соединение", "Counted connection"},
     {"CboCounted", "Запрос к диспетчеру сети...", "Asking the network manager..."},
     {"GrpModem", "Модем", "Modem"},
-    {"CmdMobile", "Мобильный тариф…", "Mobile plan…"},
+    {"CmdMobile", "Мобильный тариф...", "Mobile plan..."},
     {"CmdExport", "Экспорт...", "Export..."},
     {"CmdClose", "Закрыть", "Close"},
     // Texts of the export, not of a widget.
