@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 const std::array<FrmMobile::Caption, 16> FrmMobile::Captions = {{
     {"", "Мобильный тариф", "Mobile plan"},
@@ -218,23 +219,38 @@ void FrmMobile::setModems(const QList<Modems::Modem> &modems)
     showModems(CboModem->currentData().toString());
 }
 
+// The signal of a modem changes every few seconds, and its entry does not:
+// the box is filled again only when its entries change, so an open list
+// stays as the user sees it.
 void FrmMobile::showModems(const QString &chosen)
 {
-    const QSignalBlocker blocker(CboModem);
-    CboModem->clear();
-    CboModem->addItem(caption("Automatic"), QString());
+    QList<std::pair<QString, QString>> entries; // text, identifier
+    auto listed = [&entries](const QString &id) {
+        return std::any_of(entries.cbegin(), entries.cend(),
+                           [&id](const auto &entry) { return entry.second == id; });
+    };
     for (const Modems::Modem &modem : m_modems) {
         // A modem without an identifier cannot be named in the settings.
-        if (modem.deviceIdentifier.isEmpty() || CboModem->findData(modem.deviceIdentifier) >= 0)
-            continue;
-        CboModem->addItem(modemEntry(modem), modem.deviceIdentifier);
-        CboModem->setItemData(CboModem->count() - 1, modem.deviceIdentifier, Qt::ToolTipRole);
+        if (!modem.deviceIdentifier.isEmpty() && !listed(modem.deviceIdentifier))
+            entries.append({modemEntry(modem), modem.deviceIdentifier});
     }
     for (const QString &id : {m_plan.modem, chosen}) {
-        if (id.isEmpty() || CboModem->findData(id) >= 0)
-            continue;
-        CboModem->addItem(shortIdentifier(id), id);
-        CboModem->setItemData(CboModem->count() - 1, id, Qt::ToolTipRole);
+        if (!id.isEmpty() && !listed(id))
+            entries.append({shortIdentifier(id), id});
+    }
+
+    const QSignalBlocker blocker(CboModem);
+    bool same = CboModem->count() == entries.size() + 1;
+    for (qsizetype i = 0; same && i < entries.size(); ++i)
+        same = CboModem->itemText(int(i) + 1) == entries.at(i).first
+               && CboModem->itemData(int(i) + 1).toString() == entries.at(i).second;
+    if (!same) {
+        CboModem->clear();
+        CboModem->addItem(caption("Automatic"), QString());
+        for (const auto &[text, id] : entries) {
+            CboModem->addItem(text, id);
+            CboModem->setItemData(CboModem->count() - 1, id, Qt::ToolTipRole);
+        }
     }
     CboModem->setCurrentIndex(std::max(0, CboModem->findData(chosen)));
 }

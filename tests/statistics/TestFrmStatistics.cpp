@@ -1503,6 +1503,23 @@ void TestFrmStatistics::mobileModemChoice()
                                      QStringLiteral("25099 — bbbb9999=") + kModemB}));
     QCOMPARE(box->currentData().toString(), kModemC);
 
+    // Their signals and networks change every few seconds: the entries stay
+    // as they are, so an open list does not jump under the user's pointer.
+    QSignalSpy removed(box->model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(box->model(), &QAbstractItemModel::rowsInserted);
+    Modems::Modem weaker = c;
+    weaker.signalQuality = 5;
+    weaker.registration = R::Roaming;
+    m_window->setModems({weaker, a, b});
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(box->currentData().toString(), kModemC);
+    // An operator's new name is a new entry.
+    weaker.operatorName = QStringLiteral("T2");
+    m_window->setModems({weaker, a, b});
+    QCOMPARE(box->itemText(1), QStringLiteral("T2 — cccc0000"));
+    QCOMPARE(box->currentData().toString(), kModemC);
+
     // The user chooses another; the modems change while the window is open
     // and that one goes: the user's choice and the plan's both stay.
     openMobile();
