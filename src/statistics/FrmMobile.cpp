@@ -102,7 +102,8 @@ Reading read(const QString &text, Kind kind)
     return {value.has_value(), value};
 }
 
-// Money as the limits' field shows it ("1,50" in the locale's separator).
+// A value as its field shows it: money as the warning threshold is shown
+// ("1,50", the locale's separator), megabytes as a whole number.
 QString shown(std::optional<qint64> value, Kind kind)
 {
     if (!value)
