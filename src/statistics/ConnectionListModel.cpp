@@ -10,6 +10,24 @@
 
 #include <algorithm>
 
+namespace {
+
+// Numbers line up on the right; names and words read from the left.
+QVariant alignment(int column)
+{
+    switch (column) {
+    case ConnectionListModel::LengthColumn:
+    case ConnectionListModel::MoneyColumn:
+    case ConnectionListModel::DataColumn:
+    case ConnectionListModel::BalanceColumn:
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace
+
 ConnectionListModel::ConnectionListModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
@@ -84,13 +102,15 @@ void ConnectionListModel::showRows(const QList<ConnectionRecord> &fresh)
     }
 }
 
-void ConnectionListModel::setHeadings(const QStringList &headings, bool russian)
+void ConnectionListModel::setHeadings(const QStringList &headings, const QString &roamed,
+                                      bool russian)
 {
     m_headings = headings;
+    m_roamed = roamed;
     m_russian = russian;
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
     if (!m_rows.isEmpty())
-        emit dataChanged(index(0, DataColumn), index(int(m_rows.size()) - 1, DataColumn));
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1));
 }
 
 int ConnectionListModel::rowCount(const QModelIndex &parent) const
@@ -108,8 +128,7 @@ QVariant ConnectionListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     if (role == Qt::TextAlignmentRole)
-        return index.column() == StartColumn ? QVariant()
-                                             : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return alignment(index.column());
     if (role != Qt::DisplayRole)
         return {};
     const ConnectionRecord &record = m_rows.at(index.row());
@@ -130,6 +149,12 @@ QVariant ConnectionListModel::data(const QModelIndex &index, int role) const
                    : QStringLiteral("—");
     case BalanceColumn:
         return Money::groupedText(record.balance);
+    case NameColumn:
+        return record.connection;
+    case OperatorColumn:
+        return record.operatorName;
+    case RoamingColumn:
+        return record.roamed ? m_roamed : QString();
     default:
         return {};
     }
@@ -139,8 +164,8 @@ QVariant ConnectionListModel::headerData(int section, Qt::Orientation orientatio
 {
     if (orientation != Qt::Horizontal)
         return {};
-    if (role == Qt::TextAlignmentRole && section != StartColumn)
-        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole)
+        return alignment(section);
     if (role == Qt::DisplayRole)
         return m_headings.value(section);
     return {};

@@ -9,7 +9,8 @@
 class HistoryView;
 
 // The connections of a history newest first, as a table of start, length,
-// money and balance after. It holds the rows fetched so far and reads the
+// money, data, balance after, and what was paid for: the connection's name,
+// the modem's operator and whether it roamed. It holds the rows fetched so far and reads the
 // next page only when the view scrolls to the end of them, so a history of
 // years costs what the user looks at.
 class ConnectionListModel : public QAbstractTableModel
@@ -17,7 +18,17 @@ class ConnectionListModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    enum Column { StartColumn, LengthColumn, MoneyColumn, DataColumn, BalanceColumn, ColumnCount };
+    enum Column {
+        StartColumn,
+        LengthColumn,
+        MoneyColumn,
+        DataColumn,
+        BalanceColumn,
+        NameColumn,
+        OperatorColumn,
+        RoamingColumn,
+        ColumnCount
+    };
     static constexpr int kPageRows = 200;
 
     explicit ConnectionListModel(QObject *parent = nullptr);
@@ -27,8 +38,9 @@ public:
     // updated, inserted and removed where they differ, never reset, so the
     // view keeps its selection and the rows it has fetched.
     void setHistory(const HistoryView *history);
-    // The column headings, and the language of the sizes' units.
-    void setHeadings(const QStringList &headings, bool russian);
+    // The column headings, the word the roaming column shows for a
+    // connection that roamed, and the language of the sizes' units.
+    void setHeadings(const QStringList &headings, const QString &roamed, bool russian);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -44,6 +56,7 @@ private:
     const HistoryView *m_history = nullptr;
     QList<ConnectionRecord> m_rows;
     QStringList m_headings;
+    QString m_roamed;
     bool m_russian = true;
     bool m_more = false;
 };

@@ -2,6 +2,7 @@
 
 #include "statistics/BarChart.h"
 #include "statistics/ConnectionListModel.h"
+#include "statistics/FrmMobile.h"
 #include "statistics/HistoryCsv.h"
 #include "history/HistoryList.h"
 #include "history/HistorySums.h"
@@ -36,8 +37,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
-const std::array<FrmStatistics::Caption, 28> FrmStatistics::Captions = {{
+const std::array<FrmStatistics::Caption, 36> FrmStatistics::Captions = {{
     {"", "Статистика", "Statistics"},
     {"GrpTotals", "Итоги", "Totals"},
     {"LblTimeHead", "Время", "Time"},
@@ -50,8 +52,8 @@ const std::array<FrmStatistics::Caption, 28> FrmStatistics::Captions = {{
     {"OptMonths", "По месяцам, 12 месяцев", "By month, 12 months"},
     {"Chart", "Соединений не было", "No connections"},
     {"GrpConnections", "Соединения", "Connections"},
-    {"LstConnections", "Начало|Длительность|Деньги|Данные|Остаток",
-     "Start|Length|Money|Data|Balance after"},
+    {"LstConnections", "Начало|Длительность|Деньги|Данные|Остаток|Имя|Оператор|Роуминг",
+     "Start|Length|Money|Data|Balance after|Name|Operator|Roaming"},
     {"GrpLimits", "Ограничения", "Limits"},
     {"LblWarn", "Предупреждать, когда остаток ниже:", "Warn when the balance falls below:"},
     {"TxtWarn", "не предупреждать", "no warning"},
@@ -66,11 +68,21 @@ const std::array<FrmStatistics::Caption, 28> FrmStatistics::Captions = {{
     {"TxtDataLimit", "нет", "none"},
     {"GrpCounted", "Учитываемое соединение", "Counted connection"},
     {"CboCounted", "Запрос к диспетчеру сети...", "Asking the network manager..."},
+    {"GrpModem", "Модем", "Modem"},
+    {"CmdMobile", "Мобильный тариф...", "Mobile plan..."},
     {"CmdExport", "Экспорт...", "Export..."},
     {"CmdClose", "Закрыть", "Close"},
     // Texts of the export, not of a widget.
     {"ExportFilter", "Файлы CSV (*.csv);;Все файлы (*)", "CSV files (*.csv);;All files (*)"},
     {"ExportFailed", "Не удалось записать файл\n%1", "Could not write the file\n%1"},
+    // The counted modem's words, and the list's word for a connection that
+    // roamed.
+    {"ModemHome", "домашняя сеть", "home network"},
+    {"ModemRoaming", "роуминг", "roaming"},
+    {"ModemSearching", "поиск сети", "searching"},
+    {"ModemNoNetwork", "нет сети", "no network"},
+    {"ModemSignal", "сигнал %1 %", "signal %1 %"},
+    {"RoamedYes", "да", "yes"},
 }};
 
 namespace {
@@ -201,9 +213,17 @@ FrmStatistics::FrmStatistics(const Clock &clock, QWidget *parent)
         }
     });
 
+    // The counted modem, for a user who has one.
+    GrpModem = named(new QGroupBox(this), "GrpModem");
+    auto *modem = new QVBoxLayout(GrpModem);
+    LblModem = label(GrpModem, "LblModem");
+    modem->addWidget(LblModem);
+    GrpModem->setVisible(false);
+
     auto *beside = new QVBoxLayout;
     beside->addWidget(GrpLimits);
     beside->addWidget(GrpCounted);
+    beside->addWidget(GrpModem);
     auto *top = new QHBoxLayout;
     top->addWidget(GrpTotals, 1);
     top->addLayout(beside, 1);
@@ -239,15 +259,23 @@ FrmStatistics::FrmStatistics(const Clock &clock, QWidget *parent)
     // Sized to the rows fetched, not to every row of the history.
     LstConnections->header()->setResizeContentsPrecision(ConnectionListModel::kPageRows);
     for (int column : {ConnectionListModel::LengthColumn, ConnectionListModel::MoneyColumn,
-                       ConnectionListModel::BalanceColumn})
+                       ConnectionListModel::BalanceColumn, ConnectionListModel::NameColumn,
+                       ConnectionListModel::OperatorColumn, ConnectionListModel::RoamingColumn})
         LstConnections->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     list->addWidget(LstConnections);
+
+    // The plan can be set before its modem is ever plugged in.
+    Mobile = new FrmMobile(this);
+    CmdMobile = named(new QPushButton(this), "CmdMobile");
+    connect(CmdMobile, &QPushButton::clicked, Mobile, &FrmMobile::open);
+    connect(Mobile, &FrmMobile::planEdited, this, &FrmStatistics::mobilePlanChanged);
 
     CmdExport = named(new QPushButton(this), "CmdExport");
     CmdClose = named(new QPushButton(this), "CmdClose");
     connect(CmdExport, &QPushButton::clicked, this, &FrmStatistics::exportCsv);
     connect(CmdClose, &QPushButton::clicked, this, &QWidget::close);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(CmdMobile);
     buttons->addWidget(CmdExport);
     buttons->addStretch(1);
     buttons->addWidget(CmdClose);
@@ -272,11 +300,7 @@ FrmStatistics::~FrmStatistics()
 
 QString FrmStatistics::caption(const char *name) const
 {
-    for (const Caption &row : Captions) {
-        if (qstrcmp(row.name, name) == 0)
-            return row.text.text(m_russian);
-    }
-    return QString();
+    return WindowCaptions::text(Captions, name, m_russian);
 }
 
 void FrmStatistics::setCountedChoices(const QStringList &texts, int current)
@@ -307,28 +331,14 @@ void FrmStatistics::setCountedPending(const QString &inForce)
 void FrmStatistics::setLanguage(bool russian)
 {
     m_russian = russian;
-    for (const Caption &row : Captions) {
-        const QString text = row.text.text(russian);
-        if (!*row.name) {
-            setWindowTitle(text);
-            continue;
-        }
-        QObject *widget = findChild<QObject *>(QLatin1String(row.name));
-        if (auto *l = qobject_cast<QLabel *>(widget))
-            l->setText(text);
-        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
-            button->setText(text);
-        else if (auto *box = qobject_cast<QGroupBox *>(widget))
-            box->setTitle(text);
-        else if (auto *field = qobject_cast<QLineEdit *>(widget))
-            field->setPlaceholderText(text);
-        else if (auto *combo = qobject_cast<QComboBox *>(widget))
-            combo->setPlaceholderText(text);
-        else if (widget == LstConnections)
-            m_rows->setHeadings(text.split(u'|'), russian);
+    WindowCaptions::show(this, Captions, russian, [this](QObject *widget, const QString &text) {
+        if (widget == LstConnections)
+            m_rows->setHeadings(text.split(u'|'), caption("RoamedYes"), m_russian);
         else if (auto *chart = qobject_cast<BarChart *>(widget))
             chart->setEmptyText(text);
-    }
+    });
+    Mobile->setLanguage(russian);
+    showCountedModem();
     // Wide enough for the placeholder and for any threshold, and no wider.
     const QFontMetrics metrics = TxtWarn->fontMetrics();
     TxtWarn->setFixedWidth(std::max(metrics.horizontalAdvance(TxtWarn->placeholderText()),
@@ -497,6 +507,58 @@ void FrmStatistics::warnEdited()
     showWarnBelow();
     if (changed)
         emit limitsChanged(m_warnBelow, ChkHangUp->isChecked());
+}
+
+void FrmStatistics::setCountedModem(const std::optional<Modems::Modem> &modem)
+{
+    m_countedModem = modem;
+    showCountedModem();
+}
+
+// "MTS, roaming, LTE, signal 71 %": the operator by its name, else by its
+// code; the technology when the modem names one the program knows.
+void FrmStatistics::showCountedModem()
+{
+    GrpModem->setVisible(m_countedModem.has_value());
+    if (!m_countedModem) {
+        LblModem->clear();
+        return;
+    }
+    const Modems::Modem &modem = *m_countedModem;
+    QStringList parts;
+    const QString op = !modem.operatorName.isEmpty() ? modem.operatorName : modem.operatorCode;
+    if (!op.isEmpty())
+        parts << op;
+    static constexpr std::pair<Modems::Registration, const char *> kNetworks[] = {
+        {Modems::Registration::Home, "ModemHome"},
+        {Modems::Registration::Roaming, "ModemRoaming"},
+        {Modems::Registration::Searching, "ModemSearching"},
+        {Modems::Registration::None, "ModemNoNetwork"},
+    };
+    for (const auto &[registration, name] : kNetworks) {
+        if (registration == modem.registration)
+            parts << caption(name);
+    }
+    const QString technology = modems::technologyName(modem.accessTechnologies);
+    if (!technology.isEmpty())
+        parts << technology;
+    parts << caption("ModemSignal").arg(modem.signalQuality);
+    LblModem->setText(parts.join(QStringLiteral(", ")));
+}
+
+void FrmStatistics::setMobilePlan(const MobilePlan &plan)
+{
+    Mobile->setPlan(plan);
+}
+
+const MobilePlan &FrmStatistics::mobilePlan() const
+{
+    return Mobile->plan();
+}
+
+void FrmStatistics::setModems(const QList<Modems::Modem> &modems)
+{
+    Mobile->setModems(modems);
 }
 
 bool FrmStatistics::exportCsv()

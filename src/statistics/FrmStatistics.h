@@ -1,7 +1,9 @@
 #pragma once
 
 #include "history/ConnectionRecord.h"
-#include "platform/Bilingual.h"
+#include "platform/Modems.h"
+#include "statistics/WindowCaptions.h"
+#include "values/MobilePlan.h"
 
 #include <QDateTime>
 #include <QList>
@@ -14,6 +16,7 @@
 class BarChart;
 class Clock;
 class ConnectionListModel;
+class FrmMobile;
 class HistoryList;
 class HistoryView;
 class QCheckBox;
@@ -33,6 +36,8 @@ class QTreeView;
 // the limits by a signal; it reads no file itself. It asks the history for
 // the sums of the days it shows and for the connections a page at a time as
 // the list scrolls, so a history of years opens as fast as a new one.
+// It shows the modem whose traffic is counted, and opens the mobile plan's
+// window, whose edits it reports by a signal as well.
 // Closing it only hides it.
 // Widgets are public for the tests.
 class FrmStatistics : public QWidget
@@ -40,16 +45,9 @@ class FrmStatistics : public QWidget
     Q_OBJECT
 
 public:
-    // A caption in both languages: the widget of that object name below the
-    // window (the window itself for an empty name), or a text the window
-    // uses elsewhere. The connection list's row holds its column headings
-    // separated by '|'.
-    struct Caption
-    {
-        const char *name;
-        Bilingual text;
-    };
-    static const std::array<Caption, 28> Captions;
+    // The connection list's row holds its column headings separated by '|'.
+    using Caption = WindowCaption;
+    static const std::array<Caption, 36> Captions;
 
     static constexpr int kDays = 31;
     static constexpr int kMonths = 12;
@@ -91,6 +89,17 @@ public:
     // for, and takes no choice until setCountedChoices fills it.
     void setCountedPending(const QString &inForce = {});
 
+    // The modem whose traffic is counted, shown with its operator, network,
+    // technology and signal; nothing hides the modem's frame.
+    void setCountedModem(const std::optional<Modems::Modem> &modem);
+
+    // The mobile plan shown in the Mobile window; raises no
+    // mobilePlanChanged.
+    void setMobilePlan(const MobilePlan &plan);
+    const MobilePlan &mobilePlan() const;
+    // The modems the Mobile window offers for the plan.
+    void setModems(const QList<Modems::Modem> &modems);
+
     // Asks where to save and writes the CSV there; false when it was
     // cancelled or could not be written, which a message box then says.
     bool exportCsv();
@@ -115,8 +124,9 @@ public:
     QRadioButton *OptMonths;
     BarChart *Chart;
 
-    // The connections, newest first: start, length, money, balance after;
-    // its model fetches them as the list scrolls.
+    // The connections, newest first: start, length, money, data, balance
+    // after, the connection's name, the operator and whether it roamed; its
+    // model fetches them as the list scrolls.
     QGroupBox *GrpConnections;
     QTreeView *LstConnections;
 
@@ -136,8 +146,16 @@ public:
     QGroupBox *GrpCounted;
     QComboBox *CboCounted;
 
+    // The counted modem; hidden while there is none.
+    QGroupBox *GrpModem;
+    QLabel *LblModem;
+
+    QPushButton *CmdMobile;
     QPushButton *CmdExport;
     QPushButton *CmdClose;
+
+    // The mobile plan's window, opened by CmdMobile.
+    FrmMobile *Mobile;
 
 signals:
     // The user changed a limit: warnBelow in kopecks, nothing when the
@@ -149,6 +167,8 @@ signals:
                            std::optional<qint64> limitMB);
     // The user chose another entry of what is counted.
     void countedChosen(int index);
+    // The user took another mobile plan with OK in the Mobile window.
+    void mobilePlanChanged(const MobilePlan &plan);
 
 private:
     QString caption(const char *name) const;
@@ -157,6 +177,7 @@ private:
     void refreshList();
     void warnEdited();
     void showWarnBelow();
+    void showCountedModem();
 
     const HistoryView *m_history = nullptr;
     // The history of setConnections().
@@ -168,6 +189,7 @@ private:
     std::optional<qint64> m_warnBelow;
     QString m_exportFolder;
     int m_countedShown = -1;
+    std::optional<Modems::Modem> m_countedModem;
     struct DataLimits
     {
         int periodDay = 1;

@@ -10,15 +10,16 @@
 namespace {
 
 // A spreadsheet program runs a cell that starts with =, +, - or @ as a
-// formula, and a tab or CR at the start can hide such a start from a check.
-// The tariff and the link come from a hand-editable settings file and from
-// the system, so a text field starting so gets an apostrophe in front, which
-// the spreadsheet programs take as "this is text" and do not show. The
-// numbers are written by this function alone and stay bare, so that "-0.30"
-// is still read as a number.
+// formula, and a tab, CR or LF at the start can hide such a start from a
+// check. The tariff, the link, the connection's name and the operator come
+// from a hand-editable settings file, from the system and from the mobile
+// network, so a text field starting so gets an apostrophe in front, which the
+// spreadsheet programs take as "this is text" and do not show. The numbers
+// are written by this function alone and stay bare, so that "-0.30" is still
+// read as a number.
 QString text(const QString &field)
 {
-    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
+    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r\n");
     if (!field.isEmpty() && kFormulaStarts.contains(field.front()))
         return u'\'' + field;
     return field;
@@ -56,7 +57,8 @@ QString header()
     return line({QStringLiteral("start"), QStringLiteral("end"), QStringLiteral("seconds"),
                  QStringLiteral("money"), QStringLiteral("balance"), QStringLiteral("tariff"),
                  QStringLiteral("link"), QStringLiteral("ended by"), QStringLiteral("received"),
-                 QStringLiteral("sent")});
+                 QStringLiteral("sent"), QStringLiteral("connection"), QStringLiteral("operator"),
+                 QStringLiteral("roamed"), QStringLiteral("roaming bytes")});
 }
 
 QString lines(const QList<ConnectionRecord> &records)
@@ -66,7 +68,10 @@ QString lines(const QList<ConnectionRecord> &records)
         csv += line({IsoTime::text(record.started), IsoTime::text(record.ended),
                      QString::number(record.seconds), Money::decimalText(record.money),
                      Money::decimalText(record.balance), text(record.tariff), text(record.link),
-                     text(record.endedBy), count(record.received), count(record.sent)});
+                     text(record.endedBy), count(record.received), count(record.sent),
+                     text(record.connection), text(record.operatorName),
+                     record.roamed ? QStringLiteral("1") : QStringLiteral("0"),
+                     QString::number(record.roamingBytes)});
     }
     return csv;
 }

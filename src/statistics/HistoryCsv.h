@@ -13,7 +13,9 @@ class QIODevice;
 // separated by commas and quoted as RFC 4180 says, every line ended by CR LF.
 // Times are ISO 8601 with their UTC offset, the time counted is whole
 // seconds, and money and balance are amounts with a decimal point ("12.34",
-// "-0.30"), so that every locale reads them as numbers.
+// "-0.30"), so that every locale reads them as numbers. Whether a connection
+// roamed is 1 or 0, which a spreadsheet sums and filters whatever its
+// language.
 QByteArray historyCsv(const QList<ConnectionRecord> &records);
 
 // The same for every connection of a history, written to `out` a page at a

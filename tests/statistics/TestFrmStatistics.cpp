@@ -1,9 +1,11 @@
 // The statistics window with a fixed history and a fixed "now": the totals of
 // this month and today, the list of connections, the chart's bars for days
 // and months as values and as pixels, its tool tips, both languages, the CSV
-// export through the file dialog, and the limits the user edits.
+// export through the file dialog, the limits the user edits, the counted
+// modem, and the mobile plan the user edits in the Mobile window.
 #include "statistics/BarChart.h"
 #include "statistics/ConnectionListModel.h"
+#include "statistics/FrmMobile.h"
 #include "statistics/FrmStatistics.h"
 #include "statistics/HistoryCsv.h"
 #include "history/History.h"
@@ -67,13 +69,20 @@ const QDateTime kNow = at(2026, 12, 13, 15, 0);
 // December, just before the 12 months.
 QList<ConnectionRecord> history()
 {
-    // Today's two know their bytes; the older ones do not.
+    // Today's two know their bytes and went over a modem, the later one
+    // roaming; the older ones know neither.
     ConnectionRecord seventh = record(7, at(2026, 12, 13, 14, 0), 30, 429, -30);
     seventh.received = 1'500'000;
     seventh.sent = 500'000;
+    seventh.connection = QStringLiteral("МТС Интернет");
+    seventh.operatorName = QStringLiteral("Vodafone");
+    seventh.roamed = true;
+    seventh.roamingBytes = 1'200'000;
     ConnectionRecord sixth = record(6, at(2026, 12, 13, 9, 15), 5400, 2505, 399);
     sixth.received = 300'000;
     sixth.sent = 200'000;
+    sixth.connection = QStringLiteral("МТС Интернет");
+    sixth.operatorName = QStringLiteral("MTS RUS");
     return {
         seventh,
         sixth,
@@ -139,6 +148,73 @@ bool hasCyrillic(const QString &text)
     return text.contains(cyrillic);
 }
 
+// What a widget shows as its caption; a null text for a widget of no kind
+// that has one.
+QString captionShown(QObject *widget)
+{
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        return label->text();
+    if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        return button->text();
+    if (auto *box = qobject_cast<QGroupBox *>(widget))
+        return box->title();
+    if (auto *field = qobject_cast<QLineEdit *>(widget))
+        return field->placeholderText();
+    if (auto *combo = qobject_cast<QComboBox *>(widget))
+        return combo->placeholderText();
+    if (auto *tree = qobject_cast<QTreeView *>(widget)) {
+        QStringList headings;
+        for (int column = 0; column < tree->model()->columnCount(); ++column)
+            headings << heading(tree, column);
+        return headings.join(u'|');
+    }
+    if (auto *chart = qobject_cast<BarChart *>(widget))
+        return chart->emptyText();
+    return QString();
+}
+
+// Every caption of a window's table reaches its widget in one language; a
+// row that names no widget is one of the texts the window reads elsewhere.
+template <class Table>
+void checkCaptions(QWidget *window, const Table &table, bool russian)
+{
+    static const QStringList elsewhere{QStringLiteral("Export"), QStringLiteral("Modem"),
+                                       QStringLiteral("Roamed"), QStringLiteral("Automatic"),
+                                       QStringLiteral("Invalid")};
+    for (const WindowCaption &row : table) {
+        const QString text = row.text.text(russian);
+        QVERIFY(hasCyrillic(row.text.text(true)));
+        QVERIFY(!hasCyrillic(row.text.text(false)));
+        const QString name = QString::fromLatin1(row.name);
+        if (name.isEmpty()) {
+            QCOMPARE(window->windowTitle(), text);
+            continue;
+        }
+        if (QObject *widget = window->findChild<QObject *>(name)) {
+            QCOMPARE(captionShown(widget), text);
+            continue;
+        }
+        QVERIFY2(std::any_of(elsewhere.cbegin(), elsewhere.cend(),
+                             [&](const QString &start) { return name.startsWith(start); }),
+                 qPrintable(name));
+    }
+}
+
+Modems::Modem modem(const QString &name, const QString &code, Modems::Registration registration,
+                    uint technologies, uint signal,
+                    const QString &id = QStringLiteral("3f2a91bc0d6e4a5b8c7d9e0f1a2b3c4d5e6f7a8b"))
+{
+    Modems::Modem m;
+    m.path = QStringLiteral("/org/freedesktop/ModemManager1/Modem/0");
+    m.deviceIdentifier = id;
+    m.operatorName = name;
+    m.operatorCode = code;
+    m.registration = registration;
+    m.accessTechnologies = technologies;
+    m.signalQuality = signal;
+    return m;
+}
+
 // The height of the highlight-coloured run at the foot of a column.
 int barHeight(const QImage &image, const QRect &column, const QColor &highlight)
 {
@@ -154,6 +230,19 @@ int barHeight(const QImage &image, const QRect &column, const QColor &highlight)
 } // namespace
 
 Q_DECLARE_METATYPE(QList<ConnectionRecord>)
+Q_DECLARE_METATYPE(MobilePlan)
+
+// A plan in a failed comparison.
+char *toString(const MobilePlan &plan)
+{
+    auto number = [](std::optional<qint64> value) {
+        return value ? QString::number(*value) : QStringLiteral("-");
+    };
+    return qstrdup(qPrintable(QStringLiteral("{home %1/MB, roaming %2/h %3/MB, %4 MB free, modem \"%5\"}")
+                                  .arg(number(plan.homePerMB), number(plan.roamingPerHour),
+                                       number(plan.roamingPerMB), number(plan.allowanceMB),
+                                       plan.modem)));
+}
 
 class TestFrmStatistics : public QObject
 {
@@ -191,11 +280,26 @@ private slots:
     void warnBelowWhenLeavingTheField();
     void hangUpAtZero();
     void setLimitsRaisesNoSignal();
+    void countedModem_data();
+    void countedModem();
+    void mobileFieldsShowThePlan();
+    void mobileEdit_data();
+    void mobileEdit();
+    void mobileInvalidFieldKeepsItsValue();
+    void mobileDismissed_data();
+    void mobileDismissed();
+    void mobileUnchangedReportsNothing_data();
+    void mobileUnchangedReportsNothing();
+    void mobileModemChoice();
     void screenshots();
 
 private:
     // Every text the window shows to the user, numbers included.
     QStringList shownTexts() const;
+    // Opens the Mobile window as the user does, and types over the whole of
+    // a field of it.
+    void openMobile();
+    void typeOver(QLineEdit *field, const QString &text);
 
     FakeClock m_clock;
     FrmStatistics *m_window = nullptr;
@@ -328,28 +432,42 @@ void TestFrmStatistics::totals()
 void TestFrmStatistics::listNewestFirst()
 {
     const QList<QStringList> expected{
-        {"13.12.2026 14:00", "0:00:30", "4,29", "2,00 МБ", "-0,30"},
-        {"13.12.2026 09:15", "1:30:00", "25,05", "500 кБ", "3,99"},
-        {"12.12.2026 23:50", "0:20:00", "5,57", "—", "29,04"},
-        {"13.11.2026 08:00", "0:01:00", "0,28", "—", "34,61"},
-        {"12.11.2026 10:00", "2:00:00", "40,06", "—", "34,89"},
-        {"31.01.2026 23:30", "0:30:00", "8,35", "—", "74,95"},
-        {"20.12.2025 20:00", "1:00:00", "16,70", "—", "83,30"},
+        {"13.12.2026 14:00", "0:00:30", "4,29", "2,00 МБ", "-0,30", "МТС Интернет", "Vodafone",
+         "да"},
+        {"13.12.2026 09:15", "1:30:00", "25,05", "500 кБ", "3,99", "МТС Интернет", "MTS RUS", ""},
+        {"12.12.2026 23:50", "0:20:00", "5,57", "—", "29,04", "", "", ""},
+        {"13.11.2026 08:00", "0:01:00", "0,28", "—", "34,61", "", "", ""},
+        {"12.11.2026 10:00", "2:00:00", "40,06", "—", "34,89", "", "", ""},
+        {"31.01.2026 23:30", "0:30:00", "8,35", "—", "74,95", "", "", ""},
+        {"20.12.2025 20:00", "1:00:00", "16,70", "—", "83,30", "", "", ""},
     };
     QTreeView *list = m_window->LstConnections;
     QAbstractItemModel *model = list->model();
-    QCOMPARE(model->columnCount(), 5);
+    QCOMPARE(model->columnCount(), 8);
     QCOMPARE(model->rowCount(), expected.size());
     QVERIFY(!model->canFetchMore({}));
     QCOMPARE(m_window->connections(), history());
     for (int row = 0; row < expected.size(); ++row) {
-        for (int column = 0; column < 5; ++column) {
+        for (int column = 0; column < 8; ++column) {
             QCOMPARE(cell(list, row, column), expected[row][column]);
+            // The numbers on the right, the start and the names on the left.
             const auto alignment = model->index(row, column).data(Qt::TextAlignmentRole);
-            if (column > 0)
-                QVERIFY(alignment.value<Qt::Alignment>() & Qt::AlignRight);
+            QCOMPARE(bool(alignment.value<Qt::Alignment>() & Qt::AlignRight),
+                     column >= 1 && column <= 4);
         }
     }
+    QCOMPARE(heading(list, ConnectionListModel::NameColumn), QStringLiteral("Имя"));
+    QCOMPARE(heading(list, ConnectionListModel::OperatorColumn), QStringLiteral("Оператор"));
+    QCOMPARE(heading(list, ConnectionListModel::RoamingColumn), QStringLiteral("Роуминг"));
+    // The word for a connection that roamed follows the language.
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    m_window->setLanguage(false);
+    QCOMPARE(cell(list, 0, ConnectionListModel::RoamingColumn), QStringLiteral("yes"));
+    QCOMPARE(cell(list, 1, ConnectionListModel::RoamingColumn), QString());
+    QCOMPARE(heading(list, ConnectionListModel::RoamingColumn), QStringLiteral("Roaming"));
+    QVERIFY(!changed.isEmpty());
+    QVERIFY(changed.last().at(1).toModelIndex().column() >= ConnectionListModel::RoamingColumn);
+    m_window->setLanguage(true);
 
     // A new list replaces the old one, in a started order broken by id.
     ConnectionRecord twin = history()[1];
@@ -796,35 +914,12 @@ void TestFrmStatistics::languages()
     for (bool russian : {false, true, false}) {
         m_window->setLanguage(russian);
         QCOMPARE(m_window->isRussian(), russian);
-        for (const FrmStatistics::Caption &row : FrmStatistics::Captions) {
-            const QString text = row.text.text(russian);
-            QVERIFY(hasCyrillic(row.text.text(true)));
-            QVERIFY(!hasCyrillic(row.text.text(false)));
-            const QString name = QString::fromLatin1(row.name);
-            if (name.isEmpty()) {
-                QCOMPARE(m_window->windowTitle(), text);
-                continue;
-            }
-            QObject *widget = m_window->findChild<QObject *>(name);
-            if (auto *label = qobject_cast<QLabel *>(widget))
-                QCOMPARE(label->text(), text);
-            else if (auto *button = qobject_cast<QAbstractButton *>(widget))
-                QCOMPARE(button->text(), text);
-            else if (auto *box = qobject_cast<QGroupBox *>(widget))
-                QCOMPARE(box->title(), text);
-            else if (auto *field = qobject_cast<QLineEdit *>(widget))
-                QCOMPARE(field->placeholderText(), text);
-            else if (auto *combo = qobject_cast<QComboBox *>(widget))
-                QCOMPARE(combo->placeholderText(), text);
-            else if (auto *tree = qobject_cast<QTreeView *>(widget))
-                QCOMPARE(heading(tree, 0) + u'|' + heading(tree, 1) + u'|' + heading(tree, 2)
-                             + u'|' + heading(tree, 3) + u'|' + heading(tree, 4),
-                         text);
-            else if (auto *chart = qobject_cast<BarChart *>(widget))
-                QCOMPARE(chart->emptyText(), text);
-            else
-                QVERIFY2(name.startsWith(QLatin1String("Export")), qPrintable(name));
-        }
+        checkCaptions(m_window, FrmStatistics::Captions, russian);
+        checkCaptions(m_window->Mobile, FrmMobile::Captions, russian);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_window->Mobile->CboModem->itemText(0),
+                 russian ? QStringLiteral("Автоматически") : QStringLiteral("Automatic"));
         // Each shown text is in the language alone: by day and by month, no
         // Russian word in English and no Latin letter in Russian.
         static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
@@ -1033,9 +1128,430 @@ void TestFrmStatistics::setLimitsRaisesNoSignal()
     QCOMPARE(spy.count(), 0);
 }
 
+void TestFrmStatistics::countedModem_data()
+{
+    QTest::addColumn<Modems::Modem>("counted");
+    QTest::addColumn<QString>("russian");
+    QTest::addColumn<QString>("english");
+    using R = Modems::Registration;
+    QTest::newRow("home")
+        << modem(QStringLiteral("MTS RUS"), QStringLiteral("25001"), R::Home,
+                 Modems::Lte | Modems::Umts | Modems::Gsm, 75)
+        << "MTS RUS, домашняя сеть, LTE, сигнал 75 %" << "MTS RUS, home network, LTE, signal 75 %";
+    QTest::newRow("roaming")
+        << modem(QStringLiteral("Vodafone"), QStringLiteral("26202"), R::Roaming,
+                 Modems::Hspa | Modems::Umts, 100)
+        << "Vodafone, роуминг, HSPA, сигнал 100 %" << "Vodafone, roaming, HSPA, signal 100 %";
+    // A network that gives no name is told by its code.
+    QTest::newRow("searching, the operator's code")
+        << modem(QString(), QStringLiteral("25002"), R::Searching, Modems::Edge, 12)
+        << "25002, поиск сети, EDGE, сигнал 12 %" << "25002, searching, EDGE, signal 12 %";
+    QTest::newRow("no network, nothing known")
+        << modem(QString(), QString(), R::None, 0, 0) << "нет сети, сигнал 0 %"
+        << "no network, signal 0 %";
+}
+
+// A user without a modem sees no modem's frame; with one, the frame says
+// where it is registered, in the window's language.
+void TestFrmStatistics::countedModem()
+{
+    QFETCH(Modems::Modem, counted);
+    QFETCH(QString, russian);
+    QFETCH(QString, english);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(!m_window->GrpModem->isVisible());
+
+    m_window->setCountedModem(counted);
+    QVERIFY(m_window->GrpModem->isVisible());
+    QCOMPARE(m_window->GrpModem->title(), QStringLiteral("Модем"));
+    QCOMPARE(m_window->LblModem->text(), russian);
+    m_window->setLanguage(false);
+    QCOMPARE(m_window->GrpModem->title(), QStringLiteral("Modem"));
+    QCOMPARE(m_window->LblModem->text(), english);
+    m_window->setLanguage(true);
+    QCOMPARE(m_window->LblModem->text(), russian);
+
+    m_window->setCountedModem(std::nullopt);
+    QVERIFY(!m_window->GrpModem->isVisible());
+    // Gone while in English, back in Russian: the text is of the language
+    // in force when it comes back.
+    m_window->setLanguage(false);
+    m_window->setLanguage(true);
+    m_window->setCountedModem(counted);
+    QCOMPARE(m_window->LblModem->text(), russian);
+}
+
+void TestFrmStatistics::openMobile()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(m_window->CmdMobile->isVisible());
+    QTest::mouseClick(m_window->CmdMobile, Qt::LeftButton);
+    QVERIFY(m_window->Mobile->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(m_window->Mobile));
+}
+
+void TestFrmStatistics::typeOver(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+}
+
+namespace {
+
+const QString kModemA = QStringLiteral("aaaa1111bbbb2222cccc3333dddd4444eeee5555");
+const QString kModemB = QStringLiteral("bbbb9999cccc8888dddd7777eeee6666ffff0000");
+const QString kModemC = QStringLiteral("cccc0000dddd1111eeee2222ffff3333aaaa4444");
+
+// A modem at home, the only one there is in most tests.
+Modems::Modem modemA()
+{
+    return modem(QStringLiteral("MTS RUS"), QStringLiteral("25001"), Modems::Registration::Home,
+                 Modems::Lte, 80, kModemA);
+}
+
+MobilePlan plan(std::optional<qint64> homePerMB, std::optional<qint64> roamingPerHour,
+                std::optional<qint64> roamingPerMB, std::optional<qint64> allowanceMB,
+                const QString &modem = QString())
+{
+    MobilePlan p;
+    p.homePerMB = homePerMB;
+    p.roamingPerHour = roamingPerHour;
+    p.roamingPerMB = roamingPerMB;
+    p.allowanceMB = allowanceMB;
+    p.modem = modem;
+    return p;
+}
+
+} // namespace
+
+// The plan set is what the Mobile window shows, in the program's money, and
+// setting it reports nothing; the window can be opened with no modem at all.
+void TestFrmStatistics::mobileFieldsShowThePlan()
+{
+    QSignalSpy changed(m_window, &FrmStatistics::mobilePlanChanged);
+    m_window->setModems({modemA()});
+    m_window->setMobilePlan(plan(150, 12050, 5, 2048, kModemA));
+    openMobile();
+    FrmMobile *mobile = m_window->Mobile;
+    QCOMPARE(mobile->windowTitle(), QStringLiteral("Мобильный тариф"));
+    QCOMPARE(mobile->TxtHomePerMB->text(), QStringLiteral("1,50"));
+    QCOMPARE(mobile->TxtRoamingPerHour->text(), QStringLiteral("120,50"));
+    QCOMPARE(mobile->TxtRoamingPerMB->text(), QStringLiteral("0,05"));
+    QCOMPARE(mobile->TxtAllowanceMB->text(), QStringLiteral("2048"));
+    QCOMPARE(mobile->CboModem->currentData().toString(), kModemA);
+    QCOMPARE(mobile->CboModem->currentText(), QStringLiteral("MTS RUS — aaaa1111"));
+    QCOMPARE(m_window->mobilePlan(), plan(150, 12050, 5, 2048, kModemA));
+
+    // Nothing set: empty fields that say so, and the automatic modem.
+    m_window->setMobilePlan({});
+    for (QLineEdit *field : {mobile->TxtHomePerMB, mobile->TxtRoamingPerHour,
+                             mobile->TxtRoamingPerMB}) {
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(field->placeholderText(), QStringLiteral("не задана"));
+    }
+    QCOMPARE(mobile->TxtAllowanceMB->text(), QString());
+    QCOMPARE(mobile->CboModem->currentIndex(), 0);
+    QCOMPARE(mobile->CboModem->currentText(), QStringLiteral("Автоматически"));
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestFrmStatistics::mobileEdit_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("invalid"); // marked while typed
+    QTest::addColumn<std::optional<MobilePlan>>("reported");
+    QTest::addColumn<QString>("shown"); // after OK
+
+    // Set: 1,50 a megabyte at home, 1000 MB free; no roaming prices.
+    const MobilePlan before = plan(150, std::nullopt, std::nullopt, 1000);
+    const std::optional<MobilePlan> none;
+    auto with = [&](std::optional<qint64> MobilePlan::*value, std::optional<qint64> to) {
+        MobilePlan p = before;
+        p.*value = to;
+        return std::optional<MobilePlan>(p);
+    };
+    const auto home = &MobilePlan::homePerMB;
+    const auto hour = &MobilePlan::roamingPerHour;
+    const auto roamMB = &MobilePlan::roamingPerMB;
+    const auto free = &MobilePlan::allowanceMB;
+    QTest::newRow("home price, comma") << "TxtHomePerMB" << "2,5" << false << with(home, 250)
+                                       << "2,50";
+    QTest::newRow("roaming hour, point")
+        << "TxtRoamingPerHour" << "120.5" << false << with(hour, 12050) << "120,50";
+    QTest::newRow("roaming megabyte, kopecks alone")
+        << "TxtRoamingPerMB" << ",75" << false << with(roamMB, 75) << "0,75";
+    QTest::newRow("roaming hour free") << "TxtRoamingPerHour" << "0" << false << with(hour, 0)
+                                       << "0,00";
+    QTest::newRow("a third decimal rounds")
+        << "TxtRoamingPerMB" << "1,239" << false << with(roamMB, 124) << "1,24";
+    QTest::newRow("blanks around") << "TxtHomePerMB" << " 3 " << false << with(home, 300)
+                                   << "3,00";
+    QTest::newRow("home price cleared: not set")
+        << "TxtHomePerMB" << "" << false << with(home, std::nullopt) << "";
+    QTest::newRow("the same price written otherwise")
+        << "TxtHomePerMB" << "1.5" << false << none << "1,50";
+    QTest::newRow("allowance") << "TxtAllowanceMB" << "3000" << false << with(free, 3000)
+                               << "3000";
+    QTest::newRow("allowance cleared") << "TxtAllowanceMB" << "" << false
+                                       << with(free, std::nullopt) << "";
+    // Refused: the field stays as it was.
+    QTest::newRow("negative price") << "TxtHomePerMB" << "-2,00" << true << none << "1,50";
+    QTest::newRow("letters") << "TxtRoamingPerMB" << "abc" << true << none << "";
+    QTest::newRow("a lone comma") << "TxtRoamingPerHour" << "," << true << none << "";
+    QTest::newRow("two separators") << "TxtHomePerMB" << "1,5.0" << true << none << "1,50";
+    QTest::newRow("grouped digits") << "TxtHomePerMB" << "1 000" << true << none << "1,50";
+    QTest::newRow("beyond the balance's digits")
+        << "TxtRoamingPerHour" << "1000000000" << true << none << "";
+    QTest::newRow("negative allowance") << "TxtAllowanceMB" << "-5" << true << none << "1000";
+    QTest::newRow("allowance with a fraction")
+        << "TxtAllowanceMB" << "1,5" << true << none << "1000";
+    QTest::newRow("allowance beyond nine digits")
+        << "TxtAllowanceMB" << "1000000000" << true << none << "1000";
+}
+
+// The user types over one field and presses OK: the plan is reported once,
+// in kopecks and megabytes, when it changed; a refused text is marked while
+// it stands and changes nothing.
+void TestFrmStatistics::mobileEdit()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(bool, invalid);
+    QFETCH(std::optional<MobilePlan>, reported);
+    QFETCH(QString, shown);
+    const MobilePlan before = plan(150, std::nullopt, std::nullopt, 1000);
+    m_window->setMobilePlan(before);
+    QSignalSpy changed(m_window, &FrmStatistics::mobilePlanChanged);
+    openMobile();
+    FrmMobile *mobile = m_window->Mobile;
+    auto *edit = mobile->findChild<QLineEdit *>(field);
+    QVERIFY(edit);
+    const QColor normal = edit->palette().color(QPalette::Text);
+    typeOver(edit, typed);
+    QCOMPARE(edit->text(), typed);
+    QCOMPARE(mobile->isInvalid(edit), invalid);
+    QCOMPARE(edit->palette().color(QPalette::Text) != normal, invalid);
+    QCOMPARE(edit->toolTip().isEmpty(), !invalid);
+
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(!mobile->isVisible());
+    QCOMPARE(changed.count(), reported ? 1 : 0);
+    if (reported) {
+        QCOMPARE(changed[0][0].value<MobilePlan>(), *reported);
+        QCOMPARE(m_window->mobilePlan(), *reported);
+    } else {
+        QCOMPARE(m_window->mobilePlan(), before);
+    }
+    QCOMPARE(edit->text(), shown);
+    QVERIFY(!mobile->isInvalid(edit));
+    QCOMPARE(edit->palette().color(QPalette::Text), normal);
+}
+
+// A refused field keeps its value while OK takes the others; its tool tip
+// says what it needs in the window's language.
+void TestFrmStatistics::mobileInvalidFieldKeepsItsValue()
+{
+    m_window->setMobilePlan(plan(150, 6000, std::nullopt, std::nullopt));
+    m_window->setLanguage(false);
+    QSignalSpy changed(m_window, &FrmStatistics::mobilePlanChanged);
+    openMobile();
+    FrmMobile *mobile = m_window->Mobile;
+    typeOver(mobile->TxtHomePerMB, QStringLiteral("-1"));
+    typeOver(mobile->TxtRoamingPerMB, QStringLiteral("2.40"));
+    typeOver(mobile->TxtAllowanceMB, QStringLiteral("lots"));
+    QVERIFY(mobile->isInvalid(mobile->TxtHomePerMB));
+    QVERIFY(!mobile->isInvalid(mobile->TxtRoamingPerMB));
+    QCOMPARE(mobile->TxtHomePerMB->toolTip(),
+             QStringLiteral("An amount of zero or more is needed, such as 1.50. "
+                            "This field will not be saved."));
+    QCOMPARE(mobile->TxtAllowanceMB->toolTip(),
+             QStringLiteral("A whole number of megabytes is needed. This field will not be saved."));
+    m_window->setLanguage(true);
+    QCOMPARE(mobile->TxtHomePerMB->toolTip(),
+             QStringLiteral("Нужна сумма не меньше нуля, например 1,50. "
+                            "Это поле не будет сохранено."));
+    // Mended, the mark goes.
+    typeOver(mobile->TxtAllowanceMB, QStringLiteral("500"));
+    QVERIFY(!mobile->isInvalid(mobile->TxtAllowanceMB));
+    QCOMPARE(mobile->TxtAllowanceMB->toolTip(), QString());
+
+    QTest::mouseClick(mobile->CmdOK, Qt::LeftButton);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed[0][0].value<MobilePlan>(), plan(150, 6000, 240, 500));
+    QCOMPARE(mobile->TxtHomePerMB->text(), QStringLiteral("1,50"));
+}
+
+void TestFrmStatistics::mobileDismissed_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("Cancel") << 0;
+    QTest::newRow("Escape") << 1;
+    QTest::newRow("the close box") << 2;
+}
+
+// Edits thrown away report nothing, and the window opens again on the plan
+// set.
+void TestFrmStatistics::mobileDismissed()
+{
+    QFETCH(int, how);
+    m_window->setModems({modemA()});
+    m_window->setMobilePlan(plan(150, std::nullopt, 300, 1000));
+    QSignalSpy changed(m_window, &FrmStatistics::mobilePlanChanged);
+    openMobile();
+    FrmMobile *mobile = m_window->Mobile;
+    typeOver(mobile->TxtHomePerMB, QStringLiteral("9"));
+    typeOver(mobile->TxtRoamingPerHour, QStringLiteral("-1"));
+    typeOver(mobile->TxtAllowanceMB, QString());
+    mobile->CboModem->setCurrentIndex(1);
+    if (how == 0)
+        QTest::mouseClick(mobile->CmdCancel, Qt::LeftButton);
+    else if (how == 1)
+        QTest::keyClick(mobile->TxtHomePerMB, Qt::Key_Escape);
+    else
+        QVERIFY(mobile->close());
+    QVERIFY(!mobile->isVisible());
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(m_window->mobilePlan(), plan(150, std::nullopt, 300, 1000));
+
+    openMobile();
+    QCOMPARE(mobile->TxtHomePerMB->text(), QStringLiteral("1,50"));
+    QCOMPARE(mobile->TxtRoamingPerHour->text(), QString());
+    QVERIFY(!mobile->isInvalid(mobile->TxtRoamingPerHour));
+    QCOMPARE(mobile->TxtRoamingPerMB->text(), QStringLiteral("3,00"));
+    QCOMPARE(mobile->TxtAllowanceMB->text(), QStringLiteral("1000"));
+    QCOMPARE(mobile->CboModem->currentIndex(), 0);
+    QTest::mouseClick(mobile->CmdOK, Qt::LeftButton);
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestFrmStatistics::mobileUnchangedReportsNothing_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<MobilePlan>("set");
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    QTest::newRow("nothing set") << russian << MobilePlan();
+    QTest::newRow("everything set") << russian << plan(150, 12000, 990, 5000, kModemA);
+    QTest::newRow("free prices, no allowance") << russian << plan(0, 0, 0, 0);
+    QTest::newRow("the largest amounts")
+        << russian << plan(99'999'999'999, 99'999'999'999, 1, 999'999'999, kModemC);
+    QTest::newRow("a point for the decimals")
+        << QLocale(QLocale::English, QLocale::UnitedStates) << plan(105, 1, 99'999, 1);
+}
+
+// OK on the plan as it was set reports nothing, whatever its values and
+// the locale's separator.
+void TestFrmStatistics::mobileUnchangedReportsNothing()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(MobilePlan, set);
+    QLocale::setDefault(locale);
+    m_window->setModems({modemA()});
+    m_window->setMobilePlan(set);
+    QSignalSpy changed(m_window, &FrmStatistics::mobilePlanChanged);
+    openMobile();
+    FrmMobile *mobile = m_window->Mobile;
+    for (QLineEdit *field : {mobile->TxtHomePerMB, mobile->TxtRoamingPerHour,
+                             mobile->TxtRoamingPerMB, mobile->TxtAllowanceMB})
+        QVERIFY2(!mobile->isInvalid(field), qPrintable(field->text()));
+    QTest::mouseClick(mobile->CmdOK, Qt::LeftButton);
+    QVERIFY(!mobile->isVisible());
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(m_window->mobilePlan(), set);
+}
+
+// Every modem there is offered by its operator and identifier; a chosen one
+// that is not there stays offered by its identifier, so OK does not drop
+// it, and comes back under its operator when it returns.
+void TestFrmStatistics::mobileModemChoice()
+{
+    using R = Modems::Registration;
+    const Modems::Modem a = modemA();
+    const Modems::Modem b = modem(QString(), QStringLiteral("25099"), R::Roaming, Modems::Umts,
+                                  40, kModemB);
+    const Modems::Modem c = modem(QStringLiteral("Tele2"), QStringLiteral("25020"), R::Home,
+                                  Modems::Lte, 60, kModemC);
+    m_window->setModems({a, b});
+    m_window->setMobilePlan(plan(150, std::nullopt, std::nullopt, std::nullopt, kModemC));
+    QSignalSpy changed(m_window, &FrmStatistics::mobilePlanChanged);
+    openMobile();
+    QComboBox *box = m_window->Mobile->CboModem;
+    auto entries = [box] {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i) + u'=' + box->itemData(i).toString();
+        return texts;
+    };
+    QCOMPARE(entries(), (QStringList{QStringLiteral("Автоматически="),
+                                     QStringLiteral("MTS RUS — aaaa1111=") + kModemA,
+                                     QStringLiteral("25099 — bbbb9999=") + kModemB,
+                                     QStringLiteral("cccc0000=") + kModemC}));
+    QCOMPARE(box->currentData().toString(), kModemC);
+    QCOMPARE(box->itemData(3, Qt::ToolTipRole).toString(), kModemC);
+    QTest::mouseClick(m_window->Mobile->CmdOK, Qt::LeftButton);
+    QCOMPARE(changed.count(), 0);
+
+    // It comes back, among the others, under its operator: still chosen.
+    m_window->setModems({c, a, b});
+    QCOMPARE(entries(), (QStringList{QStringLiteral("Автоматически="),
+                                     QStringLiteral("Tele2 — cccc0000=") + kModemC,
+                                     QStringLiteral("MTS RUS — aaaa1111=") + kModemA,
+                                     QStringLiteral("25099 — bbbb9999=") + kModemB}));
+    QCOMPARE(box->currentData().toString(), kModemC);
+
+    // Their signals and networks change every few seconds: the entries stay
+    // as they are, so an open list does not jump under the user's pointer.
+    QSignalSpy removed(box->model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(box->model(), &QAbstractItemModel::rowsInserted);
+    Modems::Modem weaker = c;
+    weaker.signalQuality = 5;
+    weaker.registration = R::Roaming;
+    m_window->setModems({weaker, a, b});
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(box->currentData().toString(), kModemC);
+    // An operator's new name is a new entry.
+    weaker.operatorName = QStringLiteral("T2");
+    m_window->setModems({weaker, a, b});
+    QCOMPARE(box->itemText(1), QStringLiteral("T2 — cccc0000"));
+    QCOMPARE(box->currentData().toString(), kModemC);
+
+    // The user chooses another; the modems change while the window is open
+    // and that one goes: the user's choice and the plan's both stay.
+    openMobile();
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(box->currentData().toString(), kModemA);
+    m_window->setModems({});
+    QCOMPARE(entries(), (QStringList{QStringLiteral("Автоматически="),
+                                     QStringLiteral("cccc0000=") + kModemC,
+                                     QStringLiteral("aaaa1111=") + kModemA}));
+    QCOMPARE(box->currentData().toString(), kModemA);
+    QCOMPARE(changed.count(), 0);
+    QTest::mouseClick(m_window->Mobile->CmdOK, Qt::LeftButton);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed[0][0].value<MobilePlan>(),
+             plan(150, std::nullopt, std::nullopt, std::nullopt, kModemA));
+
+    // Back to automatic: an empty identifier.
+    openMobile();
+    box->setCurrentIndex(0);
+    QTest::mouseClick(m_window->Mobile->CmdOK, Qt::LeftButton);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed[1][0].value<MobilePlan>().modem, QString());
+    QCOMPARE(m_window->mobilePlan(), plan(150, std::nullopt, std::nullopt, std::nullopt));
+}
+
 void TestFrmStatistics::screenshots()
 {
     m_window->setLimits(1000, true);
+    m_window->setCountedModem(modem(QStringLiteral("MTS RUS"), QStringLiteral("25001"),
+                                    Modems::Registration::Roaming, Modems::Lte, 71));
+    m_window->setMobilePlan(plan(150, 12000, 990, 5000));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     for (bool russian : {true, false}) {
@@ -1043,6 +1559,11 @@ void TestFrmStatistics::screenshots()
         const QString suffix = russian ? QStringLiteral("ru") : QStringLiteral("en");
         QVERIFY(m_window->grab().save(QStringLiteral(KALVINE_BUILD_DIR "/statistics-") + suffix
                                       + QStringLiteral(".png")));
+        m_window->Mobile->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window->Mobile));
+        QVERIFY(m_window->Mobile->grab().save(QStringLiteral(KALVINE_BUILD_DIR "/mobile-")
+                                              + suffix + QStringLiteral(".png")));
+        m_window->Mobile->hide();
     }
 }
 

@@ -9,7 +9,8 @@
 
 namespace {
 
-const QByteArray kHeader = "start,end,seconds,money,balance,tariff,link,ended by,received,sent\r\n";
+const QByteArray kHeader = "start,end,seconds,money,balance,tariff,link,ended by,received,sent,"
+                          "connection,operator,roamed,roaming bytes\r\n";
 
 QDateTime at(int day, int hour, int minute, int second, int offsetMinutes = 180)
 {
@@ -33,9 +34,13 @@ ConnectionRecord plain()
     return r;
 }
 
+// The fields of plain() up to its bytes, which it does not know.
+const QByteArray kPlainHead = "2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
+                              "08:00 - 20:00   016.70,ppp0,disconnect,,,";
+
 const QByteArray kPlainLine =
     "2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
-    "08:00 - 20:00   016.70,ppp0,disconnect,,\r\n";
+    "08:00 - 20:00   016.70,ppp0,disconnect,,,,,0,0\r\n";
 
 } // namespace
 
@@ -73,7 +78,7 @@ void TestHistoryCsv::line_data()
     QTest::newRow("nothing spent, balance below zero")
         << r
         << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,0.00,-0.30,"
-                      "08:00 - 20:00   016.70,ppp0,disconnect,,\r\n");
+                      "08:00 - 20:00   016.70,ppp0,disconnect,,,,,0,0\r\n");
 
     r = plain();
     r.received = 12'345'678'901;
@@ -81,7 +86,7 @@ void TestHistoryCsv::line_data()
     QTest::newRow("bytes known, nothing sent")
         << r
         << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
-                      "08:00 - 20:00   016.70,ppp0,disconnect,12345678901,0\r\n");
+                      "08:00 - 20:00   016.70,ppp0,disconnect,12345678901,0,,,0,0\r\n");
 
     r = plain();
     r.money = 123456789;
@@ -90,7 +95,7 @@ void TestHistoryCsv::line_data()
     QTest::newRow("large money, roubles below zero")
         << r
         << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,1,1234567.89,-12.34,"
-                      "08:00 - 20:00   016.70,ppp0,disconnect,,\r\n");
+                      "08:00 - 20:00   016.70,ppp0,disconnect,,,,,0,0\r\n");
 
     r = plain();
     r.started = at(13, 23, 59, 59, -5 * 60);
@@ -98,7 +103,7 @@ void TestHistoryCsv::line_data()
     QTest::newRow("offsets west and UTC")
         << r
         << QByteArray("2026-12-13T23:59:59-05:00,2026-12-14T04:59:59+00:00,5400,25.05,74.95,"
-                      "08:00 - 20:00   016.70,ppp0,disconnect,,\r\n");
+                      "08:00 - 20:00   016.70,ppp0,disconnect,,,,,0,0\r\n");
 
     r = plain();
     r.started = at(1, 0, 0, 0, 5 * 60 + 30);
@@ -107,21 +112,22 @@ void TestHistoryCsv::line_data()
     r.link.clear();
     QTest::newRow("still counted, half-hour offset, no link")
         << r
-        << QByteArray("2026-12-01T00:00:00+05:30,,5400,25.05,74.95,08:00 - 20:00   016.70,,,,\r\n");
+        << QByteArray("2026-12-01T00:00:00+05:30,,5400,25.05,74.95,08:00 - 20:00   016.70,,,,,,"
+                      ",0,0\r\n");
 
     r = plain();
     r.tariff = QStringLiteral("20:00 - 08:00   016,70");
     QTest::newRow("comma quoted")
         << r
         << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
-                      "\"20:00 - 08:00   016,70\",ppp0,disconnect,,\r\n");
+                      "\"20:00 - 08:00   016,70\",ppp0,disconnect,,,,,0,0\r\n");
 
     r = plain();
     r.tariff = QStringLiteral("the \"night\" tariff");
     QTest::newRow("quotes doubled")
         << r
         << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
-                      "\"the \"\"night\"\" tariff\",ppp0,disconnect,,\r\n");
+                      "\"the \"\"night\"\" tariff\",ppp0,disconnect,,,,,0,0\r\n");
 
     r = plain();
     r.link = QStringLiteral("ppp\n0");
@@ -129,7 +135,7 @@ void TestHistoryCsv::line_data()
     QTest::newRow("LF and CR quoted")
         << r
         << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
-                      "\"day\rnight\",\"ppp\n0\",disconnect,,\r\n");
+                      "\"day\rnight\",\"ppp\n0\",disconnect,,,,,0,0\r\n");
 
     r = plain();
     r.tariff = QStringLiteral("Ночной 016.70");
@@ -138,7 +144,7 @@ void TestHistoryCsv::line_data()
         << r
         << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
                       "\xd0\x9d\xd0\xbe\xd1\x87\xd0\xbd\xd0\xbe\xd0\xb9 016.70,"
-                      "\xd0\xbc\xd0\xbe\xd0\xb4\xd0\xb5\xd0\xbc,disconnect,,\r\n");
+                      "\xd0\xbc\xd0\xbe\xd0\xb4\xd0\xb5\xd0\xbc,disconnect,,,,,0,0\r\n");
 
     r = plain();
     r.tariff = QStringLiteral("=HYPERLINK(\"http://x\",\"y\")");
@@ -147,7 +153,7 @@ void TestHistoryCsv::line_data()
     QTest::newRow("formula, plus and minus")
         << r
         << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
-                      "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",'+1,'-2,,\r\n");
+                      "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",'+1,'-2,,,,,0,0\r\n");
 
     r = plain();
     r.tariff = QStringLiteral("@SUM(A1:A2)");
@@ -156,7 +162,7 @@ void TestHistoryCsv::line_data()
     QTest::newRow("at, tab and CR first")
         << r
         << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
-                      "'@SUM(A1:A2),'\tcmd,\"'\r=1\",,\r\n");
+                      "'@SUM(A1:A2),'\tcmd,\"'\r=1\",,,,,0,0\r\n");
 
     r = plain();
     r.tariff = QStringLiteral("a=b-c");
@@ -164,7 +170,57 @@ void TestHistoryCsv::line_data()
     QTest::newRow("formula signs inside are left")
         << r
         << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
-                      "a=b-c,'quoted,disconnect,,\r\n");
+                      "a=b-c,'quoted,disconnect,,,,,0,0\r\n");
+
+    r = plain();
+    r.link = QStringLiteral("wwan0");
+    r.connection = QStringLiteral("MTS Internet");
+    r.operatorName = QStringLiteral("MegaFon");
+    r.received = 3'000'000;
+    r.sent = 1'000'000;
+    r.roamed = true;
+    r.roamingBytes = 1'234'567;
+    QTest::newRow("a mobile connection that roamed")
+        << r
+        << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
+                      "08:00 - 20:00   016.70,wwan0,disconnect,3000000,1000000,"
+                      "MTS Internet,MegaFon,1,1234567\r\n");
+
+    r.roamed = false;
+    r.roamingBytes = 0;
+    r.connection = QStringLiteral("Мобильный, МТС");
+    r.operatorName = QStringLiteral("Билайн");
+    QTest::newRow("at home, a comma and Cyrillic in the names")
+        << r
+        << QByteArray("2026-12-13T09:15:00+03:00,2026-12-13T10:45:00+03:00,5400,25.05,74.95,"
+                      "08:00 - 20:00   016.70,wwan0,disconnect,3000000,1000000,"
+                      "\"\xd0\x9c\xd0\xbe\xd0\xb1\xd0\xb8\xd0\xbb\xd1\x8c\xd0\xbd\xd1\x8b\xd0\xb9, "
+                      "\xd0\x9c\xd0\xa2\xd0\xa1\",\xd0\x91\xd0\xb8\xd0\xbb\xd0\xb0\xd0\xb9\xd0\xbd,"
+                      "0,0\r\n");
+
+    // The network and the user name these: a formula start in either is
+    // text to the spreadsheet.
+    r = plain();
+    r.connection = QStringLiteral("=cmd|' /C calc'!A0");
+    r.operatorName = QStringLiteral("+7 Telecom");
+    r.roamed = true;
+    QTest::newRow("name and operator: equals and plus")
+        << r
+        << kPlainHead + "'=cmd|' /C calc'!A0,'+7 Telecom,1,0\r\n";
+
+    r = plain();
+    r.connection = QStringLiteral("-1+1");
+    r.operatorName = QStringLiteral("@operator");
+    QTest::newRow("name and operator: minus and at")
+        << r
+        << kPlainHead + "'-1+1,'@operator,0,0\r\n";
+
+    r = plain();
+    r.connection = QStringLiteral("\n=1+1");
+    r.operatorName = QStringLiteral("\t@SUM(A1)");
+    QTest::newRow("name and operator: LF and tab first")
+        << r
+        << kPlainHead + "\"'\n=1+1\",'\t@SUM(A1),0,0\r\n";
 }
 
 void TestHistoryCsv::line()
@@ -185,7 +241,7 @@ void TestHistoryCsv::linesKeepTheListsOrder()
     older.balance = 10000;
     older.endedBy = QStringLiteral("crash");
     const QByteArray olderLine = "2026-12-02T21:00:00+03:00,2026-12-02T21:00:30+03:00,30,0.14,100.00,"
-                                 "08:00 - 20:00   016.70,ppp0,crash,,\r\n";
+                                 "08:00 - 20:00   016.70,ppp0,crash,,,,,0,0\r\n";
     QCOMPARE(historyCsv({plain(), older}), kHeader + kPlainLine + olderLine);
     QCOMPARE(historyCsv({older, plain()}), kHeader + olderLine + kPlainLine);
 }
