@@ -5,13 +5,15 @@
 #include "platform/InstanceLock.h"
 #include "platform/InterfaceLanguage.h"
 #include "platform/MessageBox.h"
+#include "platform/Modems.h"
 #include "settings/AppDir.h"
 #include "settings/SettingsInForce.h"
 #include "statistics/FrmStatistics.h"
 
 #include <QApplication>
 
-bool showStatisticsAlone(const QString &appDir, const Clock &clock, InstanceLock &lock)
+bool showStatisticsAlone(const QString &appDir, const Clock &clock, InstanceLock &lock,
+                         const Modems &modems)
 {
     // The settings load as the meter loads them, so a first run leaves the
     // same default file the meter would; the limits set here are written by
@@ -27,7 +29,18 @@ bool showStatisticsAlone(const QString &appDir, const Clock &clock, InstanceLock
     window.setLanguage(InterfaceLanguage::russian(settings.language));
     window.setLimits(settings.warnBelow, settings.hangUpAtZero);
     window.setDataLimits(settings.periodDay, settings.dataWarnMB, settings.dataLimitMB);
+    window.setMobilePlan(settings.mobile);
     window.setHistory(history);
+    const auto showModems = [&] {
+        window.setModems(modems.modems());
+        window.setCountedModem(
+            modems::counted(modems.modems(), QString(), inForce.settings().mobile.modem));
+    };
+    showModems();
+    QObject::connect(&modems, &Modems::changed, &window, showModems);
+    QObject::connect(&inForce, &SettingsInForce::changed, &window, showModems);
+    QObject::connect(&window, &FrmStatistics::mobilePlanChanged, &inForce,
+                     &SettingsInForce::setMobile);
     QObject::connect(&window, &FrmStatistics::limitsChanged, &inForce,
                      &SettingsInForce::setLimits);
     QObject::connect(&window, &FrmStatistics::dataLimitsChanged, &inForce,

@@ -52,7 +52,9 @@ int main(int argc, char *argv[])
         return 0;
     }
     SystemClock clock;
-    if (statistics && !showStatisticsAlone(appDir, clock, lock))
+    // Without ModemManager there is no modem, and nothing is priced as roaming.
+    MmModems modems(QDBusConnection::systemBus());
+    if (statistics && !showStatisticsAlone(appDir, clock, lock, modems))
         return 0;
 
     // The real system services, the only ones the program makes; everything
@@ -65,8 +67,6 @@ int main(int argc, char *argv[])
     // the meter counts by routes and interfaces alone.
     NmNetworkLinks links(QDBusConnection::systemBus());
     History history(Settings::historyPath(appDir), clock);
-    // Without ModemManager there is no modem, and nothing is priced as roaming.
-    MmModems modems(QDBusConnection::systemBus());
 
     // Ctrl+Shift+O, D and H from any program: the desktop's portal in a
     // Wayland session, else the X11 keys; where neither works the user is told.

@@ -149,6 +149,7 @@ FrmKalvine::FrmKalvine(MeterSession &meter, Platform platform, QWidget *parent)
     connect(&m_meter, &MeterSession::historyWritten, this, &FrmKalvine::refreshStatistics);
     connect(&m_meter, &MeterSession::countedChoicesChanged, this,
             &FrmKalvine::showCountedChoices);
+    connect(&m_meter, &MeterSession::modemsChanged, this, &FrmKalvine::showModems);
 }
 
 FrmOptions *FrmKalvine::options()
@@ -308,6 +309,16 @@ void FrmKalvine::refreshStatistics()
 {
     if (Statistics && Statistics->isVisible())
         Statistics->setHistory(m_meter.history());
+    // A connection that begins or ends may change which modem is paid for.
+    showModems();
+}
+
+void FrmKalvine::showModems()
+{
+    if (!Statistics)
+        return;
+    Statistics->setModems(m_meter.modems());
+    Statistics->setCountedModem(m_meter.countedModem());
 }
 
 void FrmKalvine::Pokaz(const StoredSettings &settings)
@@ -448,6 +459,12 @@ void FrmKalvine::mnuStat_Click()
         connect(Statistics, &FrmStatistics::limitsChanged, &inForce, &SettingsInForce::setLimits);
         connect(Statistics, &FrmStatistics::dataLimitsChanged, &inForce,
                 &SettingsInForce::setDataLimits);
+        // The chosen modem may change which modem is paid for.
+        connect(Statistics, &FrmStatistics::mobilePlanChanged, this,
+                [this](const MobilePlan &plan) {
+                    m_meter.settingsInForce().setMobile(plan);
+                    showModems();
+                });
         connect(Statistics, &FrmStatistics::countedChosen, this, [this](int index) {
             if (index < 0 || index >= m_counted.list.size())
                 return;
@@ -463,6 +480,8 @@ void FrmKalvine::mnuStat_Click()
     Statistics->setLanguage(russian());
     Statistics->setLimits(settings.warnBelow, settings.hangUpAtZero);
     Statistics->setDataLimits(settings.periodDay, settings.dataWarnMB, settings.dataLimitMB);
+    Statistics->setMobilePlan(settings.mobile);
+    showModems();
     Statistics->setHistory(m_meter.history());
     Statistics->show();
     Statistics->raise();

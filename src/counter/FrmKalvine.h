@@ -138,6 +138,8 @@ private:
     void showWarning(const QString &title, const QString &text);
     void refreshStatistics();
     void showCountedChoices();
+    // The modems and the counted one, in the statistics window when it exists.
+    void showModems();
     bool counterMouse(QLabel *counter, QEvent *event);
     void endDrag();
     bool doubleClicksOn() const;

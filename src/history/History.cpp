@@ -46,6 +46,15 @@ const QList<const char *> kUpgrades[] = {
     {"ALTER TABLE connections ADD COLUMN operator TEXT NOT NULL DEFAULT ''",
      "ALTER TABLE connections ADD COLUMN roamed INTEGER NOT NULL DEFAULT 0",
      "ALTER TABLE connections ADD COLUMN roaming_bytes INTEGER NOT NULL DEFAULT 0"},
+    {"CREATE TABLE ussd_answers ("
+     " id INTEGER PRIMARY KEY,"
+     " answered TEXT NOT NULL,"
+     " code TEXT NOT NULL DEFAULT '',"
+     " operator TEXT NOT NULL DEFAULT '',"
+     " reply TEXT NOT NULL DEFAULT '',"
+     " amount INTEGER,"
+     " estimate INTEGER NOT NULL DEFAULT 0,"
+     " applied INTEGER NOT NULL DEFAULT 0)"},
 };
 static_assert(std::size(kUpgrades) == History::kSchemaVersion);
 
@@ -127,6 +136,8 @@ const char *const kColumnsOfVersion[] = {
     "id, started, ended, seconds, money, balance, tariff, link, ended_by, connection",
     "id, started, ended, seconds, money, balance, tariff, link, ended_by, connection, received,"
     " sent",
+    "id, started, ended, seconds, money, balance, tariff, link, ended_by, connection, received,"
+    " sent, operator, roamed, roaming_bytes",
     "id, started, ended, seconds, money, balance, tariff, link, ended_by, connection, received,"
     " sent, operator, roamed, roaming_bytes",
 };
@@ -587,4 +598,71 @@ History::Data History::dataBetween(const QDate &from, const QDate &until) const
         return {};
     }
     return {query.value(0).toLongLong(), query.value(1).toLongLong()};
+}
+
+qint64 History::addUssd(const UssdRecord &record)
+{
+    if (!m_open || !record.answered.isValid())
+        return 0;
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.prepare(QStringLiteral(
+        "INSERT INTO ussd_answers (answered, code, operator, reply, amount, estimate, applied)"
+        " VALUES (:answered, COALESCE(:code, ''), COALESCE(:operator, ''), COALESCE(:reply, ''),"
+        " :amount, :estimate, :applied)"));
+    query.bindValue(QStringLiteral(":answered"), timeValue(record.answered));
+    query.bindValue(QStringLiteral(":code"), record.code);
+    query.bindValue(QStringLiteral(":operator"), record.operatorName);
+    query.bindValue(QStringLiteral(":reply"), record.reply);
+    query.bindValue(QStringLiteral(":amount"), countValue(record.amount));
+    query.bindValue(QStringLiteral(":estimate"), record.estimate);
+    query.bindValue(QStringLiteral(":applied"), record.applied ? 1 : 0);
+    if (!query.exec()) {
+        failed(query, "add an answer of the operator");
+        return 0;
+    }
+    return query.lastInsertId().toLongLong();
+}
+
+bool History::markUssdApplied(qint64 id)
+{
+    if (!m_open || id <= 0)
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.prepare(QStringLiteral("UPDATE ussd_answers SET applied = 1 WHERE id = :id"));
+    query.bindValue(QStringLiteral(":id"), id);
+    if (!query.exec()) {
+        failed(query, "mark an answer applied");
+        return false;
+    }
+    return query.numRowsAffected() == 1;
+}
+
+QList<UssdRecord> History::ussdAnswers(int count) const
+{
+    QList<UssdRecord> records;
+    if (!m_open || count <= 0)
+        return records;
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral(
+        "SELECT id, answered, code, operator, reply, amount, estimate, applied FROM ussd_answers"
+        " ORDER BY julianday(answered) DESC, id DESC LIMIT :count"));
+    query.bindValue(QStringLiteral(":count"), count);
+    if (!query.exec()) {
+        failed(query, "read the answers of the operator");
+        return records;
+    }
+    while (query.next()) {
+        UssdRecord record;
+        record.id = query.value(0).toLongLong();
+        record.answered = timeFrom(query.value(1));
+        record.code = query.value(2).toString();
+        record.operatorName = query.value(3).toString();
+        record.reply = query.value(4).toString();
+        record.amount = countFrom(query.value(5));
+        record.estimate = query.value(6).toLongLong();
+        record.applied = query.value(7).toInt() != 0;
+        records.append(record);
+    }
+    return records;
 }

@@ -2,6 +2,7 @@
 
 #include "history/ConnectionRecord.h"
 #include "history/HistoryView.h"
+#include "history/UssdRecord.h"
 
 #include <QList>
 #include <QString>
@@ -68,8 +69,15 @@ public:
     QList<ConnectionRecord> page(const ConnectionRecord *after, int count) const override;
     int failedReads() const override { return m_failedReads; }
 
+    // An answer of the operator to a balance request; its row id, or 0.
+    qint64 addUssd(const UssdRecord &record);
+    // The user put the answer's amount in force.
+    bool markUssdApplied(qint64 id);
+    // The answers, newest first, at most `count` of them.
+    QList<UssdRecord> ussdAnswers(int count) const;
+
     // The schema this program writes.
-    static constexpr int kSchemaVersion = 5;
+    static constexpr int kSchemaVersion = 6;
 
 private:
     // Logs a failed statement; a damaged file is set aside and a new history

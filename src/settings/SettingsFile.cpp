@@ -85,6 +85,8 @@ void readSettings(const clsINI &ini, StoredSettings &settings)
     settings.mobile.roamingPerMB = price(value(kMobile, "RoamMB"));
     settings.mobile.allowanceMB = megabytes(value(kMobile, "AllowanceMB"));
     settings.mobile.modem = modemIdentifier(value(kMobile, "Modem"));
+    settings.mobile.ussdCode = ussdCode(value(kMobile, "Ussd"));
+    settings.mobile.ussdAfterConnection = ticked(value(kMobile, "UssdAfter"));
     readTariffsAndSlots(ini, settings);
 }
 
@@ -131,6 +133,8 @@ void writeMobile(clsINI &ini, const MobilePlan &plan)
     setOrRemove(ini, kMobile, QStringLiteral("RoamMB"), limitText(plan.roamingPerMB));
     setOrRemove(ini, kMobile, QStringLiteral("AllowanceMB"), megabyteText(plan.allowanceMB));
     setOrRemove(ini, kMobile, QStringLiteral("Modem"), plan.modem);
+    setOrRemove(ini, kMobile, QStringLiteral("Ussd"), plan.ussdCode);
+    setOrRemove(ini, kMobile, QStringLiteral("UssdAfter"), plan.ussdAfterConnection ? kOne : QString());
     if (ini.SectionExists(kMobile) && ini.ValuesCount(kMobile) == 0)
         ini.RemoveSection(kMobile);
 }

@@ -5,6 +5,8 @@
 #include "values/BillingPeriod.h"
 #include "values/Digits.h"
 
+#include <QRegularExpression>
+
 #include <limits>
 
 namespace {
@@ -175,6 +177,13 @@ std::optional<qint64> price(const QString &stored)
 QString modemIdentifier(const QString &stored)
 {
     return stored == clsINI::NotFound() ? QString() : stored.trimmed();
+}
+
+QString ussdCode(const QString &stored)
+{
+    static const QRegularExpression code(QStringLiteral("^[0-9*#+]{1,32}$"));
+    const QString trimmed = stored == clsINI::NotFound() ? QString() : stored.trimmed();
+    return code.match(trimmed).hasMatch() ? trimmed : QString();
 }
 
 QString limitText(std::optional<qint64> kopecks)

@@ -78,6 +78,10 @@ std::optional<qint64> megabytes(const QString &stored);
 std::optional<qint64> price(const QString &stored);
 // Modem: a modem's DeviceIdentifier, blanks around it dropped.
 QString modemIdentifier(const QString &stored);
+// A USSD code as the user set it: digits, '*', '#' and '+' only, at most 32
+// of them, as operators' codes are; anything else (the code goes to the
+// modem) reads as no code.
+QString ussdCode(const QString &stored);
 
 // A threshold as Warn stores it and the dialog shows it: roubles, a comma and
 // two-digit kopecks ("10,00", "-0,30"); empty for none.

@@ -4,19 +4,21 @@
 #include "values/Digits.h"
 #include "values/Money.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
 
-const std::array<FrmMobile::Caption, 16> FrmMobile::Captions = {{
+const std::array<FrmMobile::Caption, 19> FrmMobile::Captions = {{
     {"", "Мобильный тариф", "Mobile plan"},
     {"LblHomePerMB", "Цена мегабайта в домашней сети:", "Price of a megabyte at home:"},
     {"TxtHomePerMB", "не задана", "not set"},
@@ -28,6 +30,10 @@ const std::array<FrmMobile::Caption, 16> FrmMobile::Captions = {{
     {"LblRoamingPerMB", "Цена мегабайта в роуминге:", "Price of a megabyte roaming:"},
     {"TxtRoamingPerMB", "не задана", "not set"},
     {"LblModemChoice", "Модем:", "Modem:"},
+    {"LblUssd", "Код запроса баланса (USSD):", "Balance request code (USSD):"},
+    {"TxtUssd", "нет", "none"},
+    {"ChkUssdAfter", "Спрашивать баланс после каждого соединения",
+     "Ask for the balance after each connection"},
     {"LblNote",
      "Тариф действует со следующего соединения. Бесплатные мегабайты расходуются "
      "только в домашней сети. Пока цены роуминга не заданы, в роуминге действуют "
@@ -151,16 +157,22 @@ FrmMobile::FrmMobile(QWidget *parent)
     LblModemChoice = named(new QLabel(this), "LblModemChoice");
     CboModem = named(new QComboBox(this), "CboModem");
     CboModem->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    LblUssd = named(new QLabel(this), "LblUssd");
+    TxtUssd = named(new QLineEdit(this), "TxtUssd");
+    TxtUssd->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9*#+]{0,32}")), TxtUssd));
+    ChkUssdAfter = named(new QCheckBox(this), "ChkUssdAfter");
     const std::pair<QLabel *, QWidget *> rows[] = {
         {LblHomePerMB, TxtHomePerMB},           {LblAllowanceMB, TxtAllowanceMB},
         {LblRoamingPerHour, TxtRoamingPerHour}, {LblRoamingPerMB, TxtRoamingPerMB},
-        {LblModemChoice, CboModem},
+        {LblModemChoice, CboModem},             {LblUssd, TxtUssd},
     };
     for (const auto &[label, field] : rows) {
         label->setBuddy(field);
         grid->addWidget(label, grid->rowCount(), 0);
         grid->addWidget(field, grid->rowCount() - 1, 1);
     }
+    grid->addWidget(ChkUssdAfter, grid->rowCount(), 0, 1, 2);
     grid->setColumnStretch(0, 1);
     for (const PlanField &row : kFields) {
         QLineEdit *field = this->*row.field;
@@ -211,6 +223,8 @@ void FrmMobile::setPlan(const MobilePlan &plan)
     m_plan = plan;
     for (const PlanField &row : kFields)
         (this->*row.field)->setText(shown(plan.*row.value, row.kind));
+    TxtUssd->setText(plan.ussdCode);
+    ChkUssdAfter->setChecked(plan.ussdAfterConnection);
     showModems(plan.modem);
 }
 
@@ -287,6 +301,8 @@ MobilePlan FrmMobile::edited() const
             plan.*row.value = reading.value;
     }
     plan.modem = CboModem->currentData().toString();
+    plan.ussdCode = Settings::ussdCode(TxtUssd->text());
+    plan.ussdAfterConnection = ChkUssdAfter->isChecked();
     return plan;
 }
 

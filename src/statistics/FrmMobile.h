@@ -9,6 +9,7 @@
 
 #include <array>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -28,7 +29,7 @@ class FrmMobile : public QDialog
 
 public:
     using Caption = WindowCaption;
-    static const std::array<Caption, 16> Captions;
+    static const std::array<Caption, 19> Captions;
 
     explicit FrmMobile(QWidget *parent = nullptr);
 
@@ -64,6 +65,11 @@ public:
     // modem's DeviceIdentifier, empty for "Automatic".
     QLabel *LblModemChoice;
     QComboBox *CboModem;
+    // The code that asks the operator for the balance; it takes only what
+    // such a code holds (digits, '*', '#', '+').
+    QLabel *LblUssd;
+    QLineEdit *TxtUssd;
+    QCheckBox *ChkUssdAfter;
     QLabel *LblNote;
     QPushButton *CmdOK;
     QPushButton *CmdCancel;

@@ -26,8 +26,9 @@ qint64 beyondAllowance(std::optional<qint64> allowanceMB, qint64 usedBefore, qin
 {
     if (!allowanceMB)
         return bytes;
-    const qint64 left = std::max<qint64>(0, *allowanceMB * kBytesPerMB - usedBefore);
-    return std::max<qint64>(0, bytes - left);
+    // A hand-written allowance may be any size: counted wide, it never wraps.
+    const __int128 left = std::max<__int128>(0, __int128(*allowanceMB) * kBytesPerMB - usedBefore);
+    return qint64(std::max<__int128>(0, bytes - left));
 }
 
 qint64 connectionKopecks(const QList<Part> &parts, const MobilePlan &plan, qint64 tariffPerHour,

@@ -19,6 +19,10 @@ struct MobilePlan
     // The modem the user chose by its DeviceIdentifier; empty: the counted
     // link's, or the only one there is.
     QString modem;
+    // The USSD code that asks the operator for the balance ("*100#"), empty
+    // when none is set, and whether it is asked after each connection.
+    QString ussdCode;
+    bool ussdAfterConnection = false;
 
     bool operator==(const MobilePlan &) const = default;
 };

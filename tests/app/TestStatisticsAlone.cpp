@@ -2,6 +2,7 @@
 // writes what the user sets there through the settings' owner, tells a
 // failed write, and gives way to a meter started meanwhile.
 #include "../support/FakeClock.h"
+#include "../support/FakeModems.h"
 #include "../support/FileAccessGuard.h"
 #include "../support/TestFiles.h"
 #include "app/StatisticsAlone.h"
@@ -57,6 +58,7 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     FakeClock m_clock;
+    FakeModems m_modems;
 };
 
 void TestStatisticsAlone::init()
@@ -75,18 +77,32 @@ void TestStatisticsAlone::holdsTheFolderAndStoresTheLimits()
     InstanceLock lock;
     QVERIFY(lock.acquire(m_dir->path()));
     bool secondMeterRefused = false;
+    Modems::Modem modem;
+    modem.path = QStringLiteral("/org/freedesktop/ModemManager1/Modem/0");
+    modem.deviceIdentifier = QStringLiteral("a1b2c3");
+    modem.operatorName = QStringLiteral("Beeline");
+    modem.registration = Modems::Registration::Roaming;
+    m_modems.set({modem});
+    QString modemShown;
     whenOpen([&](FrmStatistics &window) {
         InstanceLock second;
         secondMeterRefused = !second.acquire(m_dir->path());
+        modemShown = window.GrpModem->isVisible() ? window.LblModem->text() : QString();
         emit window.limitsChanged(750, true);
         emit window.dataLimitsChanged(15, 900, std::nullopt);
+        MobilePlan plan;
+        plan.homePerMB = 150;
+        emit window.mobilePlanChanged(plan);
         window.close();
     });
-    QVERIFY(!showStatisticsAlone(m_dir->path(), m_clock, lock));
+    QVERIFY(!showStatisticsAlone(m_dir->path(), m_clock, lock, m_modems));
     QVERIFY(secondMeterRefused);
     const QByteArray file = readBytes(Settings::settingsPath(m_dir->path()));
     QVERIFY2(file.contains("[limits]\r\nWarn=7,50\r\nHangUp=1\r\n"), file.constData());
     QVERIFY2(file.contains("PeriodDay=15\r\nDataWarn=900\r\n"), file.constData());
+    QVERIFY2(file.contains("[mobile]\r\nPerMB=1,50\r\n"), file.constData());
+    // The only modem is the one shown, though no connection is counted.
+    QVERIFY2(modemShown.startsWith(QLatin1String("Beeline, ")), qPrintable(modemShown));
     QVERIFY(MessageBox::shown().isEmpty());
 }
 
@@ -100,7 +116,7 @@ void TestStatisticsAlone::aMeterStartedMeanwhileTakesOver()
     whenOpen([&](FrmStatistics &) {
         asked = InstanceLock::askRunning(m_dir->path(), InstanceLock::Request::Activate);
     });
-    QVERIFY(showStatisticsAlone(m_dir->path(), m_clock, lock));
+    QVERIFY(showStatisticsAlone(m_dir->path(), m_clock, lock, m_modems));
     QVERIFY(asked);
     QVERIFY(lock.holds());
     QVERIFY(!openWindow());
@@ -119,7 +135,7 @@ void TestStatisticsAlone::aFailedWriteIsTold()
                                                          | QFileDevice::ExeOwner));
         window.close();
     });
-    QVERIFY(!showStatisticsAlone(m_dir->path(), m_clock, lock));
+    QVERIFY(!showStatisticsAlone(m_dir->path(), m_clock, lock, m_modems));
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().at(0).icon, QMessageBox::Warning);
     QVERIFY2(MessageBox::shown().at(0).text.contains(Settings::settingsPath(m_dir->path())),

@@ -464,7 +464,10 @@ struct SetMobilePlan : Step
 
     void run(const Model &, Sut &sut) const override
     {
-        sut.run->meter.settingsInForce().setMobile(plan);
+        FrmKalvine &strip = sut.run->strip;
+        strip.mnuStat_Click();
+        emit strip.Statistics->mobilePlanChanged(plan);
+        strip.Statistics->hide();
         sut.checkLedger();
     }
     void show(std::ostream &os) const override

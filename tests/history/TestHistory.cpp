@@ -17,6 +17,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtEndian>
 #include <QtTest>
 
@@ -336,6 +337,7 @@ private slots:
     void olderFileGetsItsIndexes();
     void refusedWrites();
     void lockedFileDoesNotBlock();
+    void operatorsAnswersAreKept();
 
 private:
     QString path() const { return m_dir->filePath(kFileName); }
@@ -487,7 +489,7 @@ void TestHistory::newFileIsWalAtOurVersion()
     QVERIFY(history.open());
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA journal_mode")}).toString(), QStringLiteral("wal"));
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA user_version")}).toInt(), History::kSchemaVersion);
-    QCOMPARE(History::kSchemaVersion, 5);
+    QCOMPARE(History::kSchemaVersion, 6);
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA quick_check")}).toString(), QStringLiteral("ok"));
     // The columns other programs may read, by name.
     QVERIFY(sql(path(), {QStringLiteral("SELECT count(id) + count(started) + count(ended)"
@@ -1081,7 +1083,43 @@ int main(int argc, char *argv[])
     if (task == "version1")
         return interruptVersion1Write(qEnvironmentVariable(kChildPath));
     TestHistory test;
-    QTEST_SET_MAIN_SOURCE_PATH
+    // The operator's answers stay beside the connections, newest first, with
+// the text as the operator wrote it and the amount only when one was read.
+void TestHistory::operatorsAnswersAreKept()
+{
+    const QDateTime first(QDate(2024, 3, 1), QTime(10, 0), QTimeZone(3 * 3600));
+    UssdRecord read;
+    read.answered = first;
+    read.code = QStringLiteral("*100#");
+    read.operatorName = QStringLiteral("MTS");
+    read.reply = QStringLiteral("Ваш баланс 123,45 р.'); DROP TABLE connections; --");
+    read.amount = 12345;
+    read.estimate = 12000;
+    UssdRecord noNumber;
+    noNumber.answered = first.addSecs(60);
+    noNumber.code = QStringLiteral("*102#");
+    noNumber.reply = QStringLiteral("Сервис недоступен");
+    noNumber.estimate = -50;
+    {
+        History history(path(), testClock());
+        QVERIFY(history.open());
+        read.id = history.addUssd(read);
+        noNumber.id = history.addUssd(noNumber);
+        QVERIFY(read.id > 0 && noNumber.id > read.id);
+        QVERIFY(history.markUssdApplied(read.id));
+        QVERIFY(!history.markUssdApplied(noNumber.id + 1));
+        QVERIFY(history.begin(ConnectionRecord{.started = first}) != 0);
+    }
+    read.applied = true;
+    History again(path(), testClock());
+    QVERIFY(again.open());
+    QCOMPARE(again.ussdAnswers(10), (QList<UssdRecord>{noNumber, read}));
+    QCOMPARE(again.ussdAnswers(1), QList<UssdRecord>{noNumber});
+    QCOMPARE(again.connections().size(), 1);
+    QVERIFY(!again.ussdAnswers(10).at(0).amount);
+}
+
+QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -116,6 +116,8 @@ private slots:
     void mobileKeysAreWrittenOnlyAsSet();
     void mobileValues_data();
     void mobileValues();
+    void ussdCodes_data();
+    void ussdCodes();
 
 private:
     QString iniPath() const { return m_dir->filePath(QStringLiteral("kalvine.ini")); }
@@ -1091,12 +1093,15 @@ void TestSettingsFile::mobileKeysAreWrittenOnlyAsSet_data()
     full.roamingPerMB = 99000;
     full.allowanceMB = 3000;
     full.modem = QStringLiteral("a1b2c3");
+    full.ussdCode = QStringLiteral("*100#");
+    full.ussdAfterConnection = true;
     MobilePlan perMB;
     perMB.homePerMB = 150;
     QTest::newRow("nothing set adds nothing") << other << MobilePlan() << other + "\r\n";
     QTest::newRow("every key") << other << full
                                << other + "\r\n[mobile]\r\nPerMB=0,15\r\nRoamHour=60,00\r\n"
-                                          "RoamMB=990,00\r\nAllowanceMB=3000\r\nModem=a1b2c3\r\n\r\n";
+                                          "RoamMB=990,00\r\nAllowanceMB=3000\r\nModem=a1b2c3\r\n"
+                                          "Ussd=*100#\r\nUssdAfter=1\r\n\r\n";
     QTest::newRow("only the price by the megabyte")
         << other << perMB << other + "\r\n[mobile]\r\nPerMB=1,50\r\n\r\n";
     QTest::newRow("all taken out again: the section goes")
@@ -1146,6 +1151,32 @@ void TestSettingsFile::mobileValues()
     const StoredSettings s = loadFrom("[other]\r\nKor=5\r\n[mobile]\r\n" + line + "\r\n");
     QCOMPARE(s.mobile.homePerMB, perMB);
     QCOMPARE(s.mobile.allowanceMB, allowanceMB);
+}
+
+void TestSettingsFile::ussdCodes_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("a balance code") << QByteArray("Ussd=*100#") << QStringLiteral("*100#");
+    QTest::newRow("blanks around") << QByteArray("Ussd=  *102*1# ") << QStringLiteral("*102*1#");
+    QTest::newRow("an international prefix") << QByteArray("Ussd=+#100#") << QStringLiteral("+#100#");
+    QTest::newRow("a command after it is no code") << QByteArray("Ussd=*100#\";AT+CFUN=0")
+                                                    << QString();
+    QTest::newRow("letters are no code") << QByteArray("Ussd=balance") << QString();
+    QTest::newRow("longer than any operator's") << QByteArray("Ussd=*" + QByteArray(32, '1') + "#")
+                                                << QString();
+    QTest::newRow("empty") << QByteArray("Ussd=") << QString();
+}
+
+// The code goes to the modem as it stands: only what an operator's code
+// holds is taken from the file.
+void TestSettingsFile::ussdCodes()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, code);
+    const StoredSettings s = loadFrom("[other]\r\nKor=5\r\n[mobile]\r\n" + line + "\r\n");
+    QCOMPARE(s.mobile.ussdCode, code);
+    QVERIFY(!s.mobile.ussdAfterConnection);
 }
 
 QTEST_MAIN(TestSettingsFile)

@@ -77,6 +77,8 @@ void TestMobilePlan::allowance_data()
     QTest::newRow("runs out within the bytes") << std::optional<qint64>(10) << 8 * MB << 3 * MB << MB;
     QTest::newRow("ran out before") << std::optional<qint64>(10) << 12 * MB << 3 * MB << 3 * MB;
     QTest::newRow("exactly used up") << std::optional<qint64>(10) << 7 * MB << 3 * MB << qint64(0);
+    QTest::newRow("a hand-written allowance of 15 digits does not wrap")
+        << std::optional<qint64>(999'999'999'999'999) << 12 * MB << 3 * MB << qint64(0);
 }
 
 void TestMobilePlan::allowance()
