@@ -1,22 +1,8 @@
 // The balance read from an operator's USSD reply, as operators word it.
+#include "../support/OptionalAmount.h"
 #include "values/UssdAmount.h"
 
 #include <QtTest>
-
-#include <optional>
-
-Q_DECLARE_METATYPE(std::optional<qint64>)
-
-namespace {
-
-const std::optional<qint64> kNone;
-
-std::optional<qint64> some(qint64 value)
-{
-    return value;
-}
-
-} // namespace
 
 class TestUssdAmount : public QObject
 {
