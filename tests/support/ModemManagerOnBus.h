@@ -87,16 +87,8 @@ public:
             m_error = QStringLiteral("polkit's mock did not start: ") + read("polkit.log");
             return;
         }
-        QDBusMessage allow = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.PolicyKit1"),
-            QStringLiteral("/org/freedesktop/PolicyKit1/Authority"),
-            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AllowUnknown"));
-        allow << true;
-        const QDBusMessage reply = m_control->call(allow, QDBus::Block, 10000);
-        if (reply.type() != QDBusMessage::ReplyMessage) {
-            m_error = QStringLiteral("polkit's mock: ") + reply.errorMessage();
+        if (!allowAll())
             return;
-        }
         m_valid = true;
     }
 
@@ -162,6 +154,16 @@ public:
                     QStringLiteral("Enable"), {true});
     }
 
+    // What polkit allows from now on: every action ModemManager asks for, or
+    // only these ("org.freedesktop.ModemManager1.USSD" and the like; none
+    // refuses all).
+    bool allowAll() { return policy(QStringLiteral("AllowUnknown"), true); }
+    bool allowOnly(const QStringList &actions)
+    {
+        return policy(QStringLiteral("AllowUnknown"), false)
+               && policy(QStringLiteral("SetAllowed"), actions);
+    }
+
     // What ModemManager logged, for a failure's message.
     QString log() const { return read(QStringLiteral("ModemManager.log")); }
 
@@ -193,6 +195,21 @@ private:
         return NetworkManagerInNamespace::waitFor(
             [&] { return m_control->interface()->isServiceRegistered(name).value() == present; },
             kWait);
+    }
+
+    // A call to polkit's mock, which answers at once.
+    bool policy(const QString &method, const QVariant &argument)
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.PolicyKit1"),
+            QStringLiteral("/org/freedesktop/PolicyKit1/Authority"),
+            QStringLiteral("org.freedesktop.DBus.Mock"), method);
+        message << argument;
+        const QDBusMessage reply = m_control->call(message, QDBus::Block, 10000);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return true;
+        m_error = QStringLiteral("polkit's mock: ") + reply.errorMessage();
+        return false;
     }
 
     // A call that the simulated modem may have to answer on the way: the

@@ -5,7 +5,8 @@
 // that Test.SetProfile names as the port "abstract:<name>". It lives in the
 // test's own event loop, so the test sets the network it reports and sends
 // unsolicited registration lines as a real modem does when it changes cell
-// or country. Nothing of it touches a device or the file system.
+// or country, and chooses how the network answers USSD requests. Nothing of
+// it touches a device or the file system.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -13,7 +14,10 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QString>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QStringList>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstddef>
@@ -22,6 +26,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 class SimulatedModem
 {
@@ -30,6 +35,15 @@ public:
     // as +COPS and +CREG give them.
     enum Stat { NotRegistered = 0, Home = 1, Searching = 2, Denied = 3, Roaming = 5 };
     enum Act { Gsm = 0, Utran = 2, EUtran = 7 };
+    // How the network answers a USSD request: +CUSD's first field, after the
+    // modem's OK; Silent sends nothing at all, as a network that never answers.
+    enum UssdStatus {
+        UssdDone = 0,         // the reply, the session is over
+        UssdMenu = 1,         // the reply asks the user for a choice
+        UssdTerminated = 2,   // the network ended the session
+        UssdNotSupported = 4, // the operator does not know the code
+        UssdSilent = -1,
+    };
 
     // A modem whose socket is named after the test's process and the tag.
     explicit SimulatedModem(const QString &tag)
@@ -59,6 +73,20 @@ public:
     }
     // +CSQ's signal strength, 0..31 (99: not known).
     void setSignal(int csq) { m_csq = csq; }
+
+    // Whether +CSCS=? offers UCS2, which ModemManager then picks, so USSD
+    // travels as UCS-2 in hex both ways; else IRA, plain ASCII. It counts
+    // when ModemManager probes the modem.
+    void offerUcs2(bool yes) { m_offerUcs2 = yes; }
+    // The network's answer to every USSD request from now on.
+    void setUssdAnswer(UssdStatus status, const QString &text = QString())
+    {
+        m_ussdStatus = status;
+        m_ussdText = text;
+    }
+    // The USSD requests received, decoded ("*100#"), and the sessions cancelled.
+    QStringList ussdRequests() const { return m_ussdRequests; }
+    int ussdCancels() const { return m_ussdCancels; }
 
     // The unsolicited registration lines a modem sends when its network changes.
     void announce()
@@ -130,8 +158,16 @@ private:
             while ((end = input.indexOf('\r')) >= 0) {
                 const QByteArray line = input.left(end).trimmed();
                 input.remove(0, end + 1);
-                if (!line.isEmpty())
-                    socket->write(answer(line));
+                if (line.isEmpty())
+                    continue;
+                socket->write(answer(line));
+                // The network's answer comes on its own line after the OK,
+                // as from a real modem, never inside the command's response.
+                if (!m_unsolicited.isEmpty())
+                    QTimer::singleShot(kUnsolicitedDelay, socket,
+                                       [socket, urc = std::exchange(m_unsolicited, {})] {
+                                           socket->write(urc);
+                                       });
             }
         });
         QObject::connect(socket, &QLocalSocket::disconnected, socket, [this, socket] {
@@ -158,14 +194,12 @@ private:
     QByteArray answer(const QByteArray &line)
     {
         m_commands.append(QString::fromLatin1(line));
-        QByteArray command = line.toUpper();
-        if (!command.startsWith("AT"))
+        if (!line.toUpper().startsWith("AT"))
             return "\r\nERROR\r\n";
-        command = command.mid(2);
         QByteArray out;
-        for (const QByteArray &part : command.split(';')) {
+        for (const QByteArray &part : line.mid(2).split(';')) {
             QByteArray reply;
-            if (!respond(part.trimmed(), reply))
+            if (!respond(part.trimmed().toUpper(), part.trimmed(), reply))
                 return "\r\nERROR\r\n";
             if (!reply.isEmpty())
                 out += "\r\n" + reply + "\r\n";
@@ -173,11 +207,13 @@ private:
         return out + "\r\nOK\r\n";
     }
 
-    bool respond(const QByteArray &c, QByteArray &reply)
+    // One command, upper case (c) and as it came (original), for a USSD
+    // request's text.
+    bool respond(const QByteArray &c, const QByteArray &original, QByteArray &reply)
     {
         static const QList<QByteArray> plainOk{"",         "Z",         "E0",      "V1",
-                                                "+CMEE=1",  "+CFUN=1",   "+COPS=0", "+CUSD=2",
-                                                "+CGATT=1", "+CMER=3,0,0,1"};
+                                                "+CMEE=1",  "+CFUN=1",   "+COPS=0", "+CUSD=0",
+                                                "+CUSD=1",  "+CGATT=1",  "+CMER=3,0,0,1"};
         if (plainOk.contains(c))
             return true;
         const QByteArray registered =
@@ -199,8 +235,6 @@ private:
             {"+CFUN?", "+CFUN: 1"},
             {"+WS46=?", "+WS46: (12,22,25,28,29)"},
             {"+WS46?", "+WS46: 25"},
-            {"+CSCS=?", "+CSCS: (\"IRA\",\"GSM\")"},
-            {"+CSCS?", "+CSCS: \"IRA\""},
             {"+CREG=?", "+CREG: (0-2)"},
             {"+CGREG=?", "+CGREG: (0-2)"},
             {"+CEREG=?", "+CEREG: (0-2)"},
@@ -222,8 +256,24 @@ private:
             reply = "+CGATT: " + registered;
             return true;
         }
-        if (c.startsWith("+CSCS=")) // the charset ModemManager picks
+        if (c == "+CSCS=?") {
+            reply = m_offerUcs2 ? "+CSCS: (\"IRA\",\"GSM\",\"UCS2\")" : "+CSCS: (\"IRA\",\"GSM\")";
             return true;
+        }
+        if (c == "+CSCS?") {
+            reply = "+CSCS: \"" + m_charset + "\"";
+            return true;
+        }
+        if (c.startsWith("+CSCS=")) { // the charset ModemManager picks
+            m_charset = unquoted(c.mid(6));
+            return true;
+        }
+        if (c == "+CUSD=2") {
+            ++m_ussdCancels;
+            return true;
+        }
+        if (c.startsWith("+CUSD=1,"))
+            return ussd(original.mid(8));
         for (const char *name : {"+CREG", "+CGREG", "+CEREG"}) {
             const QByteArray command(name);
             if (c.startsWith(command + "=")) {
@@ -253,6 +303,48 @@ private:
         return false;
     }
 
+    static QByteArray unquoted(const QByteArray &text)
+    {
+        const qsizetype first = text.indexOf('"');
+        const qsizetype last = text.lastIndexOf('"');
+        return first >= 0 && last > first ? text.mid(first + 1, last - first - 1) : text;
+    }
+
+    bool ucs2() const { return m_charset == "UCS2"; }
+
+    // A request's arguments: "<text>"[,<coding>]. ModemManager sends the
+    // text's bytes in the chosen charset as hex (UCS2 and IRA alike), or the
+    // text as it is when the modem refused that; it reads an IRA reply as it
+    // is and a UCS2 one as hex.
+    bool ussd(const QByteArray &arguments)
+    {
+        const QByteArray text = unquoted(arguments.left(arguments.lastIndexOf('"') + 1));
+        const QByteArray bytes = QByteArray::fromHex(text);
+        if (bytes.toHex().toUpper() != text.toUpper())
+            m_ussdRequests.append(QString::fromLatin1(text));
+        else if (ucs2())
+            m_ussdRequests.append(QStringDecoder(QStringConverter::Utf16BE).decode(bytes));
+        else
+            m_ussdRequests.append(QString::fromLatin1(bytes));
+        if (m_ussdStatus == UssdSilent)
+            return true;
+        m_unsolicited = "\r\n+CUSD: " + QByteArray::number(m_ussdStatus);
+        if (m_ussdStatus == UssdDone || m_ussdStatus == UssdMenu)
+            m_unsolicited += ",\"" + encoded(m_ussdText) + "\",15";
+        m_unsolicited += "\r\n";
+        return true;
+    }
+
+    QByteArray encoded(const QString &text) const
+    {
+        if (!ucs2())
+            return text.toLatin1();
+        const QByteArray bytes = QStringEncoder(QStringConverter::Utf16BE).encode(text);
+        return bytes.toHex().toUpper();
+    }
+
+    static constexpr int kUnsolicitedDelay = 50;
+
     QString m_name;
     QString m_error;
     int m_listener = -1;
@@ -267,4 +359,11 @@ private:
     int m_csq = 20;
     int m_copsFormat = 0;
     QStringList m_commands;
+    bool m_offerUcs2 = false;
+    QByteArray m_charset = "IRA";
+    UssdStatus m_ussdStatus = UssdDone;
+    QString m_ussdText;
+    QStringList m_ussdRequests;
+    int m_ussdCancels = 0;
+    QByteArray m_unsolicited; // sent after the command's response
 };

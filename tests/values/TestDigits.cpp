@@ -1,24 +1,10 @@
 // Decimal digits as the program reads and writes them: whole numbers from the
 // settings file, the number a typed text starts with, amounts of money, and
 // zero-padded figures.
+#include "../support/OptionalAmount.h"
 #include "values/Digits.h"
 
 #include <QtTest>
-
-#include <optional>
-
-Q_DECLARE_METATYPE(std::optional<qint64>)
-
-namespace {
-
-const std::optional<qint64> kNone;
-
-std::optional<qint64> some(qint64 value)
-{
-    return value;
-}
-
-} // namespace
 
 class TestDigits : public QObject
 {
