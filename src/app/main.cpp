@@ -6,11 +6,13 @@
 #include "dialup/PppDialUp.h"
 #include "history/History.h"
 #include "meter/MeterSession.h"
+#include "meter/OperatorBalance.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/DesktopShell.h"
 #include "platform/InstanceLock.h"
 #include "platform/LinuxConnectionProbe.h"
 #include "platform/MmModems.h"
+#include "platform/MmUssd.h"
 #include "platform/NmNetworkLinks.h"
 #include "platform/SysfsInterfaceCounters.h"
 #include "platform/SystemClock.h"
@@ -73,8 +75,11 @@ int main(int argc, char *argv[])
     GlobalKeys hotKeys(QProcessEnvironment::systemEnvironment(), QDBusConnection::sessionBus());
     SysfsInterfaceCounters counters;
     MeterSession meter({clock, probe, links, counters, dialUp, notifier, history, modems}, appDir);
-    FrmKalvine strip(meter,
-                     {shell, SystemProcessStarter::instance(), &hotKeys, &hotKeys.warning()});
+    // The operator's balance by USSD, through the counted modem.
+    MmUssd ussd(QDBusConnection::systemBus());
+    OperatorBalance operatorBalance(meter, ussd);
+    FrmKalvine strip(meter, {shell, SystemProcessStarter::instance(), &hotKeys,
+                             &hotKeys.warning(), &operatorBalance});
     strip.Form_Load();
     strip.show();
     strip.activateWindow();

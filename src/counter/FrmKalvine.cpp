@@ -1,5 +1,6 @@
 #include "counter/FrmKalvine.h"
 
+#include "counter/AskOperator.h"
 #include "counter/FrmAbout.h"
 #include "counter/HelpPage.h"
 #include "counter/Layouts.h"
@@ -58,6 +59,9 @@ QAction *menuEntry(QMenu *menu, const char *name)
     return action;
 }
 
+// The operator's answers the statistics window lists, the latest.
+constexpr int kAnswersShown = 100;
+
 // The time counter's two waiting texts.
 constexpr Bilingual kWaiting{"Ожидание...", "Wait..."};
 constexpr Bilingual kAdjusting{"Настройка", "Adjustment"};
@@ -111,6 +115,18 @@ FrmKalvine::FrmKalvine(MeterSession &meter, Platform platform, QWidget *parent)
     mnuIndex = menuEntry(help, "mnuIndex");
     mnuAbout = menuEntry(help, "mnuAbout");
     mnuStat = menuEntry(mnuMenu, "mnuStat");
+    mnuUssd = nullptr;
+    if (platform.operatorBalance) {
+        mnuUssd = menuEntry(mnuMenu, "mnuUssd");
+        // A disabled entry says why in its tool tip.
+        mnuMenu->setToolTipsVisible(true);
+        m_askOperator = new AskOperator(*platform.operatorBalance, mnuUssd, this,
+                                        [this] { return russian(); });
+        connect(m_askOperator, &AskOperator::historyWritten, this,
+                &FrmKalvine::refreshStatistics);
+        // The entry as it is when the menu opens, whatever was missed.
+        connect(mnuMenu, &QMenu::aboutToShow, m_askOperator, &AskOperator::refresh);
+    }
     mnuSep1 = mnuMenu->addSeparator();
     mnuSep1->setObjectName(QStringLiteral("mnuSep1"));
     mnuExit = menuEntry(mnuMenu, "mnuExit");
@@ -307,8 +323,10 @@ void FrmKalvine::drawBalance()
 
 void FrmKalvine::refreshStatistics()
 {
-    if (Statistics && Statistics->isVisible())
+    if (Statistics && Statistics->isVisible()) {
         Statistics->setHistory(m_meter.history());
+        Statistics->setOperatorAnswers(m_meter.history().ussdAnswers(kAnswersShown));
+    }
     // A connection that begins or ends may change which modem is paid for.
     showModems();
 }
@@ -338,6 +356,8 @@ void FrmKalvine::showLoaded()
     place(settings.left, settings.top);
     Pokaz(settings);
     drawBalance();
+    if (m_askOperator)
+        m_askOperator->refresh();
 }
 
 void FrmKalvine::loadSettings(const StoredSettings &base)
@@ -483,6 +503,7 @@ void FrmKalvine::mnuStat_Click()
     Statistics->setMobilePlan(settings.mobile);
     showModems();
     Statistics->setHistory(m_meter.history());
+    Statistics->setOperatorAnswers(m_meter.history().ussdAnswers(kAnswersShown));
     Statistics->show();
     Statistics->raise();
     Statistics->activateWindow();

@@ -12,7 +12,9 @@
 class FrmAbout;
 class HotKeysWarning;
 class FrmStatistics;
+class AskOperator;
 class MeterSession;
+class OperatorBalance;
 class ProcessStarter;
 class Shell;
 class FrmOptions;
@@ -43,6 +45,8 @@ public:
         HotKeys *hotKeys = nullptr;
         // Tells the user when the hot keys cannot work; null: nothing to tell.
         HotKeysWarning *hotKeysWarning = nullptr;
+        // Asks the operator for the balance; null: the menu has no such entry.
+        OperatorBalance *operatorBalance = nullptr;
     };
 
     FrmKalvine(MeterSession &meter, Platform platform, QWidget *parent = nullptr);
@@ -105,6 +109,7 @@ public:
     QAction *mnuIndex;
     QAction *mnuAbout;
     QAction *mnuStat;
+    QAction *mnuUssd; // null without the operator's balance
     QAction *mnuSep1;
     QAction *mnuExit;
 
@@ -155,6 +160,7 @@ private:
     QPoint m_pressPointer;
     QPoint m_pressStrip;
 
+    AskOperator *m_askOperator = nullptr;
     MeterSession &m_meter;
     // The entries of the statistics window's choice of what is counted.
     CountedLinks::Choices m_counted;

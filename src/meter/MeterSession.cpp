@@ -209,6 +209,7 @@ void MeterSession::endConnection(const QString &endedBy, const QDateTime &endedA
     SaveSettings();
     recordConnection(endedBy, endedAt);
     m_connection.end();
+    emit connectionEnded();
 }
 
 void MeterSession::Money()
@@ -491,6 +492,20 @@ Settings::SaveOutcome MeterSession::commitEdited(const StoredSettings &edited, b
     settings.showOstat = edited.showOstat;
     settings.showTsys = edited.showTsys;
     settings.programs = edited.programs;
+    return putInForce(settings);
+}
+
+Settings::SaveOutcome MeterSession::setBalance(qint64 balance)
+{
+    StoredSettings settings = this->settings();
+    // The balance is the one now: on line, before the connection it was the
+    // connection's money more.
+    settings.balance = balance + (m_reading.onLine ? m_reading.money : 0);
+    return putInForce(settings);
+}
+
+Settings::SaveOutcome MeterSession::putInForce(const StoredSettings &settings)
+{
     // On line the typed balance is the one before the connection, which has
     // cost its money since.
     const qint64 running = settings.balance - (m_reading.onLine ? m_reading.money : 0);

@@ -101,6 +101,10 @@ public:
     // the dialog was open is never given back. A refused list changes
     // nothing else in force.
     Settings::SaveOutcome commitEdited(const StoredSettings &edited, bool balanceTyped);
+    // A balance the user took from elsewhere (the operator's answer), saved
+    // as a balance typed in the options is; it is the balance now, so on line
+    // the balance counter shows it at once.
+    Settings::SaveOutcome setBalance(qint64 balance);
     // Cancel: the file read over `base` (what the file does not set); the
     // balance in force stays.
     void reload(const StoredSettings &base);
@@ -124,6 +128,8 @@ public:
     // else, where the network manager cannot tell, or off line, the only
     // modem there is. Nothing without a modem.
     std::optional<Modems::Modem> countedModem() const;
+    // Whether the modem service runs at all.
+    bool modemService() const { return m_modems.available(); }
     // Every modem there is, for the user's choice.
     QList<Modems::Modem> modems() const { return m_modems.modems(); }
 
@@ -145,6 +151,8 @@ signals:
     void countedChoicesChanged();
     // The modems, or what one of them tells (network, roaming, signal), changed.
     void modemsChanged();
+    // A connection is over and booked.
+    void connectionEnded();
 
 private:
     void LogY();
@@ -169,6 +177,7 @@ private:
     void followPeriod();
     void refreshPeriod();
     bool russian() const;
+    Settings::SaveOutcome putInForce(const StoredSettings &settings);
     bool roamingNow();
     void tellRoaming(const Modems::Modem &modem, bool roaming);
 

@@ -12,7 +12,7 @@ namespace LanguageTable {
 
 // Runs of blanks are part of the texts: the menu lines them up with the key
 // names, and the two wrapped labels break at them, one entry to a line.
-const std::array<Row, 36> Rows = {{
+const std::array<Row, 37> Rows = {{
     // 1: correction frame
     {"Frame1", Window::Options, Property::Caption, nullptr,
      "Коррекция",
@@ -168,6 +168,11 @@ const std::array<Row, 36> Rows = {{
      "Статистика",
      "&Статистика",
      "&Statistics"},
+    // 37: asks the operator for the balance by USSD
+    {"mnuUssd", Window::Strip, Property::Caption,
+     "Запросить баланс у оператора",
+     "&Запросить баланс у оператора",
+     "&Ask the operator for the balance"},
 }};
 
 const std::array<Row, 2> MinuteLabels = {{

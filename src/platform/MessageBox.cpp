@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include <QPushButton>
+
 #include <optional>
 
 namespace {
@@ -31,20 +33,45 @@ QString displayed(QString text)
     return text;
 }
 
+// A box asked for: recorded, and answered ahead when a test said so.
+std::optional<QMessageBox::StandardButton> answeredAhead(QMessageBox::Icon icon,
+                                                         const QString &title,
+                                                         const QString &text)
+{
+    shownBoxes().append({icon, title, text});
+    if (const std::optional<QMessageBox::StandardButton> answer = nextAnswer()) {
+        nextAnswer().reset();
+        return answer;
+    }
+    return standingAnswer();
+}
+
 } // namespace
 
 QMessageBox::StandardButton MessageBox::warning(QWidget *parent, const QString &title,
                                                 const QString &text)
 {
-    shownBoxes().append({QMessageBox::Warning, title, text});
-    if (const std::optional<QMessageBox::StandardButton> answer = nextAnswer()) {
-        nextAnswer().reset();
-        return *answer;
-    }
-    if (const std::optional<QMessageBox::StandardButton> answer = standingAnswer())
+    if (const auto answer = answeredAhead(QMessageBox::Warning, title, text))
         return *answer;
     QMessageBox box(QMessageBox::Warning, title, displayed(text), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+QMessageBox::StandardButton MessageBox::choose(
+    QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+    const QList<std::pair<QMessageBox::StandardButton, QString>> &buttons)
+{
+    if (const auto answer = answeredAhead(icon, title, text))
+        return *answer;
+    QMessageBox box(icon, title, displayed(text), QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    for (const auto &[button, caption] : buttons)
+        box.addButton(button)->setText(caption);
+    if (!buttons.isEmpty()) {
+        box.setDefaultButton(buttons.first().first);
+        box.setEscapeButton(box.button(buttons.last().first));
+    }
     return QMessageBox::StandardButton(box.exec());
 }
 

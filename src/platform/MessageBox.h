@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -24,6 +25,13 @@ public:
     // in text breaks the line. Returns the button that closed it.
     static QMessageBox::StandardButton warning(QWidget *parent, const QString &title,
                                                const QString &text);
+
+    // A modal box with these buttons, each with its text, the first the
+    // default. Returns the button that closed it; Escape or the close box
+    // give the last button.
+    static QMessageBox::StandardButton choose(
+        QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+        const QList<std::pair<QMessageBox::StandardButton, QString>> &buttons);
 
     // The next box is not shown and returns answer instead.
     static void setNextAnswer(QMessageBox::StandardButton answer);

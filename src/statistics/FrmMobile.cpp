@@ -30,7 +30,7 @@ const std::array<FrmMobile::Caption, 19> FrmMobile::Captions = {{
     {"LblRoamingPerMB", "Цена мегабайта в роуминге:", "Price of a megabyte roaming:"},
     {"TxtRoamingPerMB", "не задана", "not set"},
     {"LblModemChoice", "Модем:", "Modem:"},
-    {"LblUssd", "Код запроса баланса (USSD):", "Balance request code (USSD):"},
+    {"LblUssd", "Код запроса баланса:", "Balance request code (USSD):"},
     {"TxtUssd", "нет", "none"},
     {"ChkUssdAfter", "Спрашивать баланс после каждого соединения",
      "Ask for the balance after each connection"},

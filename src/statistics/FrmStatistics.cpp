@@ -34,12 +34,13 @@
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
 
-const std::array<FrmStatistics::Caption, 36> FrmStatistics::Captions = {{
+const std::array<FrmStatistics::Caption, 38> FrmStatistics::Captions = {{
     {"", "Статистика", "Statistics"},
     {"GrpTotals", "Итоги", "Totals"},
     {"LblTimeHead", "Время", "Time"},
@@ -69,6 +70,9 @@ const std::array<FrmStatistics::Caption, 36> FrmStatistics::Captions = {{
     {"GrpCounted", "Учитываемое соединение", "Counted connection"},
     {"CboCounted", "Запрос к диспетчеру сети...", "Asking the network manager..."},
     {"GrpModem", "Модем", "Modem"},
+    {"GrpAnswers", "Ответы оператора о балансе", "The operator's answers on the balance"},
+    {"LstAnswers", "Время|Код|Оператор|Ответ|Сумма|По счетчику|Разница|Установлено",
+     "Time|Code|Operator|Answer|Amount|The meter's|Difference|Applied"},
     {"CmdMobile", "Мобильный тариф...", "Mobile plan..."},
     {"CmdExport", "Экспорт...", "Export..."},
     {"CmdClose", "Закрыть", "Close"},
@@ -280,10 +284,22 @@ FrmStatistics::FrmStatistics(const Clock &clock, QWidget *parent)
     buttons->addStretch(1);
     buttons->addWidget(CmdClose);
 
+    // The operator's answers, shown once there is one.
+    GrpAnswers = named(new QGroupBox(this), "GrpAnswers");
+    auto *answers = new QVBoxLayout(GrpAnswers);
+    LstAnswers = named(new QTreeWidget(GrpAnswers), "LstAnswers");
+    LstAnswers->setRootIsDecorated(false);
+    LstAnswers->setAlternatingRowColors(true);
+    LstAnswers->setColumnCount(8);
+    LstAnswers->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    answers->addWidget(LstAnswers);
+    GrpAnswers->setVisible(false);
+
     auto *window = new QVBoxLayout(this);
     window->addLayout(top);
     window->addWidget(GrpChart, 1);
     window->addWidget(GrpConnections, 1);
+    window->addWidget(GrpAnswers);
     window->addLayout(buttons);
 
     setLanguage(true);
@@ -334,11 +350,14 @@ void FrmStatistics::setLanguage(bool russian)
     WindowCaptions::show(this, Captions, russian, [this](QObject *widget, const QString &text) {
         if (widget == LstConnections)
             m_rows->setHeadings(text.split(u'|'), caption("RoamedYes"), m_russian);
+        else if (widget == LstAnswers)
+            LstAnswers->setHeaderLabels(text.split(u'|'));
         else if (auto *chart = qobject_cast<BarChart *>(widget))
             chart->setEmptyText(text);
     });
     Mobile->setLanguage(russian);
     showCountedModem();
+    showAnswers();
     // Wide enough for the placeholder and for any threshold, and no wider.
     const QFontMetrics metrics = TxtWarn->fontMetrics();
     TxtWarn->setFixedWidth(std::max(metrics.horizontalAdvance(TxtWarn->placeholderText()),
@@ -507,6 +526,34 @@ void FrmStatistics::warnEdited()
     showWarnBelow();
     if (changed)
         emit limitsChanged(m_warnBelow, ChkHangUp->isChecked());
+}
+
+void FrmStatistics::setOperatorAnswers(const QList<UssdRecord> &answers)
+{
+    m_answers = answers;
+    showAnswers();
+}
+
+// Each answer beside the meter's balance then: how far the estimate drifted.
+void FrmStatistics::showAnswers()
+{
+    GrpAnswers->setVisible(!m_answers.isEmpty());
+    LstAnswers->clear();
+    const QLocale locale;
+    for (const UssdRecord &answer : std::as_const(m_answers)) {
+        const QString amount = answer.amount ? Money::moneyText(*answer.amount) : QString();
+        const QString difference =
+            answer.amount ? Money::moneyText(*answer.amount - answer.estimate) : QString();
+        auto *row = new QTreeWidgetItem(
+            LstAnswers,
+            {locale.toString(answer.answered, QLocale::ShortFormat), answer.code,
+             answer.operatorName, answer.reply.simplified(), amount,
+             Money::moneyText(answer.estimate), difference,
+             answer.applied ? caption("RoamedYes") : QString()});
+        row->setToolTip(3, answer.reply);
+        for (int column : {4, 5, 6})
+            row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    }
 }
 
 void FrmStatistics::setCountedModem(const std::optional<Modems::Modem> &modem)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/ConnectionRecord.h"
+#include "history/UssdRecord.h"
 #include "platform/Modems.h"
 #include "statistics/WindowCaptions.h"
 #include "values/MobilePlan.h"
@@ -28,6 +29,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTreeView;
+class QTreeWidget;
 
 // The statistics window: what this month and today cost, a bar chart of the
 // money per day of the last 31 days or per month of the last 12, every
@@ -47,7 +49,7 @@ class FrmStatistics : public QWidget
 public:
     // The connection list's row holds its column headings separated by '|'.
     using Caption = WindowCaption;
-    static const std::array<Caption, 36> Captions;
+    static const std::array<Caption, 38> Captions;
 
     static constexpr int kDays = 31;
     static constexpr int kMonths = 12;
@@ -92,6 +94,9 @@ public:
     // The modem whose traffic is counted, shown with its operator, network,
     // technology and signal; nothing hides the modem's frame.
     void setCountedModem(const std::optional<Modems::Modem> &modem);
+    // The operator's answers on the balance, newest first, each beside the
+    // meter's balance when it came.
+    void setOperatorAnswers(const QList<UssdRecord> &answers);
 
     // The mobile plan shown in the Mobile window; raises no
     // mobilePlanChanged.
@@ -147,6 +152,9 @@ public:
     QComboBox *CboCounted;
 
     // The counted modem; hidden while there is none.
+    // The operator's answers on the balance, newest first; hidden without one.
+    QGroupBox *GrpAnswers;
+    QTreeWidget *LstAnswers;
     QGroupBox *GrpModem;
     QLabel *LblModem;
 
@@ -178,6 +186,7 @@ private:
     void warnEdited();
     void showWarnBelow();
     void showCountedModem();
+    void showAnswers();
 
     const HistoryView *m_history = nullptr;
     // The history of setConnections().
@@ -190,6 +199,7 @@ private:
     QString m_exportFolder;
     int m_countedShown = -1;
     std::optional<Modems::Modem> m_countedModem;
+    QList<UssdRecord> m_answers;
     struct DataLimits
     {
         int periodDay = 1;

@@ -12,6 +12,8 @@
 #include "statistics/FrmStatistics.h"
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>

@@ -26,10 +26,12 @@
 #include "../support/FakeNotifier.h"
 #include "../support/FakeProcessStarter.h"
 #include "../support/FakeShell.h"
+#include "../support/FakeUssd.h"
 #include "../support/TestFiles.h"
 #include "counter/FrmKalvine.h"
 #include "history/History.h"
 #include "meter/MeterSession.h"
+#include "meter/OperatorBalance.h"
 #include "options/FrmOptions.h"
 #include "platform/HotKeysWarning.h"
 #include "platform/MessageBox.h"
@@ -116,6 +118,7 @@ struct World
     FakeDialUp dialUp;
     FakeNotifier notifier;
     FakeModems modems;
+    FakeUssd ussd;
     FakeShell shell;
     FakeProcessStarter starter;
     FakeHotKeys hotKeys;
@@ -129,13 +132,15 @@ struct Run
         : history(Settings::historyPath(w.dir.path()), w.clock)
         , meter({w.clock, w.probe, w.links, w.counters, w.dialUp, w.notifier, history, w.modems},
                 w.dir.path())
-        , strip(meter, {w.shell, w.starter, &w.hotKeys, &w.hotKeysWarning})
+        , operatorBalance(meter, w.ussd)
+        , strip(meter, {w.shell, w.starter, &w.hotKeys, &w.hotKeysWarning, &operatorBalance})
     {
         strip.Form_Load();
     }
 
     History history;
     MeterSession meter;
+    OperatorBalance operatorBalance;
     FrmKalvine strip;
 };
 
@@ -460,7 +465,9 @@ struct SetLimits : Step
 struct SetMobilePlan : Step
 {
     MobilePlan plan{maybeIn(0, kDearestMB + 1), maybeIn(0, kDearest + 1),
-                    maybeIn(0, kDearestMB + 1), maybeIn(0, 4), QString()};
+                    maybeIn(0, kDearestMB + 1), maybeIn(0, 4), QString(),
+                    *rc::gen::element(QString(), QStringLiteral("*100#")),
+                    *rc::gen::arbitrary<bool>()};
 
     void run(const Model &, Sut &sut) const override
     {
@@ -474,7 +481,9 @@ struct SetMobilePlan : Step
     {
         os << "SetMobilePlan(" << plan.homePerMB.value_or(-1) << "/MB, roaming "
            << plan.roamingPerHour.value_or(-1) << "/h " << plan.roamingPerMB.value_or(-1)
-           << "/MB, allowance " << plan.allowanceMB.value_or(-1) << " MB)";
+           << "/MB, allowance " << plan.allowanceMB.value_or(-1) << " MB, code "
+           << plan.ussdCode.toStdString() << (plan.ussdAfterConnection ? " after each" : "")
+           << ")";
     }
 };
 
@@ -502,6 +511,40 @@ struct ModemChanges : Step
     {
         os << "ModemChanges(" << int(registration) << (serviceThere ? "" : ", service gone")
            << ")";
+    }
+};
+
+// The operator answers a balance request, asked from the menu or after a
+// connection; the user takes the amount or closes the box.
+struct OperatorAnswers : Step
+{
+    qint64 amount = *rc::gen::inRange<qint64>(-5000, 20000);
+    bool take = *rc::gen::arbitrary<bool>();
+
+    void run(const Model &, Sut &sut) const override
+    {
+        FrmKalvine &strip = sut.run->strip;
+        if (!sut.world.ussd.busy() && strip.mnuUssd->isEnabled())
+            strip.mnuUssd->trigger();
+        if (!sut.world.ussd.busy()) {
+            sut.checkLedger();
+            return;
+        }
+        const qint64 before = sut.run->meter.runningBalance();
+        MessageBox::setNextAnswer(take ? QMessageBox::Apply : QMessageBox::Close);
+        sut.world.ussd.answer(UssdAnswer::Outcome::Replied,
+                              QStringLiteral("Баланс ") + Money::moneyText(amount)
+                                  + QStringLiteral(" р."));
+        if (take) {
+            // The operator's amount is the balance now.
+            RC_ASSERT(sut.run->meter.runningBalance() == amount);
+            sut.corrections += amount - before;
+        }
+        sut.checkLedger();
+    }
+    void show(std::ostream &os) const override
+    {
+        os << "OperatorAnswers(" << amount << (take ? ", taken" : ", not taken") << ")";
     }
 };
 
@@ -582,6 +625,7 @@ void TestLedger::everyPathKeepsTheBooks()
                                                            OpenOptions, TypeBalance, EditTariffs,
                                                            PressOk, PressCancel, SetLimits,
                                                            SetMobilePlan, ModemChanges,
+                                                           OperatorAnswers,
                                                            Disconnect, ExitAndStart,
                                                            CrashAndStart>());
     });

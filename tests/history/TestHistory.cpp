@@ -1071,19 +1071,7 @@ void TestHistory::lockedFileDoesNotBlock()
     COMPARE_RECORDS(history.connections().value(0), r);
 }
 
-int main(int argc, char *argv[])
-{
-    // Local times with offsets other than zero, and a zone with summer time.
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
-    QCoreApplication app(argc, argv);
-    const QByteArray task = qgetenv(kChildTask);
-    if (task == "checkpoint")
-        return writeRowsAndDie(qEnvironmentVariable(kChildPath));
-    if (task == "version1")
-        return interruptVersion1Write(qEnvironmentVariable(kChildPath));
-    TestHistory test;
-    // The operator's answers stay beside the connections, newest first, with
+// The operator's answers stay beside the connections, newest first, with
 // the text as the operator wrote it and the amount only when one was read.
 void TestHistory::operatorsAnswersAreKept()
 {
@@ -1119,6 +1107,18 @@ void TestHistory::operatorsAnswersAreKept()
     QVERIFY(!again.ussdAnswers(10).at(0).amount);
 }
 
+int main(int argc, char *argv[])
+{
+    // Local times with offsets other than zero, and a zone with summer time.
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    QCoreApplication app(argc, argv);
+    const QByteArray task = qgetenv(kChildTask);
+    if (task == "checkpoint")
+        return writeRowsAndDie(qEnvironmentVariable(kChildPath));
+    if (task == "version1")
+        return interruptVersion1Write(qEnvironmentVariable(kChildPath));
+    TestHistory test;
 QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }

@@ -166,7 +166,7 @@ void TestLanguage::everyRowLandsOnItsWidget()
             ++written;
         }
     }
-    QCOMPARE(written, 40);
+    QCOMPARE(written, 41);
 }
 
 void TestLanguage::longTextsKeepTheirLength_data()

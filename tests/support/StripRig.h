@@ -1,11 +1,13 @@
 #pragma once
 
 #include "counter/FrmKalvine.h"
+#include "meter/OperatorBalance.h"
 #include "platform/HotKeysWarning.h"
 #include "MeterRig.h"
 #include "FakeHotKeys.h"
 #include "FakeProcessStarter.h"
 #include "FakeShell.h"
+#include "FakeUssd.h"
 
 // The strip over a meter on fakes: what the tests of drawing and commands
 // build, with every system service a fake the test can set and read.
@@ -13,7 +15,8 @@ struct StripRig : MeterRig
 {
     explicit StripRig(const QString &dir)
         : MeterRig(dir)
-        , strip(meter, {shell, starter, &hotKeys, &hotKeysWarning})
+        , operatorBalance(meter, ussd)
+        , strip(meter, {shell, starter, &hotKeys, &hotKeysWarning, &operatorBalance})
     {
     }
 
@@ -21,5 +24,7 @@ struct StripRig : MeterRig
     FakeProcessStarter starter;
     FakeHotKeys hotKeys;
     HotKeysWarning hotKeysWarning;
+    FakeUssd ussd;
+    OperatorBalance operatorBalance;
     FrmKalvine strip;
 };
