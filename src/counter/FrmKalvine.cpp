@@ -299,8 +299,11 @@ void FrmKalvine::Timer1_Timer()
     if (reading.onLine) {
         if (!adjusting)
             LblTime->setText(TimeText::timeText(reading.elapsed));
-        LblMoney->setText(Money::moneyText(reading.money));
     }
+    // The tick that ends a connection may price its last bytes.
+    if (reading.onLine || m_drawnOnLine)
+        LblMoney->setText(Money::moneyText(reading.money));
+    m_drawnOnLine = reading.onLine;
     mnuOptions->setEnabled(!reading.onLine && !adjusting);
     drawBalance();
     LblTsys->setText(TimeText::clockText(reading.now.time()));

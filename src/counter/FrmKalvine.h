@@ -160,6 +160,8 @@ private:
     QPoint m_pressPointer;
     QPoint m_pressStrip;
 
+    // Whether the last tick drew a connection being counted.
+    bool m_drawnOnLine = false;
     AskOperator *m_askOperator = nullptr;
     MeterSession &m_meter;
     // The entries of the statistics window's choice of what is counted.

@@ -28,6 +28,11 @@ Money::Charge CountedConnection::count(qint64 balanceBefore, bool roaming)
         m_partStartSeconds = m_elapsed;
         m_partStartBytes = qint64(m_bytes.total());
     }
+    return charge(balanceBefore);
+}
+
+Money::Charge CountedConnection::charge(qint64 balanceBefore) const
+{
     const qint64 money = MobileMoney::connectionKopecks(
         parts(), m_prices.plan, m_prices.tariff.price, m_prices.homeUsedBefore);
     return {money, balanceBefore - money};

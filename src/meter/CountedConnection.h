@@ -44,6 +44,9 @@ public:
     Money::Charge count(qint64 balanceBefore, bool roaming);
     // The byte counters read again.
     void countBytes() { m_bytes.update(m_counters); }
+    // The charge of the seconds last counted and the bytes last read: at the
+    // end, the bytes moved since the last tick are paid for too.
+    Money::Charge charge(qint64 balanceBefore) const;
     // Whether its money depends on the bytes, which are then read every tick.
     bool pricedByData() const;
     // The connection is over: the next begin() starts a new one.

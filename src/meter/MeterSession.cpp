@@ -202,6 +202,13 @@ void MeterSession::endConnection(const QString &endedBy, const QDateTime &endedA
 {
     m_reading.onLine = false;
     countBytes();
+    // Data moved since the last tick costs its money when the plan prices
+    // data; its time was counted to the last tick.
+    if (m_connection.pricedByData()) {
+        const Money::Charge charge = m_connection.charge(settings().balance);
+        m_reading.money = charge.money;
+        showBalance(charge.balance);
+    }
     // The period's data keeps what this connection moved.
     m_periodBefore += qint64(m_connection.bytes().total());
     m_periodRoamingBefore += m_connection.roamingBytes();

@@ -129,6 +129,7 @@ private slots:
     void modemComingBackUnderANewPathIsTheSameModem();
     void withoutAModemThePlanPricesHomeOnly_data();
     void withoutAModemThePlanPricesHomeOnly();
+    void bytesOfTheLastSecondArePaidAtTheEnd();
 
 private:
     void start(const QByteArray &file = QByteArray())
@@ -1206,6 +1207,28 @@ void TestMeterSession::withoutAModemThePlanPricesHomeOnly()
     QVERIFY(row.operatorName.isEmpty());
     QCOMPARE(row.money, 160);
     QVERIFY(m_rig->notifier.shown.isEmpty());
+}
+
+// A burst just before the link goes down is read at the disconnection: its
+// money is in the log, the balance and the history, though no tick on line
+// saw it.
+void TestMeterSession::bytesOfTheLastSecondArePaidAtTheEnd()
+{
+    start(fileWithTariff("00:00 - 24:00   000,00") + "[mobile]\r\nPerMB=2,00\r\n");
+    m_rig->probe.onLine = true;
+    m_rig->probe.routes = {QStringLiteral("ppp0")};
+    m_rig->counters.bytes[QStringLiteral("ppp0")] = {0, 0};
+    tick();
+    m_rig->counters.bytes[QStringLiteral("ppp0")] = {1'000'000, 0};
+    QCOMPARE(tick().money, 200);
+    m_rig->counters.bytes[QStringLiteral("ppp0")] = {3'000'000, 500'000};
+    m_rig->probe.onLine = false;
+    const Reading &ended = tick();
+    QCOMPARE(ended.money, 700);
+    QCOMPARE(ended.balance, 9300);
+    QCOMPARE(historyIn(dir()).value(0).money, 700);
+    QCOMPARE(storedBalance(dir()), 9300);
+    QVERIFY(logLines(dir()).contains(QStringLiteral(" Money = 7,00")));
 }
 
 QTEST_GUILESS_MAIN(TestMeterSession)
