@@ -67,7 +67,8 @@ write_settings() {
     '[other]' 'Kor=5' 'Left=3000' 'Top=1500' "Language=$language" 'Alt=1' 'Link=kalvine-none0' '' \
     '[tarif]' '23:00 - 08:00   012,00=0' '08:00 - 18:00   024,00=1' '18:00 - 23:00   018,50=0' '' \
     '[files]' '/usr/bin/x-www-browser=0' '' \
-    '[limits]' 'Warn=50,00' 'HangUp=0' '' >"$DIR/kalvine.ini"
+    '[limits]' 'Warn=50,00' 'HangUp=0' '' \
+    '[mobile]' 'PerMB=0,10' 'AllowanceMB=5000' 'RoamHour=60,00' 'RoamMB=9,90' 'Ussd=*100#' '' >"$DIR/kalvine.ini"
 }
 
 # start_meter LANGUAGE: starts the strip and waits until it is shown.
@@ -112,7 +113,8 @@ shoot() {
 # newest with the balance the strip shows. Each row is days ago, start time
 # of day and length in seconds; today's is an hour that ended an hour and a
 # half ago, or less when the day is younger, so that it stays today's. Money
-# is the day tariff, 24,00 an hour, to the kopeck.
+# is the day tariff, 24,00 an hour, to the kopeck. Every row carries its
+# bytes, its connection's name and the modem's operator; two roamed.
 fill_history() {
   local rows=(
     "39 19:42 3120" "37 21:05 5410" "36 08:47 1260" "34 20:18 4380"
@@ -139,12 +141,21 @@ fill_history() {
       start=$(date -d "$(date -d "-$days days" +%F) $at" +%s)
     fi
     money=$(((seconds * 2400 + 1800) / 3600))
-    sql="INSERT INTO connections (started, ended, seconds, money, balance, tariff, link, ended_by)
+    local operator='MTS RUS' roamed=0 roaming=0 received=$((seconds * 9137)) sent=$((seconds * 1211))
+    if [ "$days" = 27 ] || [ "$days" = 26 ]; then operator='Vodafone DE' roamed=1 roaming=$((received + sent)); fi
+    sql="INSERT INTO connections (started, ended, seconds, money, balance, tariff, link, ended_by,
+ connection, received, sent, operator, roamed, roaming_bytes)
  VALUES ('$(date -d "@$start" "$stamp")', '$(date -d "@$((start + seconds))" "$stamp")',
- $seconds, $money, $balance, '$tariff', 'ppp0', 'disconnect');
+ $seconds, $money, $balance, '$tariff', 'wwan0', 'disconnect', 'MTS Internet', $received, $sent,
+ '$operator', $roamed, $roaming);
 $sql"
     balance=$((balance + money))
   done
+  # Two answers of the operator to the balance code, the later one applied.
+  sql="$sql
+INSERT INTO ussd_answers (answered, code, operator, reply, amount, estimate, applied) VALUES
+ ('$(date -d "$(date -d '-9 days' +%F) 21:40" "$stamp")', '*100#', 'MTS RUS', 'Баланс 301,17 р.', 30117, 30433, 0),
+ ('$(date -d "$(date -d '-3 days' +%F) 20:10" "$stamp")', '*100#', 'MTS RUS', 'Ваш баланс 268,40 р.', 26840, 27012, 1);"
   sqlite3 "$HISTORY" "BEGIN; $sql COMMIT;" || fail "could not fill the history"
   [ "$(sqlite3 "$HISTORY" 'SELECT count(*) FROM connections')" -eq "${#rows[@]}" ] ||
     fail "the history does not hold the connections"

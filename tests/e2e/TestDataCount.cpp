@@ -84,15 +84,8 @@ void TestDataCount::burstOfTrafficReachesTheHistory()
     m_a = std::make_unique<NetNamespace>(QStringLiteral("kalvine-data-a"));
     m_b = std::make_unique<NetNamespace>(QStringLiteral("kalvine-data-b"));
     QVERIFY2(m_a->isValid() && m_b->isValid(), qPrintable(m_a->error() + m_b->error()));
-    QVERIFY(m_a->ip({QStringLiteral("link"), QStringLiteral("add"), kLink, QStringLiteral("type"),
-                     QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), kPeer,
-                     QStringLiteral("netns"), m_b->name()}));
-    QVERIFY(m_a->ip({QStringLiteral("addr"), QStringLiteral("add"), QStringLiteral("198.51.100.9/30"),
-                     QStringLiteral("dev"), kLink}));
-    QVERIFY(m_b->ip({QStringLiteral("addr"), QStringLiteral("add"),
-                     QStringLiteral("198.51.100.10/30"), QStringLiteral("dev"), kPeer}));
-    QVERIFY(m_b->setLink(kPeer, "up"));
-    QVERIFY(m_a->setLink(kLink, "up"));
+    QVERIFY(m_a->linkTo(*m_b, kLink, kPeer, QStringLiteral("198.51.100.9"),
+                        QStringLiteral("198.51.100.10")));
 
     const QString copy = m_dir.filePath(QStringLiteral("kalvine"));
     QVERIFY(QFile::copy(QStringLiteral(KALVINE_BUILD_DIR "/kalvine"), copy));
@@ -112,15 +105,8 @@ void TestDataCount::burstOfTrafficReachesTheHistory()
     // The meter took its start before this reading; what comes between is
     // the link's own chatter, a few hundred bytes.
     const qint64 before = kernelBytes();
-    // 500 datagrams of 1200 bytes to a port nobody listens on: the far end
-    // answers what it may with its "port unreachable".
-    const Run burst = run(NetNamespace::ipCommand(),
-                          {QStringLiteral("netns"), QStringLiteral("exec"), m_a->name(),
-                           QStringLiteral("python3"), QStringLiteral("-c"),
-                           QStringLiteral("import socket\n"
-                                          "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
-                                          "for _ in range(500):\n"
-                                          "    s.sendto(b'x' * 1200, ('198.51.100.10', 9))\n")});
+    QStringList burstCommand = m_a->burstCommand(QStringLiteral("198.51.100.10"));
+    const Run burst = run(burstCommand.takeFirst(), burstCommand);
     QVERIFY2(burst.rc == 0, burst.out.constData());
     QVERIFY(m_a->setLink(kLink, "down"));
     QTRY_VERIFY2_WITH_TIMEOUT(logLines(m_dir.path()).size() >= 7,

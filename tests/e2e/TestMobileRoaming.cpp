@@ -106,15 +106,8 @@ void TestMobileRoaming::roamingBurstIsPricedByTheMegabyte()
     m_a = std::make_unique<NetNamespace>(QStringLiteral("kalvine-roam-a"));
     m_b = std::make_unique<NetNamespace>(QStringLiteral("kalvine-roam-b"));
     QVERIFY2(m_a->isValid() && m_b->isValid(), qPrintable(m_a->error() + m_b->error()));
-    QVERIFY(m_a->ip({QStringLiteral("link"), QStringLiteral("add"), kLink, QStringLiteral("type"),
-                     QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), kPeer,
-                     QStringLiteral("netns"), m_b->name()}));
-    QVERIFY(m_a->ip({QStringLiteral("addr"), QStringLiteral("add"),
-                     QStringLiteral("198.51.100.13/30"), QStringLiteral("dev"), kLink}));
-    QVERIFY(m_b->ip({QStringLiteral("addr"), QStringLiteral("add"),
-                     QStringLiteral("198.51.100.14/30"), QStringLiteral("dev"), kPeer}));
-    QVERIFY(m_b->setLink(kPeer, "up"));
-    QVERIFY(m_a->setLink(kLink, "up"));
+    QVERIFY(m_a->linkTo(*m_b, kLink, kPeer, QStringLiteral("198.51.100.13"),
+                        QStringLiteral("198.51.100.14")));
 
     // The meter on the virtual screen, with the test's bus as its system bus.
     const QString copy = m_dir.filePath(QStringLiteral("kalvine"));
@@ -137,13 +130,8 @@ void TestMobileRoaming::roamingBurstIsPricedByTheMegabyte()
                               "no Connection line in kalvine.log", 20000);
 
     // About 600 kB to a port nobody listens on.
-    const Run burst = run(NetNamespace::ipCommand(),
-                          {QStringLiteral("netns"), QStringLiteral("exec"), m_a->name(),
-                           QStringLiteral("python3"), QStringLiteral("-c"),
-                           QStringLiteral("import socket\n"
-                                          "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
-                                          "for _ in range(500):\n"
-                                          "    s.sendto(b'x' * 1200, ('198.51.100.14', 9))\n")});
+    QStringList burstCommand = m_a->burstCommand(QStringLiteral("198.51.100.14"));
+    const Run burst = run(burstCommand.takeFirst(), burstCommand);
     QVERIFY2(burst.rc == 0, burst.out.constData());
     QVERIFY(m_a->setLink(kLink, "down"));
     QTRY_VERIFY2_WITH_TIMEOUT(logLines(m_dir.path()).size() >= 7,

@@ -144,6 +144,19 @@ private:
         return m_meter->tick();
     }
     QString dir() const { return m_dir->path(); }
+    // A connection of 1,5 MB at home that ended `days` days before the clock's now.
+    void addEarlierConnection(int days)
+    {
+        History history(Settings::historyPath(dir()), m_rig->clock);
+        QVERIFY(history.open());
+        ConnectionRecord earlier;
+        earlier.started = m_rig->clock.localNow().addDays(days);
+        earlier.ended = earlier.started.addSecs(600);
+        earlier.received = 1'400'000;
+        earlier.sent = 100'000;
+        earlier.endedBy = QStringLiteral("disconnect");
+        QVERIFY(history.begin(earlier) != 0);
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<MeterRig> m_rig;
@@ -1006,20 +1019,9 @@ void TestMeterSession::theBillingPeriodFollowsTheClockOffLine()
 void TestMeterSession::dataLimitHangsUpOnTheWholePeriodsData()
 {
     m_rig->clock.setLocalTime(QDateTime(QDate(2024, 3, 20), QTime(12, 0)));
-    {
-        History history(Settings::historyPath(dir()), m_rig->clock);
-        QVERIFY(history.open());
-        ConnectionRecord earlier;
-        earlier.started = m_rig->clock.localNow().addDays(-5);
-        earlier.ended = earlier.started.addSecs(600);
-        earlier.received = 1'400'000;
-        earlier.sent = 100'000;
-        earlier.endedBy = QStringLiteral("disconnect");
-        QVERIFY(history.begin(earlier) != 0);
-        // Last month's connection is another period's.
-        earlier.started = m_rig->clock.localNow().addMonths(-1);
-        QVERIFY(history.begin(earlier) != 0);
-    }
+    addEarlierConnection(-5);
+    // Last month's connection is another period's.
+    addEarlierConnection(-30);
     m_rig->dialUp.active = {{7, QStringLiteral("ppp0")}};
     start(fileWithTariff("00:00 - 24:00   000,00") + "[limits]\r\nDataLimit=2\r\n");
     m_rig->probe.onLine = true;
@@ -1109,17 +1111,7 @@ void TestMeterSession::roamingPricesFromTheSecondItBegins()
 void TestMeterSession::allowanceRunsOutMidConnection()
 {
     m_rig->clock.setLocalTime(QDateTime(QDate(2024, 3, 20), QTime(12, 0)));
-    {
-        History history(Settings::historyPath(dir()), m_rig->clock);
-        QVERIFY(history.open());
-        ConnectionRecord earlier;
-        earlier.started = m_rig->clock.localNow().addDays(-5);
-        earlier.ended = earlier.started.addSecs(600);
-        earlier.received = 1'400'000;
-        earlier.sent = 100'000;
-        earlier.endedBy = QStringLiteral("disconnect");
-        QVERIFY(history.begin(earlier) != 0);
-    }
+    addEarlierConnection(-5);
     // 1,00 a megabyte beyond 2 free megabytes; time costs nothing.
     start(fileWithTariff("00:00 - 24:00   000,00")
           + "[mobile]\r\nPerMB=1,00\r\nAllowanceMB=2\r\n");

@@ -78,6 +78,34 @@ public:
                    QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), peer});
     }
 
+    // A veth link from here to `far`, each end with its address (a /30 of
+    // the documentation ranges) and up.
+    bool linkTo(const NetNamespace &far, const QString &link, const QString &peer,
+                const QString &address, const QString &farAddress) const
+    {
+        return ip({QStringLiteral("link"), QStringLiteral("add"), link, QStringLiteral("type"),
+                   QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), peer,
+                   QStringLiteral("netns"), far.name()})
+               && ip({QStringLiteral("addr"), QStringLiteral("add"), address + QLatin1String("/30"),
+                      QStringLiteral("dev"), link})
+               && far.ip({QStringLiteral("addr"), QStringLiteral("add"),
+                          farAddress + QLatin1String("/30"), QStringLiteral("dev"), peer})
+               && far.setLink(peer, "up") && setLink(link, "up");
+    }
+
+    // The command that sends about 600 kB from here to `address`: 500
+    // datagrams of 1200 bytes to a port nobody listens on, which the far
+    // end answers as it may with its "port unreachable".
+    QStringList burstCommand(const QString &address) const
+    {
+        return execCommand({QStringLiteral("python3"), QStringLiteral("-c"),
+                            QStringLiteral("import socket\n"
+                                           "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+                                           "for _ in range(500):\n"
+                                           "    s.sendto(b'x' * 1200, ('%1', 9))\n")
+                                .arg(address)});
+    }
+
     // state is "up" or "down".
     bool setLink(const QString &link, const char *state) const
     {
