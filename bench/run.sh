@@ -43,6 +43,10 @@ if [ "$(id -u)" -eq 0 ]; then
     echo "bench: the ip command is missing (Debian: iproute2)" >&2
     exit 1
   fi
+  # The measure with the services watches the bus over its idle window.
+  for tool in busctl dbus-monitor; do
+    command -v "$tool" >/dev/null || { echo "bench: $tool is missing (Debian: systemd, dbus-bin)" >&2; exit 1; }
+  done
   ROOT_USER=1
 fi
 
