@@ -2,14 +2,17 @@
 """Starts the meter and the floor strip on an X server and reads what they
 cost from /proc. bench/run.sh calls it; standard library only.
 
-  measure.py run --label L --meter PROG --floor PROG --out FILE [--netns NS]
+  measure.py run --label L --meter PROG --floor PROG --out FILE [--netns NS] [--bus ADDRESS]
   measure.py history --meter PROG --work DIR --out FILE [--rows N,N...] [--netns NS]
   measure.py report FILE...
 
 run: start-up to the window mapped (median of several starts of each, taken
 in turns), then both programs side by side for an idle window: resident
 memory (VmRSS, PSS, RssAnon), CPU time and context switches of all threads.
-With --netns both programs run in that network namespace.
+With --netns both programs run in that network namespace. With --bus both
+get that address as their system bus, and the bus is watched over the idle
+window (dbus-monitor): the calls the meter makes there and the signals the
+services send.
 history: the meter in one folder per history size (an empty history, then
 histories of N connections made by make_history.py), started in turns:
 the strip's start-up to its window mapped, and the statistics window alone
@@ -248,6 +251,92 @@ def loadavg():
     return " ".join(read("/proc/loadavg").split()[:3])
 
 
+# --- the system bus: what the meter asks, what the services tell -------------
+
+def bus_call(address, method, *arguments):
+    """A call on the bus daemon itself through busctl; its reply's values."""
+    out = subprocess.run(["busctl", f"--address={address}", "--json=short", "call",
+                          "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                          method, *arguments],
+                         capture_output=True, text=True, timeout=10, check=True)
+    return json.loads(out.stdout)["data"]
+
+
+def bus_names(address, pid):
+    """The unique names of the process and of the two services' owners."""
+    names = {}
+    for name in bus_call(address, "ListNames")[0]:
+        if not name.startswith(":"):
+            continue
+        try:
+            if bus_call(address, "GetConnectionUnixProcessID", "s", name)[0] == pid:
+                names["meter"] = name
+        except subprocess.CalledProcessError:
+            pass  # gone meanwhile, as the busctl before this one
+    for service, well_known in (("ModemManager", "org.freedesktop.ModemManager1"),
+                                ("NetworkManager", "org.freedesktop.NetworkManager")):
+        try:
+            names[service] = bus_call(address, "GetNameOwner", "s", well_known)[0]
+        except subprocess.CalledProcessError:
+            pass  # not on the bus
+    return names
+
+
+class BusWatch:
+    """Every message on the bus over the idle window, one line each
+    (dbus-monitor --profile: type, time, serial, sender, destination, path,
+    interface, member), read once the window is over."""
+
+    def __init__(self, address, pid, folder):
+        self.address = address
+        self.names = bus_names(address, pid)
+        self.path = os.path.join(folder, "bus-monitor.txt")
+        self.out = open(self.path, "w")
+        self.monitor = subprocess.Popen(["dbus-monitor", "--address", address, "--profile"],
+                                        stdin=subprocess.DEVNULL, stdout=self.out,
+                                        stderr=subprocess.DEVNULL)
+        # It prints its own NameAcquired once it listens.
+        deadline = time.monotonic() + 10
+        while os.path.getsize(self.path) == 0 and time.monotonic() < deadline:
+            time.sleep(0.05)
+
+    def stop(self):
+        if self.monitor.poll() is None:
+            self.monitor.terminate()
+            self.monitor.wait(10)
+        self.out.close()
+
+    def counts(self, seconds):
+        """Per minute: the meter's calls by member, what was sent to it
+        alone, and the signals each service broadcast, by member."""
+        minute = 60.0 / seconds
+        meter = self.names.get("meter")
+        senders = {name: service for service, name in self.names.items() if service != "meter"}
+        calls, to_meter, signals = {}, 0, {}
+        with open(self.path) as f:
+            for line in f:
+                fields = line.rstrip("\n").split("\t")
+                if len(fields) < 5 or fields[0] not in ("mc", "mr", "err", "sig"):
+                    continue
+                kind, sender, destination = fields[0], fields[3], fields[4]
+                member = fields[7] if len(fields) > 7 else ""
+                if kind == "mc" and sender == meter:
+                    key = f"{fields[6]}.{member}" if len(fields) > 6 else member
+                    calls[key] = calls.get(key, 0) + 1
+                elif destination == meter:
+                    to_meter += 1
+                elif kind == "sig" and sender in senders:
+                    key = f"{senders[sender]} {member}"
+                    signals[key] = signals.get(key, 0) + 1
+        return {
+            "names": self.names,
+            "calls": {k: round(v * minute, 1) for k, v in calls.items()},
+            "calls_per_minute": round(sum(calls.values()) * minute, 1),
+            "sent_to_meter_per_minute": round(to_meter * minute, 1),
+            "signals": {k: round(v * minute, 1) for k, v in signals.items()},
+        }
+
+
 # --- starting and stopping the programs ----------------------------------
 
 def network_namespace(name):
@@ -275,6 +364,8 @@ class Programs:
         self.running = []
         self.env = dict(os.environ, QT_QPA_PLATFORM="xcb")
         self.env.pop("WAYLAND_DISPLAY", None)
+        if getattr(args, "bus", None):
+            self.env["DBUS_SYSTEM_BUS_ADDRESS"] = args.bus
         self.stderr = {}
 
     def start(self, program, errors, arguments=()):
@@ -319,6 +410,7 @@ def run(args):
     errors = open(os.path.join(meter_dir, "stderr.txt"), "a")
     result = {"label": args.label, "netns": args.netns, "load_start": loadavg(),
               "starts": args.starts, "seconds": args.seconds}
+    bus = None
     try:
         # Start-up: one start of each to warm the page cache, then the
         # counted ones, meter and floor in turns so both meet the same load.
@@ -340,11 +432,17 @@ def run(args):
         floor = programs.start(args.floor, errors)
         watcher.wait_mapped([meter, floor])
         time.sleep(args.settle)
+        if args.bus:
+            # Before the window, so that its own calls on the bus are not in it.
+            bus = BusWatch(args.bus, meter.pid, meter_dir)
         settled = {"meter": sample(meter.pid), "floor": sample(floor.pid)}
         result["load_window_start"] = loadavg()
         time.sleep(args.seconds)
         end = {"meter": sample(meter.pid), "floor": sample(floor.pid)}
         result["load_window_end"] = loadavg()
+        if bus:
+            bus.stop()
+            result["bus"] = bus.counts(end["meter"]["time"] - settled["meter"]["time"])
         maps = {"meter": libraries(meter.pid), "floor": libraries(floor.pid)}
         for p in (meter, floor):
             if p.poll() is not None:
@@ -362,6 +460,8 @@ def run(args):
             costs["libraries"] = maps[name]
             result[name] = costs
     finally:
+        if bus:
+            bus.stop()
         programs.stop_all()
         errors.close()
     with open(args.out, "w") as f:
@@ -539,6 +639,14 @@ def report(args):
             parts = [f"{t['name']} {t['ctx']} cs {t['cpu_ms']} ms" for t in costs["threads"]]
             ended = f"; {costs['threads_ended']} ended" if costs["threads_ended"] else ""
             print(f"   {name} threads per minute: " + ", ".join(parts) + ended)
+        if "bus" in r:
+            b = r["bus"]
+            calls = ", ".join(f"{k} {v:g}" for k, v in sorted(b["calls"].items()))
+            signals = ", ".join(f"{k} {v:g}" for k, v in sorted(b["signals"].items()))
+            print(f"   on the bus per minute: the meter's calls {b['calls_per_minute']:g}"
+                  + (f" ({calls})" if calls else "")
+                  + f"; messages sent to it alone {b['sent_to_meter_per_minute']:g}"
+                  + f"; signals of the services {signals or 'none'}")
         only = sorted(set(m["libraries"]) - set(fl["libraries"]))
         print(f"   libraries the meter maps and the floor does not ({len(only)} of "
               f"{len(m['libraries'])} against {len(fl['libraries'])}): " + (", ".join(only) or "none"))
@@ -565,6 +673,7 @@ def main():
     r.add_argument("--floor", required=True)
     r.add_argument("--out", required=True)
     r.add_argument("--netns", help="run both programs in this network namespace")
+    r.add_argument("--bus", help="the system bus of both programs, watched over the idle window")
     r.add_argument("--pids", help="append every started pid here, for the caller's cleanup")
     r.add_argument("--starts", type=int, default=7)
     r.add_argument("--seconds", type=float, default=60.0)

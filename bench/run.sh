@@ -4,14 +4,17 @@
 # Release in build-bench/, then run side by side on a virtual X server of
 # the script's own with the hot keys on: start-up to the window mapped,
 # memory, CPU and context switches over an idle minute. As root it measures
-# off line (an empty network namespace) and on line (a namespace with a veth
-# link up, named by Link=); otherwise off line only. Then the cost of a
+# off line (an empty network namespace), on line (a namespace with a veth
+# link up, named by Link=) and on line with the system services the meter
+# follows: ModemManager with a simulated modem whose network and signal
+# change every 10 s, and NetworkManager holding the link up, on a private
+# system bus (bench/services/); otherwise off line only. Then the cost of a
 # history that grew for years: the strip's start-up and the statistics
 # window (kalvine --statistics) with an empty history against histories of
 # 20,000 and 200,000 connections (bench/make_history.py), off line. Prints
 # tables with the ratios and the targets, and exits 0 whatever the figures.
 #
-#   sudo bench/run.sh      off line and on line
+#   sudo bench/run.sh      off line, on line, on line with the services
 #   bench/run.sh           off line only
 #
 # BENCH_STARTS (7) and BENCH_SECONDS (60) change the number of starts and
@@ -40,6 +43,10 @@ if [ "$(id -u)" -eq 0 ]; then
     echo "bench: the ip command is missing (Debian: iproute2)" >&2
     exit 1
   fi
+  # The measure with the services watches the bus over its idle window.
+  for tool in busctl dbus-monitor; do
+    command -v "$tool" >/dev/null || { echo "bench: $tool is missing (Debian: systemd, dbus-bin)" >&2; exit 1; }
+  done
   ROOT_USER=1
 fi
 
@@ -49,18 +56,41 @@ if [ "${BENCH_NO_BUILD:-0}" != 1 ]; then
   cmake --build "$BUILD" --target kalvine --parallel "$(nproc)" >/dev/null
   cmake -S "$ROOT/bench/floor" -B "$BUILD/floor" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$BUILD/floor" >/dev/null
+  if [ "$ROOT_USER" -eq 1 ]; then
+    cmake -S "$ROOT/bench/services" -B "$BUILD/services" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$BUILD/services" >/dev/null
+  fi
 fi
-for program in "$BUILD/kalvine" "$BUILD/floor/floor"; do
+programs=("$BUILD/kalvine" "$BUILD/floor/floor")
+[ "$ROOT_USER" -eq 1 ] && programs+=("$BUILD/services/services")
+for program in "${programs[@]}"; do
   [ -x "$program" ] || { echo "bench: $program is missing" >&2; exit 1; }
 done
 
 TMP=$(mktemp -d "${TMPDIR:-/tmp}/kalvine-bench.XXXXXX")
 XVFB_PID=
 MEASURE_PID=
+SERVICES_PID=
 NAMESPACES=()
 
+# Ends the services helper and waits for it: it stops ModemManager,
+# NetworkManager, polkit's mock and the bus first. One that hangs is killed,
+# and its children, which it set to end with it, follow.
+stop_services() {
+  [ -n "$SERVICES_PID" ] || return 0
+  kill -TERM "$SERVICES_PID" 2>/dev/null || true
+  for _ in $(seq 300); do
+    kill -0 "$SERVICES_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$SERVICES_PID" 2>/dev/null || true
+  wait "$SERVICES_PID" 2>/dev/null || true
+  SERVICES_PID=
+}
+
 # Everything the script started, by pid: the measuring process, whatever it
-# started that still runs, the X server; then the namespaces and the folder.
+# started that still runs, the services, the X server; then the namespaces
+# and the folder.
 # shellcheck disable=SC2317 # run by the trap
 cleanup() {
   set +e
@@ -75,6 +105,7 @@ cleanup() {
       case "$comm" in kalvine | floor) kill -KILL "$pid" 2>/dev/null ;; esac
     done <"$TMP/pids"
   fi
+  stop_services
   if [ -n "$XVFB_PID" ]; then
     kill -TERM "$XVFB_PID" 2>/dev/null
     wait "$XVFB_PID" 2>/dev/null
@@ -114,11 +145,12 @@ printf '%s\r\n' \
   '[other]' 'Kor=0' 'Left=600' 'Top=300' 'Language=0' 'Alt=3' "Link=$LINK" '' \
   '[tarif]' '00:00 - 24:00   360,00=1' '' >"$TMP/meter/kalvine.ini"
 
-# measure LABEL FILE [NAMESPACE]
+# measure LABEL FILE [NAMESPACE [SYSTEM_BUS]]
 measure() {
   local args=(run --label "$1" --out "$2" --meter "$TMP/meter/kalvine" --floor "$BUILD/floor/floor"
     --pids "$TMP/pids" --starts "$STARTS" --seconds "$IDLE_SECONDS")
   [ $# -gt 2 ] && args+=(--netns "$3")
+  [ $# -gt 3 ] && args+=(--bus "$4")
   echo "== Measuring $1: $STARTS starts of each, then ${IDLE_SECONDS} s idle side by side (load average $(cut -d' ' -f1-3 /proc/loadavg))"
   # In the background, so Ctrl-C reaches the trap at once.
   python3 "$ROOT/bench/measure.py" "${args[@]}" &
@@ -159,6 +191,32 @@ if [ "$ROOT_USER" -eq 1 ]; then
   "$IP" -n "$on" link set kalv1 up
   measure "on line" "$TMP/on.json" "$on"
   results+=("$TMP/on.json")
+
+  # On line with the services, in the same namespace: ModemManager and its
+  # simulated modem, NetworkManager holding the link up with a profile of
+  # its own, polkit's mock and the bus, all the helper's. It prints the
+  # bus's address once the modem is registered and the link activated.
+  echo "== Starting ModemManager with a simulated modem and NetworkManager on a private system bus"
+  mkdir "$TMP/services"
+  TMPDIR="$TMP/services" "$BUILD/services/services" --netns "$on" --link "$LINK" \
+    >"$TMP/services/address" 2>"$TMP/services/log" &
+  SERVICES_PID=$!
+  for _ in $(seq 1200); do
+    [ -s "$TMP/services/address" ] && break
+    kill -0 "$SERVICES_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  bus=$(head -n1 "$TMP/services/address")
+  if [ -n "$bus" ]; then
+    sed 's/^services: /   /' "$TMP/services/log"
+    measure "on line, ModemManager and NetworkManager on a private bus" "$TMP/services.json" "$on" "$bus"
+    results+=("$TMP/services.json")
+  else
+    echo "bench: the services did not start; no measure with them:" >&2
+    sed 's/^/  /' "$TMP/services/log" >&2
+  fi
+  stop_services
+
   measure_history "$TMP/history.json" "$off"
   results+=("$TMP/history.json")
 else
