@@ -19,6 +19,12 @@ if [ "${1:-}" != --on-virtual-screen ]; then
   generate_locales
   configure -DCMAKE_BUILD_TYPE=Release -DKALVINE_SANITIZE=OFF
   build
+  # ModemManager with a simulated modem for the statistics window's modem
+  # (bench/services); it needs root, and the pictures go without it else.
+  if [ "$(id -u)" -eq 0 ]; then
+    cmake -S "$ROOT/bench/services" -B "$BUILD/services" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$BUILD/services" --parallel "$(nproc)" >/dev/null
+  fi
   mkdir -p "$OUT"
   # The same script again, on a screen that xvfb-run starts and ends.
   xvfb-run -a -s "-screen 0 $SCREEN_SIZE" "${BASH_SOURCE[0]}" --on-virtual-screen
@@ -29,6 +35,7 @@ fi
 
 DIR=$(mktemp -d -t kalvine-screenshots.XXXXXX)
 METER=""
+SERVICES=""
 HISTORY="$DIR/kalvine-history.sqlite"
 
 # Whatever happens, no copy of the program outlives the script, nor its folder.
@@ -36,6 +43,10 @@ cleanup() {
   if [ -n "$METER" ] && kill -0 "$METER" 2>/dev/null; then
     kill -TERM "$METER" 2>/dev/null || true
     wait "$METER" 2>/dev/null || true
+  fi
+  if [ -n "$SERVICES" ] && kill -0 "$SERVICES" 2>/dev/null; then
+    kill -TERM "$SERVICES" 2>/dev/null || true
+    wait "$SERVICES" 2>/dev/null || true
   fi
   rm -rf "$DIR"
 }
@@ -160,6 +171,25 @@ INSERT INTO ussd_answers (answered, code, operator, reply, amount, estimate, app
   [ "$(sqlite3 "$HISTORY" 'SELECT count(*) FROM connections')" -eq "${#rows[@]}" ] ||
     fail "the history does not hold the connections"
 }
+
+# A modem roaming abroad on a system bus of our own, which the statistics
+# window shows as the counted modem.
+if [ -x "$BUILD/services/services" ]; then
+  "$BUILD/services/services" --modem-only --roaming --every 0 >"$DIR/services.out" 2>"$DIR/services.log" &
+  SERVICES=$!
+  for _ in $(seq 600); do
+    [ -s "$DIR/services.out" ] && break
+    kill -0 "$SERVICES" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -s "$DIR/services.out" ]; then
+    DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$DIR/services.out")
+    export DBUS_SYSTEM_BUS_ADDRESS
+  else
+    echo "screenshots: no simulated modem, the statistics window shows none:" >&2
+    cat "$DIR/services.log" >&2
+  fi
+fi
 
 # A first start makes the history file with the program's own schema.
 start_meter en

@@ -9,6 +9,11 @@
 // children end with it.
 //
 //   services --netns NAME --link LINK [--every SECONDS]
+//   services --modem-only [--roaming] [--every 0]
+//
+// --modem-only leaves NetworkManager out (the screenshots show the modem
+// beside the statistics window alone); --roaming registers the modem abroad;
+// --every 0 changes nothing after the start.
 //
 // ModemManager and the modem's abstract socket live in the caller's network
 // namespace; NetworkManager runs in NAME (made by ip netns add, LINK in it),
@@ -33,6 +38,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -303,10 +309,21 @@ int main(int argc, char *argv[])
     const QCommandLineOption every(QStringLiteral("every"),
                                    QStringLiteral("seconds between two changes of the modem"),
                                    QStringLiteral("seconds"), QStringLiteral("10"));
-    parser.addOptions({netns, link, every});
+    const QCommandLineOption modemOnly(QStringLiteral("modem-only"),
+                                       QStringLiteral("ModemManager and the modem alone"));
+    const QCommandLineOption roaming(QStringLiteral("roaming"),
+                                     QStringLiteral("the modem registered abroad"));
+    parser.addOptions({netns, link, every, modemOnly, roaming});
     parser.process(app);
-    if (!parser.isSet(netns) || !parser.isSet(link))
+    const bool withNetworkManager = !parser.isSet(modemOnly);
+    if (withNetworkManager && (!parser.isSet(netns) || !parser.isSet(link)))
         parser.showHelp(2);
+    const SimulatedModem::Stat registered =
+        parser.isSet(roaming) ? SimulatedModem::Roaming : SimulatedModem::Home;
+    const QString operatorName =
+        parser.isSet(roaming) ? QStringLiteral("Vodafone DE") : QStringLiteral("Kalvine Home");
+    const QString operatorCode =
+        parser.isSet(roaming) ? QStringLiteral("26202") : QStringLiteral("25001");
 
     // The signals end the event loop, whatever it is waiting for.
     if (::pipe2(g_stopPipe, O_CLOEXEC) != 0)
@@ -320,7 +337,8 @@ int main(int argc, char *argv[])
         std::signal(signal, stopRequested);
 
     for (const QString &missing :
-         {ModemManagerOnBus::missing(), NetworkManagerInNamespace::missing()})
+         {ModemManagerOnBus::missing(),
+          withNetworkManager ? NetworkManagerInNamespace::missing() : QString()})
         if (!missing.isEmpty())
             return fail(missing);
 
@@ -337,8 +355,7 @@ int main(int argc, char *argv[])
     SimulatedModem modem(QStringLiteral("bench"));
     if (!modem.isListening())
         return failed(QStringLiteral("the simulated modem: ") + modem.error());
-    modem.setNetwork(SimulatedModem::Home, QStringLiteral("Kalvine Home"),
-                     QStringLiteral("25001"), SimulatedModem::EUtran);
+    modem.setNetwork(registered, operatorName, operatorCode, SimulatedModem::EUtran);
     modem.setSignal(20);
     if (!mm.plugIn(QStringLiteral("kalvine-bench"), modem))
         return failed(QStringLiteral("ModemManager did not take the modem"), mm.log());
@@ -347,19 +364,25 @@ int main(int argc, char *argv[])
         return failed(QStringLiteral("ModemManager shows no modem"), mm.log());
     if (!mm.enable(modemPath))
         return failed(QStringLiteral("ModemManager did not enable the modem"), mm.log());
-    if (!waitFor([&] { return registrationState(bus, modemPath) == SimulatedModem::Home; }))
+    if (!waitFor([&] { return registrationState(bus, modemPath) == uint(registered); }))
         return failed(QStringLiteral("the modem did not register"), mm.log());
 
     // NetworkManager sees the modem too, as on a real machine.
-    NetworkManagerOnLink nm(mm.busAddress(), parser.value(netns), parser.value(link));
-    if (!nm.start())
-        return g_stopping ? 0 : 1;
+    std::optional<NetworkManagerOnLink> nm;
+    if (withNetworkManager) {
+        nm.emplace(mm.busAddress(), parser.value(netns), parser.value(link));
+        if (!nm->start())
+            return g_stopping ? 0 : 1;
+    }
 
     std::printf("%s\n", qPrintable(mm.busAddress()));
     std::fflush(stdout);
-    std::fprintf(stderr, "services: ModemManager with modem %s registered, NetworkManager with "
-                         "Bench up on %s, on %s\n",
-                 qPrintable(modemPath), qPrintable(parser.value(link)),
+    std::fprintf(stderr, "services: ModemManager with modem %s registered, %s, on %s\n",
+                 qPrintable(modemPath),
+                 withNetworkManager
+                     ? qPrintable(QStringLiteral("NetworkManager with Bench up on ")
+                                  + parser.value(link))
+                     : "no NetworkManager",
                  qPrintable(mm.busAddress()));
 
     // A signal that comes and goes between two cells, LTE and UMTS: the
@@ -372,12 +395,12 @@ int main(int argc, char *argv[])
         ++step;
         const bool odd = step % 2 != 0;
         modem.setSignal(odd ? 12 : 24);
-        modem.setNetwork(SimulatedModem::Home, QStringLiteral("Kalvine Home"),
-                         QStringLiteral("25001"),
+        modem.setNetwork(registered, operatorName, operatorCode,
                          odd ? SimulatedModem::Utran : SimulatedModem::EUtran);
         modem.announce();
     });
-    change.start();
+    if (change.interval() > 0)
+        change.start();
     app.exec();
     return 0;
 }
