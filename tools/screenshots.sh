@@ -153,7 +153,7 @@ fill_history() {
     fi
     money=$(((seconds * 2400 + 1800) / 3600))
     local operator='MTS RUS' roamed=0 roaming=0 received=$((seconds * 9137)) sent=$((seconds * 1211))
-    if [ "$days" = 27 ] || [ "$days" = 26 ]; then operator='Vodafone DE' roamed=1 roaming=$((received + sent)); fi
+    if [ "$days" = 2 ] || [ "$days" = 4 ]; then operator='Vodafone DE' roamed=1 roaming=$((received + sent)); fi
     sql="INSERT INTO connections (started, ended, seconds, money, balance, tariff, link, ended_by,
  connection, received, sent, operator, roamed, roaming_bytes)
  VALUES ('$(date -d "@$start" "$stamp")', '$(date -d "@$((start + seconds))" "$stamp")',

@@ -292,6 +292,8 @@ FrmStatistics::FrmStatistics(const Clock &clock, QWidget *parent)
     LstAnswers->setAlternatingRowColors(true);
     LstAnswers->setColumnCount(8);
     LstAnswers->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // A few of the latest answers in view: the connections keep the room.
+    LstAnswers->setMaximumHeight(LstAnswers->fontMetrics().height() * 5);
     answers->addWidget(LstAnswers);
     GrpAnswers->setVisible(false);
 
