@@ -202,17 +202,8 @@ public:
         QFile::setPermissions(path(QStringLiteral("connections/%1.nmconnection").arg(kProfileUuid)),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
-        // Without udevd NetworkManager leaves a link unmanaged until udev's
-        // database has an entry for it.
         const QString script =
-            QStringLiteral(
-                "mount --bind %1/run /run && mkdir -p /run/NetworkManager /run/udev/data && "
-                "mount --bind %1/lib /var/lib/NetworkManager && "
-                "for i in $(ls /sys/class/net); do "
-                "printf 'I:1\\n' > /run/udev/data/n$(cat /sys/class/net/$i/ifindex); done && "
-                "exec %2 --no-daemon --debug --config=%1/nm.conf --config-dir=%1/conf.d "
-                "--system-config-dir=%1/conf.d")
-                .arg(m_dir.path(), sbin(QStringLiteral("NetworkManager")));
+            networkManagerScript(m_dir.path(), sbin(QStringLiteral("NetworkManager")));
         // ip netns exec, unshare and sh each exec the next: the process is
         // NetworkManager itself.
         m_service.setProcessEnvironment(m_environment);
@@ -273,14 +264,7 @@ private:
     QString deviceState() const
     {
         QString out;
-        if (!nmcli({QStringLiteral("-t"), QStringLiteral("-f"), QStringLiteral("DEVICE,STATE"),
-                    QStringLiteral("device")},
-                   &out))
-            return QString();
-        for (const QString &line : out.split(u'\n'))
-            if (line.startsWith(m_link + u':'))
-                return line.mid(m_link.size() + 1);
-        return QString();
+        return nmcli(deviceStatesArguments(), &out) ? deviceStateIn(out, m_link) : QString();
     }
 
     QString m_netns;

@@ -31,7 +31,7 @@ bool showStatisticsAlone(const QString &appDir, const Clock &clock, InstanceLock
     window.setDataLimits(settings.periodDay, settings.dataWarnMB, settings.dataLimitMB);
     window.setMobilePlan(settings.mobile);
     window.setHistory(history);
-    window.setOperatorAnswers(history.ussdAnswers(100));
+    window.setOperatorAnswers(history.ussdAnswers(FrmStatistics::kAnswers));
     const auto showModems = [&] {
         window.setModems(modems.modems());
         window.setCountedModem(

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr Bilingual kTitle{"Баланс у оператора", "Operator's balance"};
 constexpr Bilingual kReply{"Ответ оператора на %1:", "The operator's answer to %1:"};
 constexpr Bilingual kOffer{"Сумма в ответе: %1. Остаток по счетчику: %2.\n"
                            "Установить остаток %1?",
@@ -23,13 +22,11 @@ constexpr Bilingual kClose{"Закрыть", "Close"};
 
 } // namespace
 
-AskOperator::AskOperator(OperatorBalance &balance, QAction *entry, QWidget *parent,
-                         std::function<bool()> russian)
+AskOperator::AskOperator(OperatorBalance &balance, QAction *entry, QWidget *parent)
     : QObject(parent)
     , m_balance(balance)
     , m_entry(entry)
     , m_parent(parent)
-    , m_russian(std::move(russian))
 {
     connect(m_entry, &QAction::triggered, &m_balance, &OperatorBalance::ask);
     connect(&m_balance, &OperatorBalance::availabilityChanged, this, &AskOperator::refresh);
@@ -53,11 +50,11 @@ void AskOperator::refresh()
 
 void AskOperator::showReply(const UssdRecord &reply)
 {
-    const bool russian = m_russian();
+    const bool russian = m_balance.russian();
     QString text = kReply.text(russian).arg(reply.code) + QLatin1String("\n\n") + reply.reply
                    + QLatin1String("\n\n");
     if (!reply.amount) {
-        MessageBox::choose(m_parent, QMessageBox::Information, kTitle.text(russian),
+        MessageBox::choose(m_parent, QMessageBox::Information, m_balance.title(),
                            text + kNoAmount.text(russian),
                            {{QMessageBox::Close, kClose.text(russian)}});
         return;
@@ -65,7 +62,7 @@ void AskOperator::showReply(const UssdRecord &reply)
     text += kOffer.text(russian).arg(Money::moneyText(*reply.amount),
                                      Money::moneyText(reply.estimate));
     const QMessageBox::StandardButton chosen =
-        MessageBox::choose(m_parent, QMessageBox::Question, kTitle.text(russian), text,
+        MessageBox::choose(m_parent, QMessageBox::Question, m_balance.title(), text,
                            {{QMessageBox::Apply, kApply.text(russian)},
                             {QMessageBox::Close, kClose.text(russian)}});
     if (chosen == QMessageBox::Apply && m_balance.apply(reply))

@@ -4,8 +4,6 @@
 
 #include <QObject>
 
-#include <functional>
-
 class OperatorBalance;
 class QAction;
 class QWidget;
@@ -19,10 +17,9 @@ class AskOperator : public QObject
     Q_OBJECT
 
 public:
-    // parent is the boxes' window; all must outlive it. `russian` tells the
-    // language of the boxes' buttons and texts at the time they show.
-    AskOperator(OperatorBalance &balance, QAction *entry, QWidget *parent,
-                std::function<bool()> russian);
+    // parent is the boxes' window; all must outlive it. The boxes speak the
+    // interface's language in force when they show.
+    AskOperator(OperatorBalance &balance, QAction *entry, QWidget *parent);
 
     // The entry's state, from what the balance tells now.
     void refresh();
@@ -38,5 +35,4 @@ private:
     OperatorBalance &m_balance;
     QAction *m_entry;
     QWidget *m_parent;
-    std::function<bool()> m_russian;
 };

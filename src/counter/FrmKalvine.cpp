@@ -59,9 +59,6 @@ QAction *menuEntry(QMenu *menu, const char *name)
     return action;
 }
 
-// The operator's answers the statistics window lists, the latest.
-constexpr int kAnswersShown = 100;
-
 // The time counter's two waiting texts.
 constexpr Bilingual kWaiting{"Ожидание...", "Wait..."};
 constexpr Bilingual kAdjusting{"Настройка", "Adjustment"};
@@ -120,8 +117,7 @@ FrmKalvine::FrmKalvine(MeterSession &meter, Platform platform, QWidget *parent)
         mnuUssd = menuEntry(mnuMenu, "mnuUssd");
         // A disabled entry says why in its tool tip.
         mnuMenu->setToolTipsVisible(true);
-        m_askOperator = new AskOperator(*platform.operatorBalance, mnuUssd, this,
-                                        [this] { return russian(); });
+        m_askOperator = new AskOperator(*platform.operatorBalance, mnuUssd, this);
         connect(m_askOperator, &AskOperator::historyWritten, this,
                 &FrmKalvine::refreshStatistics);
         // The entry as it is when the menu opens, whatever was missed.
@@ -328,7 +324,7 @@ void FrmKalvine::refreshStatistics()
 {
     if (Statistics && Statistics->isVisible()) {
         Statistics->setHistory(m_meter.history());
-        Statistics->setOperatorAnswers(m_meter.history().ussdAnswers(kAnswersShown));
+        Statistics->setOperatorAnswers(m_meter.history().ussdAnswers(FrmStatistics::kAnswers));
     }
     // A connection that begins or ends may change which modem is paid for.
     showModems();
@@ -506,7 +502,7 @@ void FrmKalvine::mnuStat_Click()
     Statistics->setMobilePlan(settings.mobile);
     showModems();
     Statistics->setHistory(m_meter.history());
-    Statistics->setOperatorAnswers(m_meter.history().ussdAnswers(kAnswersShown));
+    Statistics->setOperatorAnswers(m_meter.history().ussdAnswers(FrmStatistics::kAnswers));
     Statistics->show();
     Statistics->raise();
     Statistics->activateWindow();

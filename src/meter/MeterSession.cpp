@@ -194,7 +194,7 @@ void MeterSession::beginConnection()
     const CountedConnection::Prices prices{m_inForce.tariff(), settings().correction,
                                            settings().mobile,
                                            m_periodBefore - m_periodRoamingBefore};
-    m_connection.begin(prices, connectionInterfaces(), roamingNow());
+    m_connection.begin(prices, connectionInterfaces(), roamingNow(countedModem()));
 }
 
 // The disconnection is booked with the totals of the last tick that counted.
@@ -221,9 +221,9 @@ void MeterSession::endConnection(const QString &endedBy, const QDateTime &endedA
 
 void MeterSession::Money()
 {
-    const Money::Charge charge = m_connection.count(settings().balance, roamingNow());
-    if (const std::optional<Modems::Modem> modem = countedModem();
-        modem && !modem->operatorName.isEmpty())
+    const std::optional<Modems::Modem> modem = countedModem();
+    const Money::Charge charge = m_connection.count(settings().balance, roamingNow(modem));
+    if (modem && !modem->operatorName.isEmpty())
         m_record.operatorName = modem->operatorName;
     m_reading.elapsed = m_connection.elapsed();
     m_reading.money = charge.money;
@@ -367,9 +367,8 @@ std::optional<Modems::Modem> MeterSession::countedModem() const
 
 // Whether the counted modem roams now. A modem searching for a network, or
 // gone for a moment, keeps the prices it had. Each change is told once.
-bool MeterSession::roamingNow()
+bool MeterSession::roamingNow(const std::optional<Modems::Modem> &modem)
 {
-    const std::optional<Modems::Modem> modem = countedModem();
     if (!modem)
         return m_roaming;
     if (modem->registration != Modems::Registration::Home

@@ -178,7 +178,8 @@ private:
     void refreshPeriod();
     bool russian() const;
     Settings::SaveOutcome putInForce(const StoredSettings &settings);
-    bool roamingNow();
+    // Whether the counted modem, as found this tick, roams.
+    bool roamingNow(const std::optional<Modems::Modem> &modem);
     void tellRoaming(const Modems::Modem &modem, bool roaming);
 
     const Clock &m_clock;

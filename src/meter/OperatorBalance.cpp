@@ -63,6 +63,11 @@ bool OperatorBalance::russian() const
     return InterfaceLanguage::russian(m_meter.settings().language);
 }
 
+QString OperatorBalance::title() const
+{
+    return kTitle.text(russian());
+}
+
 QString OperatorBalance::unavailableReason() const
 {
     const Bilingual *reason = nullptr;
@@ -111,7 +116,7 @@ void OperatorBalance::answered(const UssdAnswer &answer)
             QString told = text.text(russian());
             told.replace(QLatin1String("%2"), QString::number(m_ussd.timeout() / 1000));
             told.replace(QLatin1String("%1"), detail);
-            emit failed(kTitle.text(russian()), told);
+            emit failed(title(), told);
             return;
         }
     }

@@ -34,6 +34,11 @@ public:
     // False for a reply without an amount.
     bool apply(const UssdRecord &reply);
 
+    // The title of what it tells, and whether it speaks Russian: the
+    // interface's language in force.
+    QString title() const;
+    bool russian() const;
+
 signals:
     // What unavailableReason() gives may have changed.
     void availabilityChanged();
@@ -45,7 +50,6 @@ signals:
 
 private:
     void answered(const UssdAnswer &answer);
-    bool russian() const;
 
     MeterSession &m_meter;
     Ussd &m_ussd;

@@ -52,6 +52,8 @@ public:
     static const std::array<Caption, 38> Captions;
 
     static constexpr int kDays = 31;
+    // The operator's answers it lists, the latest.
+    static constexpr int kAnswers = 100;
     static constexpr int kMonths = 12;
 
     // clock tells which day is today; it must outlive the window.

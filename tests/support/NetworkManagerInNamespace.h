@@ -58,6 +58,40 @@ inline void stopProcess(QProcess &process)
 // A dbus-daemon of type system listening on a socket in the given folder. It
 // starts no service on demand, so nothing installed on the machine can answer
 // in place of the test's own services.
+// The shell script that starts NetworkManager inside a mount namespace of
+// its own, with its state folders in `dir` (run/, lib/, nm.conf, conf.d/)
+// bound over the machine's. Without udevd NetworkManager leaves a link
+// unmanaged until udev's database has an entry for it: the script writes one
+// for every link of the network namespace.
+inline QString networkManagerScript(const QString &dir, const QString &program)
+{
+    return QStringLiteral(
+               "mount --bind %1/run /run && mkdir -p /run/NetworkManager /run/udev/data && "
+               "mount --bind %1/lib /var/lib/NetworkManager && "
+               "for i in $(ls /sys/class/net); do "
+               "printf 'I:1\\n' > /run/udev/data/n$(cat /sys/class/net/$i/ifindex); done && "
+               "exec %2 --no-daemon --debug --config=%1/nm.conf --config-dir=%1/conf.d "
+               "--system-config-dir=%1/conf.d")
+        .arg(dir, program);
+}
+
+// nmcli's arguments that list every device with its state.
+inline QStringList deviceStatesArguments()
+{
+    return {QStringLiteral("-t"), QStringLiteral("-f"), QStringLiteral("DEVICE,STATE"),
+            QStringLiteral("device")};
+}
+
+// A device's state as nmcli words it ("disconnected", "connected", ...) in
+// what it printed for deviceStatesArguments(); empty when it is not there.
+inline QString deviceStateIn(const QString &listed, const QString &device)
+{
+    for (const QString &line : listed.split(u'\n'))
+        if (line.startsWith(device + u':'))
+            return line.mid(device.size() + 1);
+    return QString();
+}
+
 class PrivateSystemBus
 {
 public:
@@ -264,18 +298,8 @@ public:
     {
         if (!m_valid || isRunning())
             return false;
-        const QString dir = m_dir.path();
-        // Without udevd NetworkManager leaves a link unmanaged until udev's
-        // database has an entry for it.
         const QString script =
-            QStringLiteral(
-                "mount --bind %1/run /run && mkdir -p /run/NetworkManager /run/udev/data && "
-                "mount --bind %1/lib /var/lib/NetworkManager && "
-                "for i in $(ls /sys/class/net); do "
-                "printf 'I:1\\n' > /run/udev/data/n$(cat /sys/class/net/$i/ifindex); done && "
-                "exec %2 --no-daemon --debug --config=%1/nm.conf --config-dir=%1/conf.d "
-                "--system-config-dir=%1/conf.d")
-                .arg(dir, sbin(QStringLiteral("NetworkManager")));
+            networkManagerScript(m_dir.path(), sbin(QStringLiteral("NetworkManager")));
         // ip netns exec, unshare and sh each exec the next: the process is
         // NetworkManager itself. --debug logs to the test's file, not syslog.
         const QStringList command = m_a->execCommand(
@@ -338,14 +362,7 @@ public:
     QString deviceState(const QString &device) const
     {
         QString out;
-        if (!nmcli({QStringLiteral("-t"), QStringLiteral("-f"), QStringLiteral("DEVICE,STATE"),
-                    QStringLiteral("device")},
-                   &out))
-            return QString();
-        for (const QString &line : out.split(u'\n'))
-            if (line.startsWith(device + u':'))
-                return line.mid(device.size() + 1);
-        return QString();
+        return nmcli(deviceStatesArguments(), &out) ? deviceStateIn(out, device) : QString();
     }
 
     // Waits, keeping the event loop going, until the condition holds.
