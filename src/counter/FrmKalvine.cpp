@@ -391,11 +391,13 @@ Settings::SaveOutcome FrmKalvine::commitEdited(const StoredSettings &edited)
     return outcome;
 }
 
-// Over the dialog when it is open, where the user pressed OK.
+// Over the dialog when it is open, where the user pressed OK. Never waited
+// for: most warnings come from a tick, and the meter counts on, checkpoints
+// and hangs up at a limit while the box is open.
 void FrmKalvine::showWarning(const QString &title, const QString &text)
 {
-    MessageBox::warning(Options && Options->isVisible() ? static_cast<QWidget *>(Options) : this,
-                        title, text);
+    MessageBox::tell(Options && Options->isVisible() ? static_cast<QWidget *>(Options) : this,
+                     title, text);
 }
 
 void FrmKalvine::place(int left, int top)

@@ -6,14 +6,19 @@
 #include <QAtomicInteger>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <utility>
 #include <limits>
 
 namespace {
@@ -307,7 +312,7 @@ bool nameTaken(const QString &name)
 
 // Keeps a file that is not a usable history under a new name beside it, so
 // that nothing the user had is lost and a new history can start.
-bool setAside(const QString &path, const QDateTime &now)
+bool setAside(const QString &path, const QDateTime &now, QString *keptAs = nullptr)
 {
     const QString base = path + QLatin1String(".corrupt-")
                          + now.toString(QStringLiteral("yyyyMMdd-hhmmss"));
@@ -330,12 +335,15 @@ bool setAside(const QString &path, const QDateTime &now)
     if (!QFile::rename(path, aside))
         return false;
     qCWarning(lcHistory) << "history: kept the unusable" << path << "as" << aside;
+    if (keptAs)
+        *keptAs = aside;
     return true;
 }
 
 // Opens the file at the connection's name, setting aside one that is not a
 // usable history and starting a new one in its place.
-bool openFile(QSqlDatabase &db, const QString &path, const QDateTime &now)
+bool openFile(QSqlDatabase &db, const QString &path, const QDateTime &now,
+              QString *keptAs = nullptr)
 {
     // Twice at most: the file as found, then a new one after setting it aside.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -346,7 +354,7 @@ bool openFile(QSqlDatabase &db, const QString &path, const QDateTime &now)
                 return true;
             db.close();
         }
-        if (state != FileState::NotHistory || attempt > 0 || !setAside(path, now))
+        if (state != FileState::NotHistory || attempt > 0 || !setAside(path, now, keptAs))
             break;
     }
     qCWarning(lcHistory) << "history: none is kept this run in" << path;
@@ -414,21 +422,88 @@ bool History::open()
         qCWarning(lcHistory) << "history: no SQLite driver for Qt; no history is kept";
         return false;
     }
-    m_open = openFile(db, m_path, m_clock.localNow());
+    m_open = openFile(db, m_path, m_clock.localNow(), &m_keptAside);
+    if (!m_open)
+        return false;
+    rememberFile();
+    // A history that comes back after a failed start anew gets this run's
+    // rows; in a file that has them already the ids are taken and nothing
+    // changes.
+    for (const ConnectionRecord &row : std::as_const(m_runRows))
+        insert(row, true);
+    return true;
+}
+
+QString History::takeKeptAside()
+{
+    return std::exchange(m_keptAside, QString());
+}
+
+void History::rememberFile() const
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(m_path).constData(), &info) == 0)
+        m_file = FileId{quint64(info.st_dev), quint64(info.st_ino)};
+    else
+        m_file.reset();
+}
+
+// The file at the path is the one opened, a regular file that still begins
+// as a database does. A look at its first bytes, once a checkpoint.
+bool History::stillTheFileOpened() const
+{
+    struct stat info {};
+    const QByteArray path = QFile::encodeName(m_path);
+    if (!m_file || ::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)
+        || quint64(info.st_dev) != m_file->device || quint64(info.st_ino) != m_file->inode)
+        return false;
+    static constexpr char kHeader[] = "SQLite format 3";
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(sizeof kHeader);
+    return head.size() == sizeof kHeader && std::memcmp(head.constData(), kHeader, sizeof kHeader) == 0;
+}
+
+bool History::readyToWrite()
+{
+    if (!m_open)
+        return open();
+    if (!stillTheFileOpened()) {
+        qCWarning(lcHistory) << "history:" << m_path << "was replaced or damaged meanwhile";
+        startAnew();
+    }
     return m_open;
 }
 
-void History::failed(const QSqlQuery &query, const char *what) const
+void History::startAnew() const
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    // Closed first: SQLite then moves its log into the file it had open,
+    // whatever now stands at the path.
+    db.close();
+    const QDateTime now = m_clock.localNow();
+    const bool cleared = !QFileInfo::exists(m_path) || setAside(m_path, now, &m_keptAside);
+    m_open = cleared && openFile(db, m_path, now, &m_keptAside);
+    if (!m_open) {
+        m_file.reset();
+        return;
+    }
+    rememberFile();
+    for (const ConnectionRecord &row : std::as_const(m_runRows))
+        insert(row, true);
+}
+
+bool History::failed(const QSqlQuery &query, const char *what) const
 {
     const QSqlError error = query.lastError();
     ++m_failedReads;
     qCWarning(lcHistory) << "history: cannot" << what << ":" << error.text();
     if (!isDamage(error))
-        return;
+        return false;
     qCWarning(lcHistory) << "history:" << m_path << "is damaged";
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    db.close();
-    m_open = setAside(m_path, m_clock.localNow()) && openFile(db, m_path, m_clock.localNow());
+    startAnew();
+    return m_open;
 }
 
 bool History::isOpen() const
@@ -453,17 +528,31 @@ int History::recoverCrashed()
 
 qint64 History::begin(const ConnectionRecord &record)
 {
-    if (!m_open || !record.started.isValid())
+    if (!record.started.isValid() || !readyToWrite())
         return 0;
+    const qint64 id = insert(record, false);
+    if (id > 0) {
+        ConnectionRecord row = record;
+        row.id = id;
+        m_runRows.insert(id, row);
+    }
+    return id;
+}
+
+qint64 History::insert(const ConnectionRecord &record, bool keepId) const
+{
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     // Qt binds a null QString as NULL; COALESCE keeps an unset tariff or link
     // the empty text the columns hold.
     query.prepare(QStringLiteral(
-        "INSERT INTO connections (started, ended, seconds, money, balance, tariff, link,"
+        "INSERT INTO connections (id, started, ended, seconds, money, balance, tariff, link,"
         " ended_by, connection, received, sent, operator, roamed, roaming_bytes)"
-        " VALUES (:started, :ended, :seconds, :money, :balance, COALESCE(:tariff, ''),"
+        " VALUES (:id, :started, :ended, :seconds, :money, :balance, COALESCE(:tariff, ''),"
         " COALESCE(:link, ''), :ended_by, COALESCE(:connection, ''), :received, :sent,"
         " COALESCE(:operator, ''), :roamed, :roaming_bytes)"));
+    // A NULL id takes the next one; a row of this run written again into a
+    // new file keeps its own.
+    query.bindValue(QStringLiteral(":id"), keepId ? QVariant(record.id) : QVariant());
     query.bindValue(QStringLiteral(":started"), timeValue(record.started));
     query.bindValue(QStringLiteral(":ended"), timeValue(record.ended));
     query.bindValue(QStringLiteral(":seconds"), record.seconds);
@@ -477,7 +566,9 @@ qint64 History::begin(const ConnectionRecord &record)
     query.bindValue(QStringLiteral(":ended_by"), endedByValue(record.endedBy));
     bindMobile(query, record);
     if (!query.exec()) {
-        failed(query, "add a connection");
+        // A row written again into a new file has no second chance there.
+        if (!keepId)
+            failed(query, "add a connection");
         return 0;
     }
     return query.lastInsertId().toLongLong();
@@ -485,8 +576,12 @@ qint64 History::begin(const ConnectionRecord &record)
 
 bool History::update(const ConnectionRecord &record)
 {
-    if (!m_open || record.id <= 0)
+    if (record.id <= 0 || !readyToWrite())
         return false;
+    // Kept first: a file started anew by this call's failure gets it too.
+    const auto known = m_runRows.find(record.id);
+    if (known != m_runRows.end())
+        *known = record;
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     query.prepare(QStringLiteral(
         "UPDATE connections SET ended = :ended, seconds = :seconds, money = :money,"
@@ -503,8 +598,8 @@ bool History::update(const ConnectionRecord &record)
     query.bindValue(QStringLiteral(":id"), record.id);
     bindMobile(query, record);
     if (!query.exec()) {
-        failed(query, "update a connection");
-        return false;
+        // A file started anew holds the row as it is now.
+        return failed(query, "update a connection") && known != m_runRows.end();
     }
     return query.numRowsAffected() == 1;
 }

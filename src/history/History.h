@@ -5,7 +5,10 @@
 #include "history/UssdRecord.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
+
+#include <optional>
 
 class Clock;
 class QDate;
@@ -48,6 +51,16 @@ public:
     // is over.
     bool update(const ConnectionRecord &record);
 
+    // Before each write the file is checked to be the one opened and still a
+    // database: one replaced, overwritten or cut short while the meter runs
+    // is set aside as a damaged one is, and the new file gets every row this
+    // run wrote, under the same ids. A history that could not be opened is
+    // tried again at the next write.
+    //
+    // The name a damaged or foreign file was kept under since the last call,
+    // at opening or while running; empty when none was.
+    QString takeKeptAside();
+
     // The bytes of the connections that started on the local days from
     // `from` up to the day before `until`, as far as they are known, and
     // those of them moved while roaming.
@@ -81,8 +94,24 @@ public:
 
 private:
     // Logs a failed statement; a damaged file is set aside and a new history
-    // started, so that the calls after this one work.
-    void failed(const QSqlQuery &query, const char *what) const;
+    // started with this run's rows, so that the calls after this one work.
+    // True when that new history was started.
+    bool failed(const QSqlQuery &query, const char *what) const;
+    // Whether a write may go ahead: the file is still the one opened, or a
+    // new one was started in its place, or a closed history opened now.
+    bool readyToWrite();
+    bool stillTheFileOpened() const;
+    void rememberFile() const;
+    // Sets the file at the path aside and starts a new one with this run's rows.
+    void startAnew() const;
+    qint64 insert(const ConnectionRecord &record, bool keepId) const;
+
+    // The file opened, as the system names it.
+    struct FileId
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+    };
 
     QString m_path;
     const Clock &m_clock;
@@ -91,4 +120,8 @@ private:
     // A read that meets damage starts a new file, which a caller of a const
     // call sees only as the history it already was told had failed.
     mutable bool m_open = false;
+    mutable std::optional<FileId> m_file;
+    // Every row this run wrote, as last written: what a new file gets.
+    mutable QMap<qint64, ConnectionRecord> m_runRows;
+    mutable QString m_keptAside;
 };

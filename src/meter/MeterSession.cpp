@@ -1,6 +1,5 @@
 #include "meter/MeterSession.h"
 
-#include "dialup/HangUpAll.h"
 #include "history/History.h"
 #include "platform/Bilingual.h"
 #include "platform/Clock.h"
@@ -9,7 +8,6 @@
 #include "platform/NetworkLinks.h"
 #include "platform/Notifier.h"
 #include "settings/AppDir.h"
-#include "values/BillingPeriod.h"
 #include "values/Money.h"
 #include "values/TimeText.h"
 
@@ -21,18 +19,12 @@ constexpr Bilingual kHistoryNotWritten{
     "проверьте файл %1.",
     "The connection history is not being written.\rThe counting and the balance do not "
     "depend on it; check the file %1."};
-
-// Disconnect left a paid link up: its name and why.
-constexpr Bilingual kStillUp{"Соединение %1 не разорвано: %2. Оно по-прежнему оплачивается.",
-                             "The connection %1 is still up: %2. It is still being paid for."};
-constexpr Bilingual kNotYourPppd{"его pppd запущен другим пользователем",
-                                 "its pppd belongs to another user"};
-
-// The counted modem started or stopped roaming: the user pays other prices.
-constexpr Bilingual kRoamingBegins{"Роуминг: %1. Действуют цены роуминга.",
-                                   "Roaming: %1. Roaming prices apply."};
-constexpr Bilingual kRoamingEnds{"Домашняя сеть: %1. Роуминг закончился.",
-                                 "Home network: %1. Roaming has ended."};
+// A damaged or foreign history file was set aside and a new one started.
+constexpr Bilingual kHistoryKeptAside{
+    "Файл истории соединений %1 повреждён или подменён.\rОн сохранён как %2; начата новая "
+    "история, соединения этого запуска записаны в неё.",
+    "The connection history file %1 was damaged or replaced.\rIt is kept as %2; a new "
+    "history is started with this run's connections."};
 
 const QString kTitle = QStringLiteral("Kalvine");
 
@@ -43,16 +35,18 @@ MeterSession::MeterSession(Services services, const QString &appDir, QObject *pa
     , m_clock(services.clock)
     , m_probe(services.probe)
     , m_links(services.links)
-    , m_dialUp(services.dialUp)
     , m_notifier(services.notifier)
     , m_history(services.history)
     , m_modems(services.modems)
     , m_log(Settings::logPath(appDir), services.clock)
     , m_inForce(Settings::settingsPath(appDir))
     , m_connection(services.clock, services.counters)
+    , m_link(services.probe, services.links, services.modems, services.notifier)
+    , m_book(services.history)
+    , m_period(services.history)
+    , m_hangUp(services.dialUp, services.links, services.notifier, m_inForce)
 {
     m_reading.balance = settings().balance;
-    connect(&m_links, &NetworkLinks::deactivationFailed, this, &MeterSession::tellStillUp);
     connect(&m_links, &NetworkLinks::profilesReady, this,
             [this](const QList<NetworkLinks::Profile> &profiles) {
                 m_profiles = profiles;
@@ -61,6 +55,9 @@ MeterSession::MeterSession(Services services, const QString &appDir, QObject *pa
     connect(&m_modems, &Modems::changed, this, &MeterSession::modemsChanged);
     connect(&m_inForce, &SettingsInForce::warning, this, &MeterSession::warning);
     connect(&m_inForce, &SettingsInForce::changed, this, &MeterSession::settingsChanged);
+    connect(&m_book, &ConnectionBook::written, this, &MeterSession::historyWritten);
+    connect(&m_book, &ConnectionBook::notWritten, this, &MeterSession::tellNotWritten);
+    connect(&m_book, &ConnectionBook::keptAside, this, &MeterSession::tellKeptAside);
 }
 
 void MeterSession::load()
@@ -73,20 +70,22 @@ void MeterSession::load()
     if (m_history.open())
         m_history.recoverCrashed();
     m_inForce.load();
+    m_book.tellKeptAside();
     refreshPeriod();
     showBalance(settings().balance);
     m_loaded = true;
 }
 
+// The connection still up is booked as a disconnection is, but for the log's
+// entry and the full save, which an exit does not make.
 void MeterSession::unload(bool warnOnFailure, const std::function<void()> &closeWindows)
 {
     if (!m_loaded || m_unloaded)
         return;
     m_unloaded = true;
-    if (m_reading.onLine) {
-        countBytes();
-        recordConnection(QStringLiteral("exit"), m_clock.localNow());
-    }
+    if (m_reading.onLine)
+        bookEnd(QStringLiteral("exit"), m_clock.localNow());
+    m_book.retry();
     StoreBalance();
     m_inForce.saveOnExit(m_reading.balance, warnOnFailure);
     if (closeWindows)
@@ -125,7 +124,7 @@ void MeterSession::PollConnection()
 {
     if (sleptSinceLastTick() && m_reading.onLine)
         endConnection(QStringLiteral("suspend"), m_lastCounted);
-    if (linkUp()) {
+    if (m_link.up(settings())) {
         if (!m_reading.onLine)
             beginConnection();
         // With a data limit or a price by the megabyte the counters are read
@@ -133,7 +132,7 @@ void MeterSession::PollConnection()
         // otherwise at the checkpoints.
         const StoredSettings &s = settings();
         if (s.dataWarnMB || s.dataLimitMB || m_connection.pricedByData())
-            countBytes();
+            m_connection.countBytes();
         Money();
         m_lastCounted = m_clock.localNow();
         checkpoint();
@@ -143,39 +142,9 @@ void MeterSession::PollConnection()
     if (m_reading.onLine)
         endConnection(QStringLiteral("disconnect"), m_clock.localNow());
     StoreBalance();
-    followPeriod();
-}
-
-// Any default route when nothing is chosen; otherwise the interface Link
-// names, or a connection Metered or Connection counts: any of them.
-bool MeterSession::linkUp() const
-{
-    const StoredSettings &s = settings();
-    if (CountedLinks::anyDefaultRoute(s))
-        return m_probe.isOnLine(QString());
-    if (!s.link.isEmpty() && m_probe.isOnLine(s.link))
-        return true;
-    return !CountedLinks::counted(s, m_links.activated()).isEmpty();
-}
-
-// The history's name for what is paid for: the manager's connection, or
-// the interface Link names when no manager holds it.
-void MeterSession::nameTheConnection()
-{
-    const StoredSettings &s = settings();
-    const QList<NetworkLinks::Active> activated = m_links.activated();
-    const QList<NetworkLinks::Active> counted = CountedLinks::counted(s, activated);
-    if (!counted.isEmpty()) {
-        m_record.link = counted.first().interface;
-        m_record.connection = counted.first().id;
-        return;
-    }
-    m_record.link = s.link;
-    m_record.connection = s.link;
-    for (const NetworkLinks::Active &connection : activated) {
-        if (!s.link.isEmpty() && connection.interface == s.link)
-            m_record.connection = connection.id;
-    }
+    catchUp();
+    if (m_period.follow(m_clock.localNow().date(), settings().periodDay))
+        showBalance(m_reading.balance);
 }
 
 void MeterSession::beginConnection()
@@ -186,22 +155,24 @@ void MeterSession::beginConnection()
     m_lastCheckpoint = m_clock.monotonicSeconds() - kCheckpointSeconds;
     m_limits.connectionBegins();
     LogY();
-    m_record = ConnectionRecord();
-    m_record.started = m_clock.localNow();
-    m_record.tariff = m_inForce.tariff().line;
-    nameTheConnection();
+    ConnectionRecord row;
+    row.started = m_clock.localNow();
+    row.tariff = m_inForce.tariff().line;
+    const CountedLink::Names names = m_link.names(settings());
+    row.link = names.link;
+    row.connection = names.connection;
+    m_book.open(row);
     refreshPeriod();
     const CountedConnection::Prices prices{m_inForce.tariff(), settings().correction,
-                                           settings().mobile,
-                                           m_periodBefore - m_periodRoamingBefore};
-    m_connection.begin(prices, connectionInterfaces(), roamingNow(countedModem()));
+                                           settings().mobile, m_period.homeBefore()};
+    m_connection.begin(prices, m_link.interfaces(settings()),
+                       m_link.roaming(m_link.modem(settings(), true), settings(), russian()));
 }
 
-// The disconnection is booked with the totals of the last tick that counted.
-void MeterSession::endConnection(const QString &endedBy, const QDateTime &endedAt)
+void MeterSession::bookEnd(const QString &endedBy, const QDateTime &endedAt)
 {
     m_reading.onLine = false;
-    countBytes();
+    m_connection.countBytes();
     // Data moved since the last tick costs its money when the plan prices
     // data; its time was counted to the last tick.
     if (m_connection.pricedByData()) {
@@ -210,21 +181,28 @@ void MeterSession::endConnection(const QString &endedBy, const QDateTime &endedA
         showBalance(charge.balance);
     }
     // The period's data keeps what this connection moved.
-    m_periodBefore += qint64(m_connection.bytes().total());
-    m_periodRoamingBefore += m_connection.roamingBytes();
+    m_period.add(qint64(m_connection.bytes().total()), m_connection.roamingBytes());
+    writeRow(endedBy, endedAt);
+}
+
+// A disconnection, a suspend or a limit's hang-up: booked, logged with the
+// three counters as last shown, and saved in full.
+void MeterSession::endConnection(const QString &endedBy, const QDateTime &endedAt)
+{
+    bookEnd(endedBy, endedAt);
     LogN();
     SaveSettings();
-    recordConnection(endedBy, endedAt);
     m_connection.end();
     emit connectionEnded();
 }
 
 void MeterSession::Money()
 {
-    const std::optional<Modems::Modem> modem = countedModem();
-    const Money::Charge charge = m_connection.count(settings().balance, roamingNow(modem));
+    const std::optional<Modems::Modem> modem = m_link.modem(settings(), true);
+    const Money::Charge charge =
+        m_connection.count(settings().balance, m_link.roaming(modem, settings(), russian()));
     if (modem && !modem->operatorName.isEmpty())
-        m_record.operatorName = modem->operatorName;
+        m_book.row().operatorName = modem->operatorName;
     m_reading.elapsed = m_connection.elapsed();
     m_reading.money = charge.money;
     // Its colour follows once the tick has read the bytes (watchLimits).
@@ -238,59 +216,21 @@ void MeterSession::showBalance(qint64 balance)
     m_reading.lowBalance = Limits::low(settings(), balance, periodData());
 }
 
-// The interfaces that carry the connection: the network manager's counted
-// connections', or Link's, or those the default routes lead through.
-QStringList MeterSession::connectionInterfaces() const
-{
-    const StoredSettings &s = settings();
-    QStringList interfaces;
-    for (const NetworkLinks::Active &connection : CountedLinks::counted(s, m_links.activated()))
-        interfaces.append(connection.interface);
-    if (!s.link.isEmpty())
-        interfaces.append(s.link);
-    if (CountedLinks::anyDefaultRoute(s))
-        interfaces = m_probe.defaultRouteInterfaces();
-    interfaces.removeAll(QStringLiteral("lo"));
-    interfaces.removeAll(QString());
-    interfaces.removeDuplicates();
-    return interfaces;
-}
-
-void MeterSession::countBytes()
-{
-    m_connection.countBytes();
-}
-
 qint64 MeterSession::periodData() const
 {
-    return m_periodBefore + (m_reading.onLine ? qint64(m_connection.bytes().total()) : 0);
+    return m_period.before() + (m_reading.onLine ? qint64(m_connection.bytes().total()) : 0);
 }
 
 // The billing period of today and what the history holds of its data.
 void MeterSession::refreshPeriod()
 {
-    const int day = settings().periodDay;
-    m_periodStart = BillingPeriod::start(m_clock.localNow().date(), day);
-    const History::Data data =
-        m_history.dataBetween(m_periodStart, BillingPeriod::next(m_periodStart, day));
-    m_periodBefore = data.total;
-    m_periodRoamingBefore = data.roaming;
-}
-
-// Off line the billing period follows the calendar: a new period starts
-// with no data, and the balance counter is no longer red for the old one's.
-void MeterSession::followPeriod()
-{
-    if (BillingPeriod::start(m_clock.localNow().date(), settings().periodDay) == m_periodStart)
-        return;
-    refreshPeriod();
-    showBalance(m_reading.balance);
+    m_period.refresh(m_clock.localNow().date(), settings().periodDay);
 }
 
 void MeterSession::watchLimits()
 {
     const Limits::Verdict verdict =
-        m_limits.watch(settings(), m_reading.balance, periodData(), m_periodStart);
+        m_limits.watch(settings(), m_reading.balance, periodData(), m_period.start());
     if (verdict.warnedPeriod)
         m_inForce.setDataWarned(*verdict.warnedPeriod);
     for (const QString &notice : verdict.notices)
@@ -318,75 +258,12 @@ void MeterSession::StoreBalance()
 
 void MeterSession::hangUp()
 {
-    m_stillUpTold.clear();
-    const QList<NetworkLinks::Active> activated = m_links.activated();
-    // A pppd the manager runs is the manager's to end: signalled, it would
-    // only make the manager dial again.
-    const QStringList refused =
-        HangUpAll(m_dialUp, CountedLinks::managedInterfaces(activated));
-    for (const NetworkLinks::Active &connection : CountedLinks::toHangUp(settings(), activated))
-        m_links.deactivate(connection);
-    for (const QString &name : refused)
-        tellStillUp(name, kNotYourPppd.text(russian()));
-}
-
-// A Disconnect that leaves a paid link up must not pass for one that worked:
-// the user keeps paying. Told on the desktop and on standard error.
-void MeterSession::tellStillUp(const QString &name, const QString &reason)
-{
-    if (m_stillUpTold.contains(name))
-        return;
-    m_stillUpTold.append(name);
-    m_notifier.notify(kTitle, kStillUp.text(russian()).arg(name, reason));
-    qWarning("Kalvine: %s is still up: %s", qPrintable(name), qPrintable(reason));
+    m_hangUp.run(m_reading.onLine ? m_link.interfaces(settings()) : QStringList());
 }
 
 std::optional<Modems::Modem> MeterSession::countedModem() const
 {
-    const QList<Modems::Modem> all = m_modems.modems();
-    if (all.isEmpty())
-        return std::nullopt;
-    const QString chosen = settings().mobile.modem;
-    if (!chosen.isEmpty())
-        return modems::counted(all, QString(), chosen);
-    const QStringList counted = m_reading.onLine ? connectionInterfaces() : QStringList();
-    bool paidElsewhere = false;
-    for (const NetworkLinks::Active &connection : m_links.activated()) {
-        if (m_reading.onLine && !counted.contains(connection.interface))
-            continue;
-        if (!connection.modemPath.isEmpty())
-            return modems::counted(all, connection.modemPath, connection.modemId);
-        // On line through a link the network manager holds without a
-        // modem: no modem is paid for.
-        paidElsewhere = paidElsewhere || m_reading.onLine;
-    }
-    if (paidElsewhere)
-        return std::nullopt;
-    return modems::counted(all, QString(), QString());
-}
-
-// Whether the counted modem roams now. A modem searching for a network, or
-// gone for a moment, keeps the prices it had. Each change is told once.
-bool MeterSession::roamingNow(const std::optional<Modems::Modem> &modem)
-{
-    if (!modem)
-        return m_roaming;
-    if (modem->registration != Modems::Registration::Home
-        && modem->registration != Modems::Registration::Roaming)
-        return m_roaming;
-    const bool roaming = modem->registration == Modems::Registration::Roaming;
-    if (roaming != m_roaming) {
-        m_roaming = roaming;
-        tellRoaming(*modem, roaming);
-    }
-    return m_roaming;
-}
-
-void MeterSession::tellRoaming(const Modems::Modem &modem, bool roaming)
-{
-    const QString network = modem.operatorName.isEmpty() ? modem.operatorCode : modem.operatorName;
-    const Bilingual &text = roaming ? kRoamingBegins : kRoamingEnds;
-    m_notifier.notify(kTitle, text.text(russian()).arg(network));
+    return m_link.modem(settings(), m_reading.onLine);
 }
 
 CountedLinks::Choices MeterSession::countedChoices()
@@ -402,46 +279,62 @@ void MeterSession::askCountedChoices()
 // The connection's row: written at its first tick, then brought up to date
 // at every checkpoint and at its end, so a crash leaves the last checkpoint
 // in it.
-void MeterSession::recordConnection(const QString &endedBy, const QDateTime &endedAt)
+void MeterSession::writeRow(const QString &endedBy, const QDateTime &endedAt)
 {
-    m_record.ended = endedAt;
-    m_record.seconds = m_reading.elapsed;
-    m_record.money = m_reading.money;
-    m_record.balance = m_reading.balance;
-    m_record.endedBy = endedBy;
-    m_record.roamed = m_connection.roamed();
-    m_record.roamingBytes = m_connection.roamingBytes();
+    ConnectionRecord &row = m_book.row();
+    row.ended = endedAt;
+    row.seconds = m_reading.elapsed;
+    row.money = m_reading.money;
+    row.balance = m_reading.balance;
+    row.endedBy = endedBy;
+    row.roamed = m_connection.roamed();
+    row.roamingBytes = m_connection.roamingBytes();
     const ByteCount &bytes = m_connection.bytes();
     if (bytes.counting()) {
-        m_record.received = qint64(bytes.received());
-        m_record.sent = qint64(bytes.sent());
+        row.received = qint64(bytes.received());
+        row.sent = qint64(bytes.sent());
     }
-    bool written = false;
-    if (m_record.id == 0) {
-        m_record.id = m_history.begin(m_record);
-        written = m_record.id != 0 && (endedBy.isEmpty() || m_history.update(m_record));
-    } else {
-        written = m_history.update(m_record);
-    }
-    if (written)
-        emit historyWritten();
-    if (written || m_historyFailureTold)
-        return;
-    m_historyFailureTold = true;
+    m_book.write();
+}
+
+void MeterSession::tellNotWritten()
+{
     emit warning(kTitle, kHistoryNotWritten.text(russian()).arg(m_history.path()));
 }
 
+void MeterSession::tellKeptAside(const QString &name)
+{
+    emit warning(kTitle, kHistoryKeptAside.text(russian()).arg(m_history.path(), name));
+}
+
 // The row and the running balance reach their files together, so that after
-// a crash the history and the balance tell the same story.
+// a crash the history and the balance tell the same story. Rows of ended
+// connections and settings whose writes failed go with them.
 void MeterSession::checkpoint()
 {
     const qint64 now = m_clock.monotonicSeconds();
     if (now - m_lastCheckpoint < kCheckpointSeconds)
         return;
     m_lastCheckpoint = now;
-    countBytes();
-    recordConnection(QString(), m_lastCounted);
-    m_inForce.saveBalance(m_reading.balance);
+    m_connection.countBytes();
+    m_book.retry();
+    writeRow(QString(), m_lastCounted);
+    if (m_inForce.behind())
+        m_inForce.catchUp(m_reading.balance);
+    else
+        m_inForce.saveBalance(m_reading.balance);
+}
+
+void MeterSession::catchUp()
+{
+    if (!writesBehind())
+        return;
+    const qint64 now = m_clock.monotonicSeconds();
+    if (now - m_lastCheckpoint < kCheckpointSeconds)
+        return;
+    m_lastCheckpoint = now;
+    m_book.retry();
+    m_inForce.catchUp(m_reading.balance);
 }
 
 void MeterSession::LogY()
@@ -520,7 +413,7 @@ Settings::SaveOutcome MeterSession::putInForce(const StoredSettings &settings)
         return outcome;
     // The file now holds the running balance: the row goes with it.
     if (m_reading.onLine)
-        recordConnection(QString(), m_lastCounted);
+        writeRow(QString(), m_lastCounted);
     showBalance(running);
     emit balanceChanged();
     return outcome;

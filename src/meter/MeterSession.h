@@ -1,10 +1,13 @@
 #pragma once
 
-#include "history/ConnectionRecord.h"
 #include "meter/ActivityLog.h"
+#include "meter/ConnectionBook.h"
 #include "meter/CountedConnection.h"
+#include "meter/CountedLink.h"
 #include "meter/CountedLinks.h"
+#include "meter/HangUpCommand.h"
 #include "meter/Limits.h"
+#include "meter/PeriodData.h"
 #include "meter/Reading.h"
 #include "platform/Modems.h"
 #include "platform/NetworkLinks.h"
@@ -25,12 +28,16 @@ class InterfaceCounters;
 class NetworkLinks;
 class Notifier;
 
-// The meter without a window: whether a connection is counted (its time,
-// money and bytes are CountedConnection's), the running balance, the
-// checkpoints, the history row and the log. The settings in force and their file belong to SettingsInForce,
-// which every window asks for a change; the limits to Limits. Each tick takes
-// the probe's answer and the clock and gives one Reading; the strip draws it
-// and nothing more.
+// The meter without a window: whether a connection is counted, the running
+// balance, the checkpoints, and the booking of each connection's end. What
+// is paid for is CountedLink's; the time, money and bytes CountedConnection's;
+// the history rows ConnectionBook's; the period's data PeriodData's; the
+// hang-up HangUpCommand's; the limits Limits'; the settings in force and
+// their file SettingsInForce's, which every window asks for a change. Each
+// tick takes the probe's answer and the clock and gives one Reading; the
+// strip draws it and nothing more. Nothing here waits for a person: what the
+// user must read is signalled, and a write that fails is made again at the
+// next checkpoint.
 class MeterSession : public QObject
 {
     Q_OBJECT
@@ -78,6 +85,11 @@ public:
     const Reading &tick();
     // The last tick's reading, with the balance brought up to date since.
     const Reading &reading() const { return m_reading; }
+    // The counted connection as the history keeps it, up to the last tick.
+    const ConnectionRecord &connectionRow() const { return m_book.row(); }
+    // Whether a write of the history or the settings failed and waits for
+    // the next checkpoint.
+    bool writesBehind() const { return m_book.behind() || m_inForce.behind(); }
 
     // The settings in force; `balance` is the balance before the connection
     // being counted.
@@ -159,39 +171,41 @@ private:
     void LogN();
     void PollConnection();
     void beginConnection();
+    // Books the end of the counted connection, however it ended: the
+    // counters read once more, the data since the last tick priced, the
+    // period's data and the row brought up to date and written.
+    void bookEnd(const QString &endedBy, const QDateTime &endedAt);
     void endConnection(const QString &endedBy, const QDateTime &endedAt);
     void Money();
     void StoreBalance();
     void SaveSettings();
     void checkpoint();
+    // Off line: the writes that failed, made again once a checkpoint.
+    void catchUp();
     void watchLimits();
     void settingsChanged();
-    void recordConnection(const QString &endedBy, const QDateTime &endedAt);
+    void writeRow(const QString &endedBy, const QDateTime &endedAt);
     void showBalance(qint64 balance);
     bool sleptSinceLastTick();
-    bool linkUp() const;
-    void nameTheConnection();
-    void tellStillUp(const QString &name, const QString &reason);
-    QStringList connectionInterfaces() const;
-    void countBytes();
-    void followPeriod();
     void refreshPeriod();
     bool russian() const;
     Settings::SaveOutcome putInForce(const StoredSettings &settings);
-    // Whether the counted modem, as found this tick, roams.
-    bool roamingNow(const std::optional<Modems::Modem> &modem);
-    void tellRoaming(const Modems::Modem &modem, bool roaming);
+    void tellNotWritten();
+    void tellKeptAside(const QString &name);
 
     const Clock &m_clock;
     ConnectionProbe &m_probe;
     NetworkLinks &m_links;
-    DialUp &m_dialUp;
     Notifier &m_notifier;
     History &m_history;
     Modems &m_modems;
     ActivityLog m_log;
     SettingsInForce m_inForce;
     CountedConnection m_connection;
+    CountedLink m_link;
+    ConnectionBook m_book;
+    PeriodData m_period;
+    HangUpCommand m_hangUp;
     Limits m_limits;
 
     Reading m_reading;
@@ -204,18 +218,6 @@ private:
     qint64 m_lastAwake = 0;
     // The local time of the last tick that counted.
     QDateTime m_lastCounted;
-    // The connection being counted as the history keeps it.
-    ConnectionRecord m_record;
-    bool m_historyFailureTold = false;
-    // The data of the billing period before the connection being counted.
-    QDate m_periodStart;
-    qint64 m_periodBefore = 0;
-    qint64 m_periodRoamingBefore = 0;
-    // Whether the counted modem roams, as last told to the user; a modem
-    // searching for a network keeps it.
-    bool m_roaming = false;
-    // The links still up told since the last Disconnect command.
-    QStringList m_stillUpTold;
     // The network manager's saved profiles, as last told.
     QList<NetworkLinks::Profile> m_profiles;
 };

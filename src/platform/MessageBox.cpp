@@ -36,9 +36,9 @@ QString displayed(QString text)
 // A box asked for: recorded, and answered ahead when a test said so.
 std::optional<QMessageBox::StandardButton> answeredAhead(QMessageBox::Icon icon,
                                                          const QString &title,
-                                                         const QString &text)
+                                                         const QString &text, bool waited = true)
 {
-    shownBoxes().append({icon, title, text});
+    shownBoxes().append({icon, title, text, waited});
     if (const std::optional<QMessageBox::StandardButton> answer = nextAnswer()) {
         nextAnswer().reset();
         return answer;
@@ -56,6 +56,17 @@ QMessageBox::StandardButton MessageBox::warning(QWidget *parent, const QString &
     QMessageBox box(QMessageBox::Warning, title, displayed(text), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     return QMessageBox::StandardButton(box.exec());
+}
+
+void MessageBox::tell(QWidget *parent, const QString &title, const QString &text)
+{
+    if (answeredAhead(QMessageBox::Warning, title, text, false))
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, title, displayed(text), QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setObjectName(QStringLiteral("toldBox"));
+    box->open();
 }
 
 QMessageBox::StandardButton MessageBox::choose(

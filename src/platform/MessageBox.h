@@ -19,12 +19,20 @@ public:
         QMessageBox::Icon icon;
         QString title;
         QString text;
+        // Whether the caller waited for the answer: a box asked for inside
+        // the meter's tick must never wait, or the counting stands still.
+        bool waited = true;
     };
 
     // A modal box with a warning icon and an OK button. A carriage return
     // in text breaks the line. Returns the button that closed it.
     static QMessageBox::StandardButton warning(QWidget *parent, const QString &title,
                                                const QString &text);
+
+    // The same box without waiting for it: it is opened modal to its window
+    // and the caller goes on at once; the box deletes itself when closed.
+    // What a tick must tell goes this way.
+    static void tell(QWidget *parent, const QString &title, const QString &text);
 
     // A modal box with these buttons, each with its text, the first the
     // default. Returns the button that closed it; Escape or the close box

@@ -27,8 +27,11 @@ Settings::SaveOutcome SettingsInForce::save(const StoredSettings &candidate, qin
     switch (outcome) {
     case Settings::SaveOutcome::Saved:
         m_storedBalance = balanceToStore;
+        m_behind &= ~unsigned(Full | Balance);
         [[fallthrough]];
     case Settings::SaveOutcome::NotWritten:
+        if (outcome == Settings::SaveOutcome::NotWritten)
+            m_behind |= Full;
         m_settings = candidate;
         m_tariff = TariffLine::inForce(m_settings.tariffs, m_tariff);
         warnIfNotSaved();
@@ -71,18 +74,24 @@ bool SettingsInForce::saveBalance(qint64 running)
     if (m_storedBalance == running)
         return true;
     if (!m_file.SaveBalance(running)) {
+        m_behind |= Balance;
         warnIfNotSaved();
         return false;
     }
     m_storedBalance = running;
+    m_behind &= ~unsigned(Balance);
     return true;
 }
 
 bool SettingsInForce::saveOnExit(qint64 running, bool warnOnFailure)
 {
+    // Writes that failed earlier are made first, so the exit's own write
+    // leaves the latest balance and place.
+    catchUp(running);
     if (m_file.SaveOnExit(running, m_settings.left, m_settings.top)) {
         m_storedBalance = running;
-        return true;
+        m_behind &= ~unsigned(Balance);
+        return m_behind == 0;
     }
     if (warnOnFailure)
         warnIfNotSaved();
@@ -94,7 +103,7 @@ Settings::SaveOutcome SettingsInForce::setLimits(std::optional<qint64> warnBelow
     m_settings.warnBelow = warnBelow;
     m_settings.hangUpAtZero = hangUpAtZero;
     m_settings.limitsStored = true;
-    const Settings::SaveOutcome outcome = told(m_file.SaveLimits(warnBelow, hangUpAtZero));
+    const Settings::SaveOutcome outcome = told(m_file.SaveLimits(warnBelow, hangUpAtZero), LimitKeys);
     emit changed();
     return outcome;
 }
@@ -105,7 +114,7 @@ Settings::SaveOutcome SettingsInForce::setDataLimits(int periodDay, std::optiona
     m_settings.periodDay = periodDay;
     m_settings.dataWarnMB = warnMB;
     m_settings.dataLimitMB = limitMB;
-    const Settings::SaveOutcome outcome = told(m_file.SaveDataLimits(m_settings));
+    const Settings::SaveOutcome outcome = told(m_file.SaveDataLimits(m_settings), DataLimitKeys);
     emit changed();
     return outcome;
 }
@@ -116,7 +125,7 @@ Settings::SaveOutcome SettingsInForce::setCounted(const QString &link, bool mete
     m_settings.link = link;
     m_settings.metered = metered;
     m_settings.connections = connections;
-    const Settings::SaveOutcome outcome = told(m_file.SaveCounted(m_settings));
+    const Settings::SaveOutcome outcome = told(m_file.SaveCounted(m_settings), CountedKeys);
     emit changed();
     return outcome;
 }
@@ -124,7 +133,7 @@ Settings::SaveOutcome SettingsInForce::setCounted(const QString &link, bool mete
 Settings::SaveOutcome SettingsInForce::setMobile(const MobilePlan &plan)
 {
     m_settings.mobile = plan;
-    const Settings::SaveOutcome outcome = told(m_file.SaveMobile(plan));
+    const Settings::SaveOutcome outcome = told(m_file.SaveMobile(plan), MobileKeys);
     emit changed();
     return outcome;
 }
@@ -132,7 +141,7 @@ Settings::SaveOutcome SettingsInForce::setMobile(const MobilePlan &plan)
 void SettingsInForce::setDataWarned(const QDate &period)
 {
     m_settings.dataWarnedPeriod = period;
-    told(m_file.SaveDataWarned(period));
+    told(m_file.SaveDataWarned(period), DataWarnedKey);
 }
 
 void SettingsInForce::commitLanguageAndAltMode(qint16 language, qint16 altMode)
@@ -141,12 +150,74 @@ void SettingsInForce::commitLanguageAndAltMode(qint16 language, qint16 altMode)
     m_settings.altMode = altMode;
 }
 
-Settings::SaveOutcome SettingsInForce::told(bool written)
+Settings::SaveOutcome SettingsInForce::told(bool written, Write kind)
 {
-    if (written)
+    if (written) {
+        m_behind &= ~unsigned(kind);
         return Settings::SaveOutcome::Saved;
+    }
+    m_behind |= kind;
     warnIfNotSaved();
     return Settings::SaveOutcome::NotWritten;
+}
+
+bool SettingsInForce::catchUp(qint64 running)
+{
+    if (m_storedBalance != running)
+        m_behind |= Balance;
+    for (const Write kind : {Full, Balance, LimitKeys, DataLimitKeys, CountedKeys, MobileKeys,
+                             DataWarnedKey}) {
+        if ((m_behind & kind) == 0)
+            continue;
+        if (!redo(kind, running)) {
+            warnIfNotSaved();
+            return false;
+        }
+        m_behind &= ~unsigned(kind);
+    }
+    return true;
+}
+
+// One kind of write made again from what is in force.
+bool SettingsInForce::redo(Write kind, qint64 running)
+{
+    switch (kind) {
+    case Full: {
+        StoredSettings written = m_settings;
+        written.balance = running;
+        switch (m_file.SaveSettings(written)) {
+        case Settings::SaveOutcome::Saved:
+            m_storedBalance = running;
+            m_behind &= ~unsigned(Balance);
+            return true;
+        case Settings::SaveOutcome::NotWritten:
+            return false;
+        case Settings::SaveOutcome::EmptyList:
+        case Settings::SaveOutcome::NoTick:
+            // A list the check refuses is never written; the balance is.
+            m_behind |= Balance;
+            return true;
+        }
+        return false;
+    }
+    case Balance:
+        if (!m_file.SaveBalance(running))
+            return false;
+        m_storedBalance = running;
+        return true;
+    case LimitKeys:
+        return m_file.SaveLimits(m_settings.warnBelow, m_settings.hangUpAtZero);
+    case DataLimitKeys:
+        return m_file.SaveDataLimits(m_settings);
+    case CountedKeys:
+        return m_file.SaveCounted(m_settings);
+    case MobileKeys:
+        return m_file.SaveMobile(m_settings.mobile);
+    case DataWarnedKey:
+        return !m_settings.dataWarnedPeriod.isValid()
+               || m_file.SaveDataWarned(m_settings.dataWarnedPeriod);
+    }
+    return false;
 }
 
 // One warning for a run of failed writes, until a write works again.

@@ -73,6 +73,14 @@ public:
     // comes of its save.
     void commitLanguageAndAltMode(qint16 language, qint16 altMode);
 
+    // Writes that failed are a state, not an event: what is in force stays,
+    // and each kind of write that failed is made again, from what is in
+    // force now, at the next checkpoint and at exit. True when the file then
+    // holds everything in force (the running balance as the balance).
+    bool catchUp(qint64 running);
+    // Whether a write is waiting for catchUp().
+    bool behind() const { return m_behind != 0; }
+
 signals:
     // Something the user must read in a warning box.
     void warning(const QString &title, const QString &text);
@@ -80,7 +88,18 @@ signals:
     void changed();
 
 private:
-    Settings::SaveOutcome told(bool written);
+    // The kinds of write, as bits of m_behind.
+    enum Write : unsigned {
+        Full = 1u << 0,
+        Balance = 1u << 1,
+        LimitKeys = 1u << 2,
+        DataLimitKeys = 1u << 3,
+        CountedKeys = 1u << 4,
+        MobileKeys = 1u << 5,
+        DataWarnedKey = 1u << 6,
+    };
+    bool redo(Write kind, qint64 running);
+    Settings::SaveOutcome told(bool written, Write kind);
     void warnIfNotSaved();
     void warnOf(Settings::SaveOutcome outcome);
 
@@ -89,4 +108,6 @@ private:
     TariffLine::InForce m_tariff = TariffLine::atCreation();
     // What the file holds as the balance, as far as this run wrote or read it.
     qint64 m_storedBalance = 0;
+    // The kinds of write that failed since they last worked.
+    unsigned m_behind = 0;
 };

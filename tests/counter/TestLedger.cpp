@@ -1,22 +1,35 @@
 // The ledger as an accountant keeps it, checked after every step of long
 // random runs of what a user and the world do: the meter, the strip, the
 // real options dialog and the statistics window's settings, on a fake clock,
-// a fake line and fake byte counters, across exits, crashes and sleeps.
-// After every step:
+// a fake line and fake byte counters, across exits, crashes, sleeps and
+// files that cannot be written for a while.
+//
+// The accountant prices every connection from the steps alone, with its own
+// arithmetic: the seconds since the first tick with the correction at the
+// tariff line ticked at that moment, and the bytes beyond the period's free
+// megabytes at the home or roaming price, part by part, each part rounded
+// once. After every step:
+// - the connection being counted costs what the accountant says, and every
+//   ended row holds the accountant's money, seconds and bytes;
 // - the balance in force = the starting balance + the user's own
-//   corrections - the money of every connection as its history row states
-//   it (the connection being counted: as the meter counts it now);
-// - kalvine.ini holds the balance in force off line and after an exit, and
-//   lags it on line by no more than one checkpoint's charge;
+//   corrections - the accountant's money of every connection (a crashed
+//   one: what its last checkpoint charged);
+// - kalvine.ini lags the running balance on line by no more than the charge
+//   since the last checkpoint whose write could work, and holds it off line
+//   once no write is failing;
 // - the log closes every connection but those still up at an exit or a
-//   crash with totals equal to its history row, and has one "Connection" a
-//   row;
-// - each ended row holds the bytes the counters moved while it was counted;
-// - the money of a connection never falls while it is counted, whatever
-//   the mobile plan, the modem's roaming or the settings do meanwhile.
+//   crash with the accountant's totals;
+// - no box asked for during a tick waits for the user;
+// - once no write has failed for a checkpoint and a tick, every ended row is
+//   finished and nothing waits to be written;
+// - the money of a connection never falls while it is counted.
+// A crash is a child process that dies at a point of a checkpoint (before
+// it, between the history's write and the settings', or after both) with no
+// destructor run; the program then starts again on what it left.
 // A failure prints the shortest sequence of steps that shows it and the
 // seed that replays it (RC_PARAMS="reproduce=...").
 #include "../support/FakeClock.h"
+#include "../support/FileAccessGuard.h"
 #include "../support/FakeConnectionProbe.h"
 #include "../support/FakeDialUp.h"
 #include "../support/FakeHotKeys.h"
@@ -37,6 +50,7 @@
 #include "platform/MessageBox.h"
 #include "settings/AppDir.h"
 #include "settings/StoredValues.h"
+#include "values/BillingPeriod.h"
 #include "statistics/FrmStatistics.h"
 #include "values/Money.h"
 #include "values/TimeText.h"
@@ -44,13 +58,21 @@
 #include <QListWidget>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <rapidcheck.h>
 #include <rapidcheck/state.h>
 
-#include <map>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -59,22 +81,22 @@ namespace {
 
 const QString kLink = QStringLiteral("ppp0");
 constexpr qint64 kStartBalance = 10000;
-// The dearest tariff of the file below, in kopecks an hour: ten kopecks a second.
-constexpr qint64 kDearest = 36000;
+constexpr qint64 kCorrection = 5;
 // A tick moves the clock by at most this much.
 constexpr int kLongestTick = 30;
-// A tick moves at most this many bytes, and the mobile plans below charge
-// at most this much a megabyte.
+// A tick moves at most this many bytes.
 constexpr qint64 kMostBytesATick = 500000;
-constexpr qint64 kDearestMB = 2000;
+constexpr qint64 kBytesPerMB = 1'000'000;
 
 // A balance of 100,00, the correction at 5 seconds, and two tariffs: ten
-// kopecks a second in force, and a cheaper one to switch to.
+// kopecks a second in force, and a cheaper one to switch to whose price
+// makes halves of a kopeck.
 const QByteArray kFile = "[ostatok]\r\nOstR=100\r\nOstK=00\r\n\r\n"
                          "[show]\r\nTime=1\r\nMoney=1\r\nOstat=1\r\nTsys=1\r\n\r\n"
                          "[other]\r\nKor=5\r\nLeft=6030\r\nTop=-30\r\nLanguage=1\r\nAlt=1\r\n\r\n"
                          "[tarif]\r\n00:00 - 00:00   360,00=1\r\n08:00 - 20:00   020,03=0\r\n\r\n"
                          "[files]\r\n=0\r\n\r\n";
+constexpr qint64 kFirstTariff = 36000;
 
 qint64 storedBalance(const QString &dir)
 {
@@ -86,7 +108,7 @@ qint64 storedBalance(const QString &dir)
     return Settings::joinBalance(m.captured(1), m.captured(2));
 }
 
-// The totals of the log's disconnection entries, and how many connections it opened.
+// The log's disconnection entries, and how many connections it opened.
 struct LogTotals
 {
     int connections = 0;
@@ -106,6 +128,115 @@ LogTotals readLog(const QString &dir)
     }
     return totals;
 }
+
+// The accountant's rounding: to the nearest kopeck, a half up.
+qint64 rounded(__int128 numerator, qint64 denominator)
+{
+    return qint64((2 * numerator + denominator) / (2 * __int128(denominator)));
+}
+
+// The price of a tariff line as the user reads it: "HH:MM - HH:MM   RRR,KK".
+qint64 linePrice(const QString &line)
+{
+    const QString figures = line.right(6);
+    return figures.left(3).toLongLong() * 100 + figures.right(2).toLongLong();
+}
+
+// One connection as the accountant prices it, from what the test did.
+struct Priced
+{
+    QDateTime started;
+    qint64 startMonotonic = 0;
+    qint64 perHour = 0;
+    MobilePlan plan;
+    qint64 homeUsedBefore = 0;
+
+    struct Part
+    {
+        bool roaming = false;
+        qint64 seconds = 0;
+        qint64 bytes = 0;
+    };
+    QList<Part> closed;
+    bool roaming = false;
+    qint64 elapsed = 0;
+    qint64 partStartSeconds = 0;
+    qint64 partStartBytes = 0;
+    // The bytes the line carried while it was counted, and those of them the
+    // meter has read so far.
+    qint64 moved = 0;
+    qint64 read = 0;
+    qint64 lastCheckpoint = 0;
+    // Money at the last checkpoint whose history write, and whose settings
+    // write, could work.
+    qint64 moneyInHistory = 0;
+    qint64 moneyInSettings = 0;
+
+    // "" while counted, then how it ended; a crashed one is charged what its
+    // last checkpoint left in the settings file.
+    QString endedBy;
+    qint64 crashCharge = 0;
+
+    bool pricedByData() const
+    {
+        return plan.homePerMB.value_or(0) != 0 || plan.roamingPerMB.value_or(0) != 0;
+    }
+
+    QList<Part> parts() const
+    {
+        QList<Part> all = closed;
+        all.append({roaming, elapsed - partStartSeconds, read - partStartBytes});
+        return all;
+    }
+
+    qint64 money() const
+    {
+        if (endedBy == QLatin1String("crash"))
+            return crashCharge;
+        const bool roamingTariff = plan.roamingPerHour || plan.roamingPerMB;
+        qint64 used = homeUsedBefore;
+        qint64 total = 0;
+        for (const Part &part : parts()) {
+            qint64 perHourNow = perHour;
+            qint64 perMB = plan.homePerMB.value_or(0);
+            qint64 paid = part.bytes;
+            if (part.roaming && roamingTariff) {
+                perHourNow = plan.roamingPerHour.value_or(0);
+                perMB = plan.roamingPerMB.value_or(0);
+            }
+            if (!part.roaming) {
+                if (plan.allowanceMB) {
+                    const qint64 left = std::max<qint64>(0, *plan.allowanceMB * kBytesPerMB - used);
+                    paid = std::max<qint64>(0, part.bytes - left);
+                }
+                used += part.bytes;
+            }
+            total += rounded(__int128(part.seconds) * perHourNow, 3600)
+                     + rounded(__int128(paid) * perMB, kBytesPerMB);
+        }
+        return total;
+    }
+
+    qint64 roamingBytes() const
+    {
+        qint64 bytes = 0;
+        for (const Part &part : parts())
+            bytes += part.roaming ? part.bytes : 0;
+        return bytes;
+    }
+
+    // The roaming of this tick, decided before its money: a change closes
+    // the part with the bytes read so far.
+    void roam(bool now)
+    {
+        if (now == roaming)
+            return;
+        closed = parts();
+        roaming = now;
+        partStartSeconds = elapsed;
+        partStartBytes = read;
+    }
+};
 
 // The machine and the world outside the program, which outlive any run of it.
 struct World
@@ -144,6 +275,33 @@ struct Run
     FrmKalvine strip;
 };
 
+// Another program holding the history's write lock, as a backup or an open
+// sqlite3 shell does.
+class HistoryLock
+{
+public:
+    explicit HistoryLock(const QString &path)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
+        db.setDatabaseName(path);
+        m_locked = db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    ~HistoryLock()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(kName, false);
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(kName);
+    }
+    bool locked() const { return m_locked; }
+
+private:
+    static inline const QString kName = QStringLiteral("ledger-lock");
+    bool m_locked = false;
+};
+
 // The program on the world, and the accountant's books beside it.
 struct Sut
 {
@@ -155,18 +313,48 @@ struct Sut
         start();
     }
 
-    void start() { run = std::make_unique<Run>(world); }
+    ~Sut()
+    {
+        historyLock.reset();
+        readOnly(false);
+    }
+
+    void start()
+    {
+        run = std::make_unique<Run>(world);
+        roaming = false;
+    }
 
     // The user's corrections of the balance, summed.
     qint64 corrections = 0;
     // The balance the dialog showed when it opened, and one the user typed.
     qint64 shownBalance = 0;
     std::optional<qint64> typedBalance;
-    // Bytes the counters moved while each row was counted.
-    std::map<qint64, qint64> bytesMoved;
-    qint64 countedRow = 0;
-    // The money of the counted row as last seen.
-    qint64 countedMoney = 0;
+
+    // What is in force for the next connection, as the steps set it.
+    qint64 tariff = kFirstTariff;
+    MobilePlan plan;
+    int periodDay = 1;
+    bool dataLimits = false;
+    // Whether the counted modem roams, as the meter of this run has seen it.
+    bool roaming = false;
+
+    // Every connection, in the order they began; the last may be counted.
+    std::vector<Priced> books;
+    Priced *counted() { return !books.empty() && books.back().endedBy.isEmpty() ? &books.back() : nullptr; }
+    qint64 lastMoney = 0;
+
+    // The writes the world makes fail, and since when they work again.
+    std::optional<FileAccessGuard> guard;
+    std::unique_ptr<HistoryLock> historyLock;
+    // Seconds ticked since each kind of write works again.
+    static constexpr qint64 kSettle = MeterSession::kCheckpointSeconds + kLongestTick + 1;
+    qint64 settingsTicked = kSettle + 1;
+    qint64 historyTicked = kSettle + 1;
+    // Boxes asked for before the step that is running.
+    qsizetype boxesSeen = 0;
+    // The seconds the machine has slept, as of the last tick.
+    qint64 sleptSoFar = 0;
 
     World world;
     std::unique_ptr<Run> run;
@@ -174,78 +362,204 @@ struct Sut
     FrmOptions *options() const { return run->strip.Options; }
     bool optionsOpen() const { return options() && options()->isVisible(); }
     const QString dir() const { return world.dir.path(); }
+    qint64 now() const { return world.clock.monotonicSeconds(); }
+    bool settingsFail() const { return guard.has_value(); }
+    bool historyFails() const { return historyLock != nullptr; }
 
-    // The money of every ended row, and the balance the books say is in force.
-    qint64 expectedBalance(const QList<ConnectionRecord> &rows) const
+    // The settings folder made read-only, or writable again.
+    void readOnly(bool on)
     {
-        qint64 balance = kStartBalance + corrections;
-        for (const ConnectionRecord &row : rows)
-            balance -= row.endedBy.isEmpty() ? run->meter.reading().money : row.money;
-        return balance;
+        if (on && !guard) {
+            guard.emplace();
+            QFile::setPermissions(dir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        } else if (!on && guard) {
+            QFile::setPermissions(dir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                             | QFileDevice::ExeOwner);
+            guard.reset();
+            settingsTicked = 0;
+        }
     }
 
-    // The row being counted: its bytes are tracked from now on.
-    void followCountedRow(const QList<ConnectionRecord> &rows)
+    void lockHistory(bool on)
     {
-        const qint64 before = countedRow;
-        countedRow = 0;
-        for (const ConnectionRecord &row : rows) {
-            if (row.endedBy.isEmpty() && run->meter.onLine())
-                countedRow = row.id;
+        if (on && !historyLock) {
+            historyLock = std::make_unique<HistoryLock>(Settings::historyPath(dir()));
+        } else if (!on && historyLock) {
+            historyLock.reset();
+            historyTicked = 0;
         }
-        const qint64 money = run->meter.reading().money;
-        if (countedRow != 0 && countedRow == before)
-            RC_ASSERT(money >= countedMoney);
-        countedMoney = countedRow != 0 ? money : 0;
+    }
+
+    // The home bytes of the billing period before a connection that begins
+    // today, as the rows and the books hold them.
+    qint64 homeUsedInPeriod(const QDate &today) const
+    {
+        const QDate start = BillingPeriod::start(today, periodDay);
+        const QDate next = BillingPeriod::next(start, periodDay);
+        qint64 used = 0;
+        for (const Priced &p : books) {
+            const QDate day = p.started.date();
+            if (day >= start && day < next)
+                used += p.read - p.roamingBytes();
+        }
+        return used;
+    }
+
+    // What a tick of the meter does, as the accountant sees it: the modem
+    // seen, the bytes read, the money of this second.
+    void accountTick(bool slept)
+    {
+        const bool online = world.probe.onLine;
+        Priced *p = counted();
+        if (p && slept)
+            endCounted(QStringLiteral("suspend"));
+        p = counted();
+        if (!online) {
+            if (p)
+                endCounted(QStringLiteral("disconnect"));
+            return;
+        }
+        const bool begins = p == nullptr;
+        if (begins) {
+            Priced fresh;
+            fresh.started = world.clock.localNow();
+            fresh.startMonotonic = now();
+            fresh.perHour = tariff;
+            fresh.plan = plan;
+            fresh.homeUsedBefore = homeUsedInPeriod(fresh.started.date());
+            fresh.lastCheckpoint = now() - MeterSession::kCheckpointSeconds;
+            books.push_back(fresh);
+            p = &books.back();
+        }
+        // The modem as the meter finds it: a searching or missing one keeps
+        // the prices it had.
+        const QList<Modems::Modem> modems = world.modems.modems();
+        if (!modems.isEmpty()) {
+            const Modems::Registration r = modems.first().registration;
+            if (r == Modems::Registration::Home || r == Modems::Registration::Roaming)
+                roaming = r == Modems::Registration::Roaming;
+        }
+        if (begins)
+            p->roaming = roaming;
+        if (p->pricedByData() || dataLimits)
+            p->read = p->moved;
+        p->elapsed = now() - p->startMonotonic + kCorrection;
+        p->roam(roaming);
+        if (now() - p->lastCheckpoint >= MeterSession::kCheckpointSeconds) {
+            p->lastCheckpoint = now();
+            p->read = p->moved;
+            if (!historyFails())
+                p->moneyInHistory = p->money();
+            if (!settingsFail())
+                p->moneyInSettings = p->money();
+        }
+    }
+
+    // The end of the counted connection: the bytes read once more.
+    void endCounted(const QString &how)
+    {
+        Priced &p = books.back();
+        p.read = p.moved;
+        p.endedBy = how;
+    }
+
+    qint64 charged() const
+    {
+        qint64 money = 0;
+        for (const Priced &p : books)
+            money += p.money();
+        return money;
+    }
+
+    qint64 expectedBalance() const { return kStartBalance + corrections - charged(); }
+
+    // The row of a connection, found by its first second.
+    std::optional<ConnectionRecord> rowOf(const Priced &p, const QList<ConnectionRecord> &rows) const
+    {
+        for (const ConnectionRecord &row : rows)
+            if (row.started == p.started)
+                return row;
+        return std::nullopt;
+    }
+
+    // A checkpoint and a tick have passed since every write works again.
+    bool settingsSettled() const { return !settingsFail() && settingsTicked > kSettle; }
+    bool settled() const
+    {
+        return settingsSettled() && !historyFails() && historyTicked > kSettle;
     }
 
     void checkLedger()
     {
         const QList<ConnectionRecord> rows = run->history.connections();
         const MeterSession &meter = run->meter;
-        const qint64 balance = meter.runningBalance();
-        RC_ASSERT(balance == expectedBalance(rows));
+        const Priced *p = books.empty() || !books.back().endedBy.isEmpty() ? nullptr : &books.back();
+        RC_ASSERT(meter.onLine() == (p != nullptr));
 
+        // What the meter charges is what the accountant prices.
+        if (p) {
+            RC_ASSERT(meter.reading().money == p->money());
+            RC_ASSERT(meter.reading().elapsed == p->elapsed);
+            RC_ASSERT(meter.reading().money >= lastMoney);
+        }
+        lastMoney = p ? p->money() : 0;
+        const qint64 balance = meter.runningBalance();
+        RC_ASSERT(balance == expectedBalance());
+
+        for (const Priced &b : books) {
+            const std::optional<ConnectionRecord> row = rowOf(b, rows);
+            if (!b.endedBy.isEmpty() && b.endedBy != QLatin1String("crash")) {
+                if (!row || row->endedBy.isEmpty()) {
+                    // Not finished only while a write has failed lately.
+                    RC_ASSERT(!settled());
+                    continue;
+                }
+                RC_ASSERT(row->endedBy == b.endedBy);
+                RC_ASSERT(row->money == b.money());
+                RC_ASSERT(row->seconds == b.elapsed);
+                RC_ASSERT(row->received.value_or(-1) + row->sent.value_or(-1) == b.moved);
+                RC_ASSERT(row->roamingBytes == b.roamingBytes());
+            } else if (b.endedBy.isEmpty()) {
+                // The counted row lags by one checkpoint at most.
+                RC_ASSERT(row.has_value() || !settled());
+                if (row)
+                    RC_ASSERT(row->money >= b.moneyInHistory && row->money <= b.money());
+            }
+        }
+        if (settled())
+            RC_ASSERT(!meter.writesBehind());
+
+        // While the settings cannot be written the file keeps what it had;
+        // a checkpoint after they can, it follows again.
         const qint64 lag = storedBalance(dir()) - balance;
-        if (meter.onLine()) {
-            // A checkpoint's time at the dearest hour, and the bytes of every
-            // tick since it at the dearest megabyte.
-            const qint64 ticks = MeterSession::kCheckpointSeconds + 1;
+        if (p && settingsSettled()) {
             RC_ASSERT(lag >= 0);
-            RC_ASSERT(lag <= (MeterSession::kCheckpointSeconds + kLongestTick) * kDearest / 3600 + 1
-                                 + ticks * kMostBytesATick * kDearestMB / 1'000'000 + 1);
-        } else {
+            RC_ASSERT(lag <= p->money() - p->moneyInSettings);
+        } else if (!p && !settingsFail() && !meter.writesBehind()) {
             RC_ASSERT(lag == 0);
         }
 
-        // The log's closing totals, in the order of the rows.
+        // The log's closing totals, in the order the connections ended.
         const LogTotals log = readLog(dir());
-        RC_ASSERT(log.connections == int(rows.size()));
+        RC_ASSERT(log.connections == int(books.size()));
         QList<QStringList> closed;
-        for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
-            if (row->endedBy == QLatin1String("disconnect") || row->endedBy == QLatin1String("suspend"))
-                closed.append({QLatin1String(" Time = ") + TimeText::timeText(row->seconds),
-                               QLatin1String(" Money = ") + Money::moneyText(row->money),
-                               QLatin1String(" Account = ") + Money::balanceText(row->balance)});
+        for (const Priced &b : books) {
+            if (b.endedBy == QLatin1String("disconnect") || b.endedBy == QLatin1String("suspend"))
+                closed.append({QLatin1String(" Time = ") + TimeText::timeText(b.elapsed),
+                               QLatin1String(" Money = ") + Money::moneyText(b.money()),
+                               QString()});
         }
-        RC_ASSERT(log.disconnections == closed);
-
-        for (const ConnectionRecord &row : rows) {
-            if (row.endedBy.isEmpty() || row.endedBy == QLatin1String("crash"))
-                continue;
-            const auto moved = bytesMoved.find(row.id);
-            const qint64 expected = moved == bytesMoved.end() ? 0 : moved->second;
-            RC_ASSERT(row.received.value_or(-1) + row.sent.value_or(-1) == expected);
+        RC_ASSERT(log.disconnections.size() == closed.size());
+        for (qsizetype i = 0; i < closed.size(); ++i) {
+            RC_ASSERT(log.disconnections[i][0] == closed[i][0]);
+            RC_ASSERT(log.disconnections[i][1] == closed[i][1]);
         }
-    }
 
-    void crash()
-    {
-        // No unload: the process is gone.
-        run.reset();
-        countedRow = 0;
-        typedBalance.reset();
-        start();
+        // No box asked for during the step waited for the user.
+        const QList<MessageBox::Shown> &shown = MessageBox::shown();
+        for (qsizetype i = boxesSeen; i < shown.size(); ++i)
+            RC_ASSERT(!shown[i].waited || shown[i].icon != QMessageBox::Warning);
+        boxesSeen = shown.size();
     }
 };
 
@@ -253,6 +567,10 @@ struct Sut
 struct Model
 {
     bool online = false; // the line, as the world has it
+    bool settingsFail = false;
+    bool historyFails = false;
+    // The machine slept since the last tick.
+    bool slept = false;
 };
 
 using Step = rc::state::Command<Model, Sut>;
@@ -274,24 +592,31 @@ struct Tick : Step
     qint64 received = *rc::gen::inRange<qint64>(0, kMostBytesATick * 4 / 5);
     qint64 sent = *rc::gen::inRange<qint64>(0, kMostBytesATick / 5);
 
-    void apply(Model &model) const override { model.online = online; }
+    void apply(Model &model) const override
+    {
+        model.online = online;
+        model.slept = false;
+    }
     void run(const Model &, Sut &sut) const override
     {
+        const bool slept = sut.world.clock.monotonicSeconds() - sut.world.clock.awakeSeconds()
+                           != sut.sleptSoFar;
+        sut.sleptSoFar = sut.world.clock.monotonicSeconds() - sut.world.clock.awakeSeconds();
         sut.world.clock.advance(seconds);
         sut.world.probe.onLine = online;
-        // The timer fires only while it runs.
-        if (sut.run->strip.Timer1->isActive())
-            sut.run->strip.Timer1_Timer();
-        // The line is watched whatever window is open.
-        RC_ASSERT(sut.run->meter.onLine() == online);
-        sut.followCountedRow(sut.run->history.connections());
-        if (online && sut.countedRow != 0) {
+        sut.settingsTicked += seconds;
+        sut.historyTicked += seconds;
+        // The timer runs until the strip unloads, whatever window is open.
+        RC_ASSERT(sut.run->strip.Timer1->isActive());
+        sut.run->strip.Timer1_Timer();
+        sut.accountTick(slept);
+        sut.checkLedger();
+        if (Priced *p = sut.counted()) {
             InterfaceCounters::Bytes &bytes = sut.world.counters.bytes[kLink];
             bytes.received += quint64(received);
             bytes.sent += quint64(sent);
-            sut.bytesMoved[sut.countedRow] += received + sent;
+            p->moved += received + sent;
         }
-        sut.checkLedger();
     }
     void show(std::ostream &os) const override
     {
@@ -305,6 +630,7 @@ struct Sleep : Step
 {
     qint64 seconds = *rc::gen::inRange<qint64>(MeterSession::kSleepSeconds + 1, 7200);
 
+    void apply(Model &model) const override { model.slept = true; }
     void run(const Model &, Sut &sut) const override
     {
         sut.world.clock.sleep(seconds);
@@ -370,12 +696,34 @@ struct TypeBalance : Step
     }
 };
 
+// The user adds a tariff line of any price the dialog takes.
+struct AddTariff : Step
+{
+    int roubles = *rc::gen::inRange(0, 1000);
+    int kopecks = *rc::gen::inRange(0, 100);
+
+    void run(const Model &, Sut &sut) const override
+    {
+        if (!sut.optionsOpen())
+            return;
+        FrmOptions *o = sut.options();
+        o->TxtTarRub->setText(QString::number(roubles));
+        o->TxtTarKop->setText(QStringLiteral("%1").arg(kopecks, 2, 10, QLatin1Char('0')));
+        o->CmdAdd_Click();
+        sut.checkLedger();
+    }
+    void show(std::ostream &os) const override
+    {
+        os << "AddTariff(" << roubles << "," << kopecks << ")";
+    }
+};
+
 // The user ticks or deletes a tariff line of the open dialog; deleting the
 // ticked one, or every one, makes the next OK refused.
 struct EditTariffs : Step
 {
     bool tick = *rc::gen::arbitrary<bool>();
-    int line = *rc::gen::inRange(0, 2);
+    int line = *rc::gen::inRange(0, 4);
 
     void run(const Model &, Sut &sut) const override
     {
@@ -399,18 +747,26 @@ struct EditTariffs : Step
     }
 };
 
+// OK: the last ticked line is the next connection's tariff once the dialog
+// closes.
 struct PressOk : Step
 {
     void run(const Model &, Sut &sut) const override
     {
         if (!sut.optionsOpen())
             return;
-        const QList<ConnectionRecord> rows = sut.run->history.connections();
         // A typed balance is the balance before the connection being counted.
-        const qint64 before = sut.expectedBalance(rows)
-                              + (sut.run->meter.onLine() ? sut.run->meter.reading().money : 0);
+        const qint64 before =
+            sut.expectedBalance() + (sut.run->meter.onLine() ? sut.run->meter.reading().money : 0);
+        std::optional<qint64> ticked;
+        const QListWidget *list = sut.options()->LstSpis;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->checkState() == Qt::Checked)
+                ticked = linePrice(list->item(i)->text());
         sut.options()->CmdOK_Click();
         if (!sut.optionsOpen()) {
+            RC_ASSERT(ticked.has_value());
+            sut.tariff = *ticked;
             if (sut.typedBalance)
                 sut.corrections += *sut.typedBalance - before;
             sut.typedBalance.reset();
@@ -449,6 +805,8 @@ struct SetLimits : Step
         emit strip.Statistics->limitsChanged(warn, hangUp);
         emit strip.Statistics->dataLimitsChanged(periodDay, dataWarnMB, dataLimitMB);
         strip.Statistics->hide();
+        sut.periodDay = periodDay;
+        sut.dataLimits = dataWarnMB || dataLimitMB;
         sut.checkLedger();
     }
     void show(std::ostream &os) const override
@@ -459,13 +817,25 @@ struct SetLimits : Step
     }
 };
 
+// A price or an amount of any size: most small, some up to `most`.
+std::optional<qint64> maybeAnySize(qint64 most)
+{
+    if (!*rc::gen::arbitrary<bool>())
+        return std::nullopt;
+    const int digits = *rc::gen::inRange(1, int(std::log10(double(most))) + 2);
+    qint64 top = 1;
+    for (int i = 0; i < digits; ++i)
+        top *= 10;
+    return *rc::gen::inRange<qint64>(0, std::min(top, most + 1));
+}
+
 // The user sets a mobile plan in the statistics window's settings: prices
-// by the megabyte, a roaming tariff no dearer an hour than the dearest
-// tariff, and an allowance, each set or not.
+// by the megabyte and an hour roaming, and free megabytes, each set or not,
+// of every size.
 struct SetMobilePlan : Step
 {
-    MobilePlan plan{maybeIn(0, kDearestMB + 1), maybeIn(0, kDearest + 1),
-                    maybeIn(0, kDearestMB + 1), maybeIn(0, 4), QString(),
+    MobilePlan plan{maybeAnySize(100'000'00), maybeAnySize(100'000'00), maybeAnySize(100'000'00),
+                    maybeAnySize(20), QString(),
                     *rc::gen::element(QString(), QStringLiteral("*100#")),
                     *rc::gen::arbitrary<bool>()};
 
@@ -475,6 +845,7 @@ struct SetMobilePlan : Step
         strip.mnuStat_Click();
         emit strip.Statistics->mobilePlanChanged(plan);
         strip.Statistics->hide();
+        sut.plan = plan;
         sut.checkLedger();
     }
     void show(std::ostream &os) const override
@@ -558,16 +929,60 @@ struct Disconnect : Step
     void show(std::ostream &os) const override { os << "Disconnect"; }
 };
 
-// Esc, then the program started again on the same files.
+// The settings folder turns read-only (a full or read-only disk, a managed
+// machine) or writable again.
+struct SettingsFault : Step
+{
+    bool on = *rc::gen::arbitrary<bool>();
+
+    void apply(Model &model) const override { model.settingsFail = on; }
+    void run(const Model &, Sut &sut) const override
+    {
+        sut.readOnly(on);
+        sut.checkLedger();
+    }
+    void show(std::ostream &os) const override
+    {
+        os << (on ? "SettingsCannotBeWritten" : "SettingsWritableAgain");
+    }
+};
+
+// Another program locks the history, or lets it go.
+struct HistoryFault : Step
+{
+    bool on = *rc::gen::arbitrary<bool>();
+
+    void apply(Model &model) const override { model.historyFails = on; }
+    void run(const Model &, Sut &sut) const override
+    {
+        sut.lockHistory(on);
+        RC_ASSERT(!on || sut.historyLock->locked());
+        sut.checkLedger();
+    }
+    void show(std::ostream &os) const override
+    {
+        os << (on ? "HistoryLocked" : "HistoryFreed");
+    }
+};
+
+// Esc, then the program started again on the same files. The files must be
+// writable: what an exit cannot write stays as the last checkpoint left it.
 struct ExitAndStart : Step
 {
+    void checkPreconditions(const Model &model) const override
+    {
+        RC_PRE(!model.settingsFail && !model.historyFails);
+    }
     void run(const Model &, Sut &sut) const override
     {
         sut.run->strip.close();
+        if (sut.counted())
+            sut.endCounted(QStringLiteral("exit"));
         const qint64 balance = sut.run->meter.runningBalance();
+        RC_ASSERT(balance == sut.expectedBalance());
         RC_ASSERT(storedBalance(sut.dir()) == balance);
+        RC_ASSERT(!sut.run->meter.writesBehind());
         sut.run.reset();
-        sut.countedRow = 0;
         sut.typedBalance.reset();
         sut.start();
         RC_ASSERT(sut.run->meter.runningBalance() == balance);
@@ -576,15 +991,96 @@ struct ExitAndStart : Step
     void show(std::ostream &os) const override { os << "ExitAndStart"; }
 };
 
-// The process dies without unloading, then the program starts again.
+// Where in a checkpoint the process dies.
+enum class CrashPoint { BeforeTheTick, BetweenTheWrites, AfterASettingsWriteOnly, AfterBoth };
+
+// The process dies on line at a point of its next checkpoint: a child
+// process of the test ticks and dies there with no destructor run, and the
+// program starts again on the files it left.
 struct CrashAndStart : Step
 {
+    CrashPoint point = *rc::gen::element(CrashPoint::BeforeTheTick, CrashPoint::BetweenTheWrites,
+                                         CrashPoint::AfterASettingsWriteOnly, CrashPoint::AfterBoth);
+
+    void checkPreconditions(const Model &model) const override
+    {
+        RC_PRE(model.online && !model.slept);
+    }
     void run(const Model &, Sut &sut) const override
     {
-        sut.crash();
+        Priced *p = sut.counted();
+        RC_ASSERT(p != nullptr);
+        // The next tick is the checkpoint.
+        const qint64 seconds =
+            std::max<qint64>(1, MeterSession::kCheckpointSeconds - (sut.now() - p->lastCheckpoint));
+        const QByteArray settingsBefore = readBytes(Settings::settingsPath(sut.dir()));
+        const QByteArray logBefore = readBytes(Settings::logPath(sut.dir()));
+        fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (point != CrashPoint::BeforeTheTick) {
+                sut.world.clock.advance(seconds);
+                if (point == CrashPoint::BetweenTheWrites)
+                    sut.readOnly(true);
+                std::unique_ptr<HistoryLock> lock;
+                if (point == CrashPoint::AfterASettingsWriteOnly)
+                    lock = std::make_unique<HistoryLock>(Settings::historyPath(sut.dir()));
+                sut.run->strip.Timer1_Timer();
+            }
+            _exit(0);
+        }
+        int status = 0;
+        RC_ASSERT(child > 0 && waitpid(child, &status, 0) == child);
+        RC_ASSERT(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (!sut.settingsFail())
+            QFile::setPermissions(sut.dir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                 | QFileDevice::ExeOwner);
+        if (sut.settingsFail())
+            RC_ASSERT(readBytes(Settings::settingsPath(sut.dir())) == settingsBefore);
+        const QByteArray settingsLeft = readBytes(Settings::settingsPath(sut.dir()));
+
+        // The accountant follows the child's last tick.
+        const qint64 historyBefore = p->moneyInHistory;
+        const qint64 settingsMark = p->moneyInSettings;
+        if (point != CrashPoint::BeforeTheTick) {
+            sut.world.clock.advance(seconds);
+            sut.accountTick(false);
+        }
+        p = &sut.books.back();
+        const qint64 moneyAtCrash = p->money();
+        // The parent's copy of the program goes without a write of its own.
+        sut.run.reset();
+        RC_ASSERT(readBytes(Settings::settingsPath(sut.dir())) == settingsLeft);
+        RC_ASSERT(readBytes(Settings::logPath(sut.dir())) == logBefore);
+        sut.typedBalance.reset();
+        sut.start();
+
+        // What the next run charges for the dead connection is what its last
+        // checkpoint wrote: no more than its money, and no less than the last
+        // checkpoint's whose write could work.
+        const qint64 without = kStartBalance + sut.corrections - (sut.charged() - p->money());
+        p->crashCharge = without - sut.run->meter.runningBalance();
+        p->endedBy = QStringLiteral("crash");
+        RC_ASSERT(p->crashCharge <= moneyAtCrash);
+        RC_ASSERT(p->crashCharge >= std::min(settingsMark, moneyAtCrash));
+        const std::optional<ConnectionRecord> row = sut.rowOf(*p, sut.run->history.connections());
+        if (row) {
+            RC_ASSERT(row->endedBy == QLatin1String("crash"));
+            RC_ASSERT(row->money <= moneyAtCrash && row->money >= historyBefore);
+        } else {
+            // A history that could not be written, or opened in a folder
+            // that cannot be written, has no row of it yet.
+            RC_ASSERT(sut.historyFails() || sut.settingsFail() || historyBefore == 0);
+        }
+        sut.lastMoney = 0;
         sut.checkLedger();
     }
-    void show(std::ostream &os) const override { os << "CrashAndStart"; }
+    void show(std::ostream &os) const override
+    {
+        static const char *const names[] = {"before the tick", "between the writes",
+                                            "after the settings' write alone", "after both writes"};
+        os << "CrashAndStart(" << names[int(point)] << ")";
+    }
 };
 
 } // namespace
@@ -621,13 +1117,11 @@ void TestLedger::everyPathKeepsTheBooks()
         Model model;
         Sut sut;
         rc::state::check(model, sut,
-                         rc::state::gen::execOneOfWithArgs<Tick, Tick, Tick, Tick, Sleep, DaysPass,
-                                                           OpenOptions, TypeBalance, EditTariffs,
-                                                           PressOk, PressCancel, SetLimits,
-                                                           SetMobilePlan, ModemChanges,
-                                                           OperatorAnswers,
-                                                           Disconnect, ExitAndStart,
-                                                           CrashAndStart>());
+                         rc::state::gen::execOneOfWithArgs<
+                             Tick, Tick, Tick, Tick, Tick, Tick, Sleep, DaysPass, OpenOptions,
+                             TypeBalance, AddTariff, EditTariffs, PressOk, PressCancel, SetLimits,
+                             SetMobilePlan, ModemChanges, OperatorAnswers, Disconnect,
+                             SettingsFault, HistoryFault, ExitAndStart, CrashAndStart>());
     });
     QVERIFY(held);
 }

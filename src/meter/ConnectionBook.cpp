@@ -1,0 +1,72 @@
+#include "meter/ConnectionBook.h"
+
+#include "history/History.h"
+
+ConnectionBook::ConnectionBook(History &history, QObject *parent)
+    : QObject(parent)
+    , m_history(history)
+{
+}
+
+void ConnectionBook::open(const ConnectionRecord &row)
+{
+    m_row = row;
+    m_row.id = 0;
+}
+
+// Added the first time, brought up to date after; a row whose first write
+// failed is added by the next one.
+bool ConnectionBook::put(ConnectionRecord &row)
+{
+    if (row.id == 0) {
+        // An ended row is added whole; one still counted gets its end later.
+        row.id = m_history.begin(row);
+        return row.id != 0 && (row.endedBy.isEmpty() || m_history.update(row));
+    }
+    return m_history.update(row);
+}
+
+bool ConnectionBook::write()
+{
+    const bool done = put(m_row);
+    if (!done && !m_row.endedBy.isEmpty())
+        m_unwritten.append(m_row);
+    outcome(done);
+    return done;
+}
+
+bool ConnectionBook::retry()
+{
+    if (m_unwritten.isEmpty())
+        return true;
+    QList<ConnectionRecord> left;
+    for (ConnectionRecord &row : m_unwritten) {
+        if (!put(row))
+            left.append(row);
+    }
+    const bool done = left.isEmpty();
+    outcome(left.size() < m_unwritten.size());
+    m_unwritten = left;
+    return done;
+}
+
+void ConnectionBook::tellKeptAside()
+{
+    const QString name = m_history.takeKeptAside();
+    if (!name.isEmpty())
+        emit keptAside(name);
+}
+
+void ConnectionBook::outcome(bool written)
+{
+    tellKeptAside();
+    if (written) {
+        m_failureTold = false;
+        emit this->written();
+        return;
+    }
+    if (m_failureTold)
+        return;
+    m_failureTold = true;
+    emit notWritten();
+}
