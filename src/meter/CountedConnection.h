@@ -54,6 +54,7 @@ public:
 
     qint64 elapsed() const { return m_elapsed; }
     const TariffLine::InForce &tariff() const { return m_prices.tariff; }
+    const MobilePlan &plan() const { return m_prices.plan; }
     const ByteCount &bytes() const { return m_bytes; }
     // Whether any part roamed, and the bytes moved roaming as last counted.
     bool roamed() const;

@@ -4,15 +4,16 @@
 #include "platform/Bilingual.h"
 #include "platform/ConnectionProbe.h"
 #include "platform/Notifier.h"
+#include "values/Money.h"
 
 namespace {
 
 // The counted modem started or stopped roaming: which prices the user pays.
-constexpr Bilingual kRoamingPrices{"Роуминг: %1. Действуют цены роуминга.",
-                                   "Roaming: %1. Roaming prices apply."};
+constexpr Bilingual kRoamingPrices{"Роуминг: %1. Действуют цены роуминга: %2 за час, %3 за мегабайт.",
+                                   "Roaming: %1. Roaming prices apply: %2 an hour, %3 a megabyte."};
 constexpr Bilingual kRoamingHomePrices{
-    "Роуминг: %1. Цены роуминга не заданы, действуют домашние цены.",
-    "Roaming: %1. No roaming prices are set; the home prices apply."};
+    "Роуминг: %1. Цены роуминга не заданы: действуют домашние цены.",
+    "Roaming: %1. No roaming price is set: the home prices apply."};
 constexpr Bilingual kRoamingEnds{"Домашняя сеть: %1. Роуминг закончился.",
                                  "Home network: %1. Roaming has ended."};
 
@@ -91,9 +92,12 @@ std::optional<Modems::Modem> CountedLink::modem(const StoredSettings &s, bool on
     return modems::counted(all, QString(), QString());
 }
 
-bool CountedLink::roaming(const std::optional<Modems::Modem> &modem, const StoredSettings &s,
-                          bool russian)
+bool CountedLink::roaming(const std::optional<Modems::Modem> &modem, const MobilePlan &plan,
+                          bool russian, bool begins)
 {
+    // A link without a modem (Wi-Fi, a cable) is never abroad.
+    if (!modem && begins)
+        m_roaming = false;
     if (!modem)
         return m_roaming;
     if (modem->registration != Modems::Registration::Home
@@ -102,19 +106,26 @@ bool CountedLink::roaming(const std::optional<Modems::Modem> &modem, const Store
     const bool roaming = modem->registration == Modems::Registration::Roaming;
     if (roaming != m_roaming) {
         m_roaming = roaming;
-        tellRoaming(*modem, roaming, s, russian);
+        tellRoaming(*modem, roaming, plan, russian);
     }
     return m_roaming;
 }
 
-void CountedLink::tellRoaming(const Modems::Modem &modem, bool roaming, const StoredSettings &s,
+void CountedLink::tellRoaming(const Modems::Modem &modem, bool roaming, const MobilePlan &plan,
                               bool russian)
 {
     const QString network = modem.operatorName.isEmpty() ? modem.operatorCode : modem.operatorName;
-    // Without a roaming tariff the home prices go on abroad.
-    const bool roamingPrices = s.mobile.roamingPerHour || s.mobile.roamingPerMB;
-    const Bilingual &text = !roaming ? kRoamingEnds
-                            : roamingPrices ? kRoamingPrices
-                                            : kRoamingHomePrices;
-    m_notifier.notify(kTitle, text.text(russian).arg(network));
+    QString text;
+    if (!roaming) {
+        text = kRoamingEnds.text(russian).arg(network);
+    } else if (plan.roamingPerHour || plan.roamingPerMB) {
+        // The roaming price not set costs nothing.
+        text = kRoamingPrices.text(russian).arg(network,
+                                                Money::moneyText(plan.roamingPerHour.value_or(0)),
+                                                Money::moneyText(plan.roamingPerMB.value_or(0)));
+    } else {
+        // Without a roaming tariff the home prices go on abroad.
+        text = kRoamingHomePrices.text(russian).arg(network);
+    }
+    m_notifier.notify(kTitle, text);
 }

@@ -48,14 +48,15 @@ public:
     // else, where the network manager cannot tell, or off line, the only
     // modem there is. Nothing without a modem.
     std::optional<Modems::Modem> modem(const StoredSettings &settings, bool onLine) const;
-    // Whether the counted modem, as found now, roams. A modem searching for
-    // a network, or gone for a moment, keeps the prices it had. Each change
-    // is told once, saying which prices apply.
-    bool roaming(const std::optional<Modems::Modem> &modem, const StoredSettings &settings,
-                 bool russian);
+    // Whether the counted modem, as found now, roams. During a connection a
+    // modem searching for a network, or gone for a moment, keeps the prices
+    // it had; a connection that begins without a modem is at home. Each
+    // change is told once, saying which of the plan's prices apply.
+    bool roaming(const std::optional<Modems::Modem> &modem, const MobilePlan &plan, bool russian,
+                 bool begins = false);
 
 private:
-    void tellRoaming(const Modems::Modem &modem, bool roaming, const StoredSettings &settings,
+    void tellRoaming(const Modems::Modem &modem, bool roaming, const MobilePlan &plan,
                      bool russian);
 
     ConnectionProbe &m_probe;

@@ -166,7 +166,7 @@ void MeterSession::beginConnection()
     const CountedConnection::Prices prices{m_inForce.tariff(), settings().correction,
                                            settings().mobile, m_period.homeBefore()};
     m_connection.begin(prices, m_link.interfaces(settings()),
-                       m_link.roaming(m_link.modem(settings(), true), settings(), russian()));
+                       m_link.roaming(m_link.modem(settings(), true), prices.plan, russian(), true));
 }
 
 void MeterSession::bookEnd(const QString &endedBy, const QDateTime &endedAt)
@@ -200,7 +200,8 @@ void MeterSession::Money()
 {
     const std::optional<Modems::Modem> modem = m_link.modem(settings(), true);
     const Money::Charge charge =
-        m_connection.count(settings().balance, m_link.roaming(modem, settings(), russian()));
+        m_connection.count(settings().balance,
+                           m_link.roaming(modem, m_connection.plan(), russian()));
     if (modem && !modem->operatorName.isEmpty())
         m_book.row().operatorName = modem->operatorName;
     m_reading.elapsed = m_connection.elapsed();

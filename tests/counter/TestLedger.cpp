@@ -434,6 +434,9 @@ struct Sut
         // The modem as the meter finds it: a searching or missing one keeps
         // the prices it had.
         const QList<Modems::Modem> modems = world.modems.modems();
+        // A link without a modem begins at home.
+        if (begins && modems.isEmpty())
+            roaming = false;
         if (!modems.isEmpty()) {
             const Modems::Registration r = modems.first().registration;
             if (r == Modems::Registration::Home || r == Modems::Registration::Roaming)

@@ -130,6 +130,7 @@ private slots:
     void withoutAModemThePlanPricesHomeOnly_data();
     void withoutAModemThePlanPricesHomeOnly();
     void bytesOfTheLastSecondArePaidAtTheEnd();
+    void roamingWithoutRoamingPricesSaysTheHomePricesApply();
 
 private:
     void start(const QByteArray &file = QByteArray())
@@ -1085,7 +1086,8 @@ void TestMeterSession::roamingPricesFromTheSecondItBegins()
     QCOMPARE(tick(5).money, 161);
     QCOMPARE(m_rig->notifier.shown.size(), 1);
     QCOMPARE(m_rig->notifier.shown.at(0).body,
-             QStringLiteral("Роуминг: Vodafone. Действуют цены роуминга."));
+             QStringLiteral("Роуминг: Vodafone. Действуют цены роуминга: 360,00 за час, "
+                            "0,00 за мегабайт."));
 
     m_rig->modems.set({modem(kModem0, Modems::Registration::Home)});
     // The tick that sees the modem home again closes the roaming part.
@@ -1221,6 +1223,37 @@ void TestMeterSession::bytesOfTheLastSecondArePaidAtTheEnd()
     QCOMPARE(historyIn(dir()).value(0).money, 700);
     QCOMPARE(storedBalance(dir()), 9300);
     QVERIFY(logLines(dir()).contains(QStringLiteral(" Money = 7,00")));
+}
+
+// A plan without a roaming tariff charges the home prices abroad, and says
+// so; a connection without a modem after a roaming one is at home.
+void TestMeterSession::roamingWithoutRoamingPricesSaysTheHomePricesApply()
+{
+    start(fileWithTariff("00:00 - 24:00   036,00") + "[mobile]\r\nPerMB=1,00\r\n");
+    m_rig->modems.set({modem(kModem0, Modems::Registration::Roaming)});
+    m_rig->probe.onLine = true;
+    m_rig->probe.routes = {QStringLiteral("ppp0")};
+    m_rig->counters.bytes[QStringLiteral("ppp0")] = {0, 0};
+    tick();
+    QCOMPARE(tick(10).money, 10);
+    QCOMPARE(m_rig->notifier.shown.size(), 1);
+    QCOMPARE(m_rig->notifier.shown.at(0).body,
+             QStringLiteral("Роуминг: MTS. Цены роуминга не заданы: действуют домашние цены."));
+    m_rig->probe.onLine = false;
+    tick();
+
+    // The modem goes; a cable link is counted next, at home.
+    m_rig->modems.set({});
+    m_rig->probe.onLine = true;
+    tick();
+    m_rig->counters.bytes[QStringLiteral("ppp0")] = {2'000'000, 0};
+    tick();
+    m_rig->probe.onLine = false;
+    tick();
+    const ConnectionRecord row = historyIn(dir()).value(0);
+    QVERIFY(!row.roamed);
+    QCOMPARE(row.roamingBytes, 0);
+    QCOMPARE(row.money, 1 + 200);
 }
 
 QTEST_GUILESS_MAIN(TestMeterSession)
