@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include "platform/PlacedBox.h"
+
 #include <QPushButton>
 
 #include <optional>
@@ -36,9 +38,10 @@ QString displayed(QString text)
 // A box asked for: recorded, and answered ahead when a test said so.
 std::optional<QMessageBox::StandardButton> answeredAhead(QMessageBox::Icon icon,
                                                          const QString &title,
-                                                         const QString &text)
+                                                         const QString &text,
+                                                         const MessageBox::Place &place)
 {
-    shownBoxes().append({icon, title, text});
+    shownBoxes().append({icon, title, text, place});
     if (const std::optional<QMessageBox::StandardButton> answer = nextAnswer()) {
         nextAnswer().reset();
         return answer;
@@ -49,22 +52,22 @@ std::optional<QMessageBox::StandardButton> answeredAhead(QMessageBox::Icon icon,
 } // namespace
 
 QMessageBox::StandardButton MessageBox::warning(QWidget *parent, const QString &title,
-                                                const QString &text)
+                                                const QString &text, const Place &place)
 {
-    if (const auto answer = answeredAhead(QMessageBox::Warning, title, text))
+    if (const auto answer = answeredAhead(QMessageBox::Warning, title, text, place))
         return *answer;
-    QMessageBox box(QMessageBox::Warning, title, displayed(text), QMessageBox::Ok, parent);
+    PlacedBox box(QMessageBox::Warning, title, displayed(text), QMessageBox::Ok, parent, place);
     box.setTextFormat(Qt::PlainText);
     return QMessageBox::StandardButton(box.exec());
 }
 
 QMessageBox::StandardButton MessageBox::choose(
     QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
-    const QList<std::pair<QMessageBox::StandardButton, QString>> &buttons)
+    const QList<std::pair<QMessageBox::StandardButton, QString>> &buttons, const Place &place)
 {
-    if (const auto answer = answeredAhead(icon, title, text))
+    if (const auto answer = answeredAhead(icon, title, text, place))
         return *answer;
-    QMessageBox box(icon, title, displayed(text), QMessageBox::NoButton, parent);
+    PlacedBox box(icon, title, displayed(text), QMessageBox::NoButton, parent, place);
     box.setTextFormat(Qt::PlainText);
     for (const auto &[button, caption] : buttons)
         box.addButton(button)->setText(caption);
