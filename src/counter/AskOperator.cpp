@@ -1,11 +1,15 @@
 #include "counter/AskOperator.h"
 
+#include "counter/PlaceBeside.h"
 #include "meter/OperatorBalance.h"
+#include "options/LanguageTable.h"
 #include "platform/Bilingual.h"
-#include "platform/MessageBox.h"
 #include "values/Money.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
 #include <QWidget>
 
 namespace {
@@ -20,14 +24,31 @@ constexpr Bilingual kNoAmount{"В ответе нет суммы; остаток
 constexpr Bilingual kApply{"Установить", "Apply"};
 constexpr Bilingual kClose{"Закрыть", "Close"};
 
+// The entry and the note while the operator has not answered yet.
+constexpr Bilingual kAskingEntry{"Запрос баланса у оператора: ждем ответа…",
+                                 "Asking the operator for the balance: waiting for the answer…"};
+constexpr Bilingual kAskingNote{"Ждем ответа оператора о балансе…",
+                                "Waiting for the operator's answer on the balance…"};
+
 } // namespace
 
-AskOperator::AskOperator(OperatorBalance &balance, QAction *entry, QWidget *parent)
-    : QObject(parent)
+AskOperator::AskOperator(OperatorBalance &balance, QAction *entry, QWidget *strip)
+    : QObject(strip)
     , m_balance(balance)
     , m_entry(entry)
-    , m_parent(parent)
+    , m_strip(strip)
 {
+    // A note like a tool tip that takes no focus: the user may go on
+    // working while the network answers.
+    LblAsking = new QLabel(strip, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    LblAsking->setObjectName(QStringLiteral("LblAsking"));
+    LblAsking->setAttribute(Qt::WA_ShowWithoutActivating);
+    LblAsking->setFrameStyle(QFrame::Box | QFrame::Plain);
+    LblAsking->setMargin(6);
+    LblAsking->setBackgroundRole(QPalette::ToolTipBase);
+    LblAsking->setForegroundRole(QPalette::ToolTipText);
+    LblAsking->setAutoFillBackground(true);
+
     connect(m_entry, &QAction::triggered, &m_balance, &OperatorBalance::ask);
     connect(&m_balance, &OperatorBalance::availabilityChanged, this, &AskOperator::refresh);
     connect(&m_balance, &OperatorBalance::replied, this, [this](const UssdRecord &reply) {
@@ -36,7 +57,7 @@ AskOperator::AskOperator(OperatorBalance &balance, QAction *entry, QWidget *pare
     });
     connect(&m_balance, &OperatorBalance::failed, this,
             [this](const QString &title, const QString &text) {
-                MessageBox::warning(m_parent, title, text);
+                MessageBox::warning(m_strip, title, text, place());
             });
     refresh();
 }
@@ -46,6 +67,43 @@ void AskOperator::refresh()
     const QString reason = m_balance.unavailableReason();
     m_entry->setEnabled(reason.isEmpty());
     m_entry->setToolTip(reason);
+    showAsking(m_balance.asking());
+}
+
+// The entry's own text is left as the language tables wrote it, but for
+// the time a request is going on.
+void AskOperator::showAsking(bool asking)
+{
+    const bool russian = m_balance.russian();
+    if (asking) {
+        m_entry->setText(kAskingEntry.text(russian));
+        LblAsking->setText(kAskingNote.text(russian));
+        LblAsking->adjustSize();
+        LblAsking->move(beside(LblAsking->size()));
+        LblAsking->show();
+    } else {
+        if (m_entryAsking)
+            m_entry->setText(LanguageTable::text(m_entry->objectName().toLatin1().constData(),
+                                                 russian));
+        LblAsking->hide();
+    }
+    m_entryAsking = asking;
+}
+
+QPoint AskOperator::beside(const QSize &outer) const
+{
+    const QRect strip = m_strip->frameGeometry();
+    const QScreen *screen = QGuiApplication::screenAt(strip.center());
+    if (!screen)
+        screen = m_strip->screen();
+    if (!screen)
+        return strip.bottomLeft() + QPoint(0, 1 + Counter::kBesideGap);
+    return Counter::placeBeside(strip, outer, screen->availableGeometry());
+}
+
+MessageBox::Place AskOperator::place() const
+{
+    return [this](const QSize &outer) { return beside(outer); };
 }
 
 void AskOperator::showReply(const UssdRecord &reply)
@@ -54,17 +112,18 @@ void AskOperator::showReply(const UssdRecord &reply)
     QString text = kReply.text(russian).arg(reply.code) + QLatin1String("\n\n") + reply.reply
                    + QLatin1String("\n\n");
     if (!reply.amount) {
-        MessageBox::choose(m_parent, QMessageBox::Information, m_balance.title(),
+        MessageBox::choose(m_strip, QMessageBox::Information, m_balance.title(),
                            text + kNoAmount.text(russian),
-                           {{QMessageBox::Close, kClose.text(russian)}});
+                           {{QMessageBox::Close, kClose.text(russian)}}, place());
         return;
     }
     text += kOffer.text(russian).arg(Money::moneyText(*reply.amount),
                                      Money::moneyText(reply.estimate));
     const QMessageBox::StandardButton chosen =
-        MessageBox::choose(m_parent, QMessageBox::Question, m_balance.title(), text,
+        MessageBox::choose(m_strip, QMessageBox::Question, m_balance.title(), text,
                            {{QMessageBox::Apply, kApply.text(russian)},
-                            {QMessageBox::Close, kClose.text(russian)}});
+                            {QMessageBox::Close, kClose.text(russian)}},
+                           place());
     if (chosen == QMessageBox::Apply && m_balance.apply(reply))
         emit historyWritten();
 }

@@ -28,6 +28,8 @@ public:
     // Asks with the code in force; false, and nothing starts, when
     // unavailableReason() is not empty.
     bool ask();
+    // From ask() until the answer; availabilityChanged() tells both.
+    bool asking() const { return m_ussd.busy(); }
     // Puts the reply's amount in force as the balance, as a balance typed in
     // the options is (a file that cannot be written is told, and the amount
     // holds all the same), and marks the reply applied in the history.

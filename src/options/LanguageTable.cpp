@@ -240,6 +240,14 @@ QString createdText(const char *widget, Property property)
     return QString::fromUtf8(row->created ? row->created : row->text.ru);
 }
 
+QString text(const char *widget, bool russian, Property property)
+{
+    const Row *row = find(Rows, widget, property);
+    if (!row)
+        row = find(MinuteLabels, widget, property);
+    return row ? row->text.text(russian) : QString();
+}
+
 void apply(QWidget *window, Window which, bool russian)
 {
     applyTable(Rows, window, which, russian);

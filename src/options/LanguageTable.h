@@ -34,6 +34,10 @@ extern const std::array<Row, 2> MinuteLabels;
 // The text a widget is created with; empty when the tables do not name it.
 QString createdText(const char *widget, Property property = Property::Caption);
 
+// The text of a widget's row in one language; empty when the tables do not
+// name it.
+QString text(const char *widget, bool russian, Property property = Property::Caption);
+
 // Writes the rows of one window in one language onto the widgets of that
 // name below `window`.
 void apply(QWidget *window, Window which, bool russian);

@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include "platform/PlacedBox.h"
+
 #include <QPushButton>
 
 #include <optional>
@@ -36,9 +38,11 @@ QString displayed(QString text)
 // A box asked for: recorded, and answered ahead when a test said so.
 std::optional<QMessageBox::StandardButton> answeredAhead(QMessageBox::Icon icon,
                                                          const QString &title,
-                                                         const QString &text, bool waited = true)
+                                                         const QString &text,
+                                                         const MessageBox::Place &place,
+                                                         bool waited = true)
 {
-    shownBoxes().append({icon, title, text, waited});
+    shownBoxes().append({icon, title, text, place, waited});
     if (const std::optional<QMessageBox::StandardButton> answer = nextAnswer()) {
         nextAnswer().reset();
         return answer;
@@ -49,18 +53,18 @@ std::optional<QMessageBox::StandardButton> answeredAhead(QMessageBox::Icon icon,
 } // namespace
 
 QMessageBox::StandardButton MessageBox::warning(QWidget *parent, const QString &title,
-                                                const QString &text)
+                                                const QString &text, const Place &place)
 {
-    if (const auto answer = answeredAhead(QMessageBox::Warning, title, text))
+    if (const auto answer = answeredAhead(QMessageBox::Warning, title, text, place))
         return *answer;
-    QMessageBox box(QMessageBox::Warning, title, displayed(text), QMessageBox::Ok, parent);
+    PlacedBox box(QMessageBox::Warning, title, displayed(text), QMessageBox::Ok, parent, place);
     box.setTextFormat(Qt::PlainText);
     return QMessageBox::StandardButton(box.exec());
 }
 
 void MessageBox::tell(QWidget *parent, const QString &title, const QString &text)
 {
-    if (answeredAhead(QMessageBox::Warning, title, text, false))
+    if (answeredAhead(QMessageBox::Warning, title, text, {}, false))
         return;
     auto *box = new QMessageBox(QMessageBox::Warning, title, displayed(text), QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -71,11 +75,11 @@ void MessageBox::tell(QWidget *parent, const QString &title, const QString &text
 
 QMessageBox::StandardButton MessageBox::choose(
     QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
-    const QList<std::pair<QMessageBox::StandardButton, QString>> &buttons)
+    const QList<std::pair<QMessageBox::StandardButton, QString>> &buttons, const Place &place)
 {
-    if (const auto answer = answeredAhead(icon, title, text))
+    if (const auto answer = answeredAhead(icon, title, text, place))
         return *answer;
-    QMessageBox box(icon, title, displayed(text), QMessageBox::NoButton, parent);
+    PlacedBox box(icon, title, displayed(text), QMessageBox::NoButton, parent, place);
     box.setTextFormat(Qt::PlainText);
     for (const auto &[button, caption] : buttons)
         box.addButton(button)->setText(caption);

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -14,11 +15,16 @@ class QWidget;
 class MessageBox
 {
 public:
+    // Where a box of this outer size opens; none: over its parent, as Qt
+    // places it.
+    using Place = std::function<QPoint(const QSize &outer)>;
+
     struct Shown
     {
         QMessageBox::Icon icon;
         QString title;
         QString text;
+        Place place;
         // Whether the caller waited for the answer: a box asked for inside
         // the meter's tick must never wait, or the counting stands still.
         bool waited = true;
@@ -27,7 +33,7 @@ public:
     // A modal box with a warning icon and an OK button. A carriage return
     // in text breaks the line. Returns the button that closed it.
     static QMessageBox::StandardButton warning(QWidget *parent, const QString &title,
-                                               const QString &text);
+                                               const QString &text, const Place &place = {});
 
     // The same box without waiting for it: it is opened modal to its window
     // and the caller goes on at once; the box deletes itself when closed.
@@ -39,7 +45,8 @@ public:
     // give the last button.
     static QMessageBox::StandardButton choose(
         QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
-        const QList<std::pair<QMessageBox::StandardButton, QString>> &buttons);
+        const QList<std::pair<QMessageBox::StandardButton, QString>> &buttons,
+        const Place &place = {});
 
     // The next box is not shown and returns answer instead.
     static void setNextAnswer(QMessageBox::StandardButton answer);

@@ -13,8 +13,10 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -54,6 +56,8 @@ private slots:
 
     void entrySaysWhyItIsOff_data();
     void entrySaysWhyItIsOff();
+    void requestGoingOnShowsBesideTheStrip_data();
+    void requestGoingOnShowsBesideTheStrip();
     void takenAmountIsTheBalanceAndIsSaved();
     void amountNotTakenChangesNothing_data();
     void amountNotTakenChangesNothing();
@@ -112,16 +116,21 @@ void TestStripOperator::entrySaysWhyItIsOff_data()
     QTest::addColumn<QByteArray>("code");
     QTest::addColumn<bool>("asking");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("all there") << true << true << QByteArray("*100#") << false << QString();
+    QTest::addColumn<QString>("text");
+    const QString entry = QStringLiteral("&Запросить баланс у оператора");
+    QTest::newRow("all there") << true << true << QByteArray("*100#") << false << QString()
+                               << entry;
     QTest::newRow("no ModemManager") << false << true << QByteArray("*100#") << false
-                                     << QStringLiteral("ModemManager не запущен");
+                                     << QStringLiteral("ModemManager не запущен") << entry;
     QTest::newRow("no modem") << true << false << QByteArray("*100#") << false
-                              << QStringLiteral("Нет модема");
+                              << QStringLiteral("Нет модема") << entry;
     QTest::newRow("no code") << true << true << QByteArray() << false
                              << QStringLiteral("Код запроса баланса не задан (Статистика, Мобильный "
-                                                "тариф)");
-    QTest::newRow("a request going on") << true << true << QByteArray("*100#") << true
-                                        << QStringLiteral("Запрос уже идет");
+                                                "тариф)")
+                             << entry;
+    QTest::newRow("a request going on")
+        << true << true << QByteArray("*100#") << true << QStringLiteral("Запрос уже идет")
+        << QStringLiteral("Запрос баланса у оператора: ждем ответа…");
 }
 
 void TestStripOperator::entrySaysWhyItIsOff()
@@ -131,6 +140,7 @@ void TestStripOperator::entrySaysWhyItIsOff()
     QFETCH(QByteArray, code);
     QFETCH(bool, asking);
     QFETCH(QString, reason);
+    QFETCH(QString, text);
     QByteArray settings = kFile;
     settings.replace("Ussd=*100#", "Ussd=" + code);
     start(settings);
@@ -141,7 +151,7 @@ void TestStripOperator::entrySaysWhyItIsOff()
         m_strip->mnuUssd->trigger();
 
     QAction *entry = m_strip->mnuUssd;
-    QCOMPARE(entry->text(), QStringLiteral("&Запросить баланс у оператора"));
+    QCOMPARE(entry->text(), text);
     QCOMPARE(entry->isEnabled(), reason.isEmpty());
     // An entry that is on shows its own text as its tip.
     QCOMPARE(entry->toolTip(),
@@ -150,6 +160,79 @@ void TestStripOperator::entrySaysWhyItIsOff()
     const qsizetype asked = m_rig->ussd.requests.size();
     QCOMPARE(m_rig->operatorBalance.ask(), reason.isEmpty());
     QCOMPARE(m_rig->ussd.requests.size(), asked + (reason.isEmpty() ? 1 : 0));
+}
+
+// While the operator has not answered, the entry says so and a note waits
+// beside the strip, below it or, near the bottom of the screen, above it;
+// the answer's box then opens in the note's place, and the entry is itself
+// again, in the interface's language.
+void TestStripOperator::requestGoingOnShowsBesideTheStrip_data()
+{
+    QTest::addColumn<QByteArray>("language");
+    QTest::addColumn<bool>("nearTheBottom");
+    QTest::addColumn<UssdAnswer::Outcome>("outcome");
+    QTest::addColumn<QString>("waiting");
+    QTest::addColumn<QString>("entry");
+    const QString russianWaiting = QStringLiteral("Запрос баланса у оператора: ждем ответа…");
+    const QString russianEntry = QStringLiteral("&Запросить баланс у оператора");
+    QTest::newRow("at the top, a reply")
+        << QByteArray("1") << false << UssdAnswer::Outcome::Replied << russianWaiting
+        << russianEntry;
+    QTest::newRow("near the bottom, in English, a reply")
+        << QByteArray("0") << true << UssdAnswer::Outcome::Replied
+        << QStringLiteral("Asking the operator for the balance: waiting for the answer…")
+        << QStringLiteral("&Ask the operator for the balance");
+    QTest::newRow("near the bottom, a failure")
+        << QByteArray("1") << true << UssdAnswer::Outcome::TimedOut << russianWaiting
+        << russianEntry;
+}
+
+void TestStripOperator::requestGoingOnShowsBesideTheStrip()
+{
+    QFETCH(QByteArray, language);
+    QFETCH(bool, nearTheBottom);
+    QFETCH(UssdAnswer::Outcome, outcome);
+    QFETCH(QString, waiting);
+    QFETCH(QString, entry);
+    QByteArray settings = kFile;
+    settings.replace("Language=1", "Language=" + language);
+    start(settings);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    m_strip->move(screen.left() + 200,
+                  nearTheBottom ? screen.bottom() - 20 : screen.top() + 10);
+    const QRect strip = m_strip->frameGeometry();
+    const auto onItsSide = [&](const QRect &box) {
+        return nearTheBottom ? box.bottom() < strip.top() : box.top() > strip.bottom();
+    };
+    QLabel *note = m_strip->findChild<QLabel *>(QStringLiteral("LblAsking"));
+    QVERIFY(note);
+    QVERIFY(!note->isVisible());
+
+    m_strip->mnuUssd->trigger();
+    QCOMPARE(m_strip->mnuUssd->text(), waiting);
+    QVERIFY(!m_strip->mnuUssd->isEnabled());
+    QVERIFY(note->isVisible());
+    QVERIFY(!note->text().isEmpty());
+    const QRect noteAt = note->frameGeometry();
+    QVERIFY2(!noteAt.intersects(strip), "the note covers the strip");
+    QVERIFY(onItsSide(noteAt));
+    QVERIFY(screen.contains(noteAt));
+
+    MessageBox::setNextAnswer(outcome == UssdAnswer::Outcome::Replied ? QMessageBox::Close
+                                                                      : QMessageBox::Ok);
+    m_rig->ussd.answer(outcome, QStringLiteral("Balance 50.00"));
+    QVERIFY(!note->isVisible());
+    QCOMPARE(m_strip->mnuUssd->text(), entry);
+    QVERIFY(m_strip->mnuUssd->isEnabled());
+    QCOMPARE(MessageBox::shown().size(), 1);
+    const MessageBox::Place place = MessageBox::shown().at(0).place;
+    QVERIFY2(place, "the box opens where Qt puts it: over the strip");
+    const QSize size(420, 160);
+    const QRect boxAt(place(size), size);
+    QVERIFY2(!boxAt.intersects(strip), "the box covers the strip");
+    QVERIFY(onItsSide(boxAt));
+    QVERIFY(screen.contains(boxAt));
+    QCOMPARE(boxAt.left(), noteAt.left());
 }
 
 // The reply and its amount beside the meter's balance; Apply puts the amount

@@ -149,12 +149,14 @@ void TestOperatorBalanceProgram::operatorsAmountIsAppliedFromTheMenu()
     QElapsedTimer watchBox;
     watchBox.start();
     while (titled(m_meter.processId(), title).isEmpty() && watchBox.elapsed() < kWait) {
+        // The note of a request still going on may be up beside the strip.
+        const qsizetype shown = windowsOf(m_meter.processId()).size();
         QCOMPARE(xdotool({QStringLiteral("mousemove"), QString::number(counter.x()),
                           QString::number(counter.y()), QStringLiteral("click"),
                           QStringLiteral("3")})
                      .rc,
                  0);
-        QTRY_COMPARE_WITH_TIMEOUT(windowsOf(m_meter.processId()).size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(windowsOf(m_meter.processId()).size(), shown + 1, 10000);
         QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("a")}).rc, 0);
         // The reply takes the modem a moment; the event loop answers its AT
         // commands meanwhile.
@@ -164,6 +166,10 @@ void TestOperatorBalanceProgram::operatorsAmountIsAppliedFromTheMenu()
     }
     QVERIFY2(!titled(m_meter.processId(), title).isEmpty(), "no box with the operator's answer");
     QCOMPARE(m_modem->ussdRequests(), QStringList{QStringLiteral("*100#")});
+    // It opens beside the strip, not over it.
+    const QRect box = geometry(titled(m_meter.processId(), title).constFirst());
+    QVERIFY(!box.isEmpty());
+    QVERIFY2(!box.intersects(geometry(strip)), "the answer's box covers the strip");
 
     // Return presses the box's default button: Apply.
     QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}).rc, 0);

@@ -14,6 +14,7 @@ private slots:
     void init() { MessageBox::clearShown(); }
     void answeredAhead();
     void shownForReal();
+    void opensWherePlaced();
 };
 
 void TestMessageBox::answeredAhead()
@@ -70,6 +71,49 @@ void TestMessageBox::shownForReal()
     QVERIFY(wasModal);
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().at(0).text, first + u'\r' + second);
+}
+
+// A box with a place opens there: the place is asked once the box knows its
+// size, with its frame or, before the frame is known, room for a title bar.
+void TestMessageBox::opensWherePlaced()
+{
+    QWidget parent;
+    parent.setGeometry(300, 0, 200, 20);
+    parent.show();
+    QList<QSize> asked;
+    const QPoint there(37, 420);
+    QPoint seenAt;
+    QSize seenSize;
+    QSize seenOuter;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seenAt = box->pos();
+        seenSize = box->size();
+        seenOuter = box->frameGeometry().size();
+        box->button(QMessageBox::Close)->click();
+    });
+    const QMessageBox::StandardButton answer = MessageBox::choose(
+        &parent, QMessageBox::Question, QStringLiteral("Operator's balance"),
+        QStringLiteral("The operator's answer to *100#:\n\nBalance 12.34\n\nPut 12,34 in force?"),
+        {{QMessageBox::Apply, QStringLiteral("Apply")}, {QMessageBox::Close, QStringLiteral("Close")}},
+        [&](const QSize &outer) {
+            asked.append(outer);
+            return there;
+        });
+
+    QCOMPARE(answer, QMessageBox::Close);
+    QCOMPARE(seenAt, there);
+    QVERIFY(!asked.isEmpty());
+    QVERIFY2(asked.first().height() > seenSize.height(), "no room for a title bar");
+    QCOMPARE(asked.last(), seenOuter);
+    // What a test sees of a box answered ahead keeps its place.
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    MessageBox::warning(&parent, QStringLiteral("t"), QStringLiteral("x"),
+                        [](const QSize &) { return QPoint(5, 6); });
+    QVERIFY(MessageBox::shown().last().place);
+    QCOMPARE(MessageBox::shown().last().place(QSize(10, 10)), QPoint(5, 6));
 }
 
 QTEST_MAIN(TestMessageBox)
