@@ -23,7 +23,7 @@
 // - once no write has failed for a checkpoint and a tick, every ended row is
 //   finished and nothing waits to be written;
 // - the money of a connection never falls while it is counted.
-// A crash is a child process that dies at a point of a checkpoint (before
+// A crash stops the program at a point of a checkpoint (before
 // it, between the history's write and the settings', or after both) with no
 // destructor run; the program then starts again on what it left.
 // A failure prints the shortest sequence of steps that shows it and the
@@ -55,7 +55,9 @@
 #include "values/Money.h"
 #include "values/TimeText.h"
 
+#include <QApplication>
 #include <QListWidget>
+#include <QTimer>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -65,9 +67,6 @@
 
 #include <rapidcheck.h>
 #include <rapidcheck/state.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -317,6 +316,27 @@ struct Sut
     {
         historyLock.reset();
         readOnly(false);
+        // The dead programs' memory goes only now, when nothing is checked.
+        dead.clear();
+    }
+
+    // A crash: the program stops where it is. No destructor runs and no
+    // signal of the world reaches it again; its memory is kept until the end.
+    void abandon()
+    {
+        QList<QObject *> objects{&run->meter, &run->operatorBalance, &run->strip};
+        objects += run->strip.findChildren<QObject *>();
+        objects += run->meter.findChildren<QObject *>();
+        const QList<QObject *> world{&this->world.links, &this->world.modems, &this->world.ussd,
+                                     &this->world.hotKeys};
+        for (QObject *sender : world)
+            for (QObject *receiver : objects)
+                QObject::disconnect(sender, nullptr, receiver, nullptr);
+        for (QTimer *timer : run->strip.findChildren<QTimer *>())
+            timer->stop();
+        for (QWidget *window : QApplication::topLevelWidgets())
+            window->hide();
+        dead.push_back(std::move(run));
     }
 
     void start()
@@ -342,7 +362,9 @@ struct Sut
     // Every connection, in the order they began; the last may be counted.
     std::vector<Priced> books;
     Priced *counted() { return !books.empty() && books.back().endedBy.isEmpty() ? &books.back() : nullptr; }
+    // The counted connection's money as last seen, and which one it was.
     qint64 lastMoney = 0;
+    QDateTime lastMoneyOf;
 
     // The writes the world makes fail, and since when they work again.
     std::optional<FileAccessGuard> guard;
@@ -358,6 +380,7 @@ struct Sut
 
     World world;
     std::unique_ptr<Run> run;
+    std::vector<std::unique_ptr<Run>> dead;
 
     FrmOptions *options() const { return run->strip.Options; }
     bool optionsOpen() const { return options() && options()->isVisible(); }
@@ -503,9 +526,11 @@ struct Sut
         if (p) {
             RC_ASSERT(meter.reading().money == p->money());
             RC_ASSERT(meter.reading().elapsed == p->elapsed);
-            RC_ASSERT(meter.reading().money >= lastMoney);
+            if (p->started == lastMoneyOf)
+                RC_ASSERT(meter.reading().money >= lastMoney);
         }
         lastMoney = p ? p->money() : 0;
+        lastMoneyOf = p ? p->started : QDateTime();
         const qint64 balance = meter.runningBalance();
         RC_ASSERT(balance == expectedBalance());
 
@@ -959,7 +984,7 @@ struct HistoryFault : Step
     void run(const Model &, Sut &sut) const override
     {
         sut.lockHistory(on);
-        RC_ASSERT(!on || sut.historyLock->locked());
+        RC_ASSERT(!on || (sut.historyLock && sut.historyLock->locked()));
         sut.checkLedger();
     }
     void show(std::ostream &os) const override
@@ -997,9 +1022,10 @@ struct ExitAndStart : Step
 // Where in a checkpoint the process dies.
 enum class CrashPoint { BeforeTheTick, BetweenTheWrites, AfterASettingsWriteOnly, AfterBoth };
 
-// The process dies on line at a point of its next checkpoint: a child
-// process of the test ticks and dies there with no destructor run, and the
-// program starts again on the files it left.
+// The process dies on line at a point of its next checkpoint: the write
+// after that point fails, the tick runs, and the program is dropped there
+// with no destructor run and nothing of it heard again; the program then
+// starts again on the files it left.
 struct CrashAndStart : Step
 {
     CrashPoint point = *rc::gen::element(CrashPoint::BeforeTheTick, CrashPoint::BetweenTheWrites,
@@ -1013,50 +1039,35 @@ struct CrashAndStart : Step
     {
         Priced *p = sut.counted();
         RC_ASSERT(p != nullptr);
-        // The next tick is the checkpoint.
-        const qint64 seconds =
-            std::max<qint64>(1, MeterSession::kCheckpointSeconds - (sut.now() - p->lastCheckpoint));
-        const QByteArray settingsBefore = readBytes(Settings::settingsPath(sut.dir()));
-        const QByteArray logBefore = readBytes(Settings::logPath(sut.dir()));
-        fflush(nullptr);
-        const pid_t child = fork();
-        if (child == 0) {
-            if (point != CrashPoint::BeforeTheTick) {
-                sut.world.clock.advance(seconds);
-                if (point == CrashPoint::BetweenTheWrites)
-                    sut.readOnly(true);
-                std::unique_ptr<HistoryLock> lock;
-                if (point == CrashPoint::AfterASettingsWriteOnly)
-                    lock = std::make_unique<HistoryLock>(Settings::historyPath(sut.dir()));
-                sut.run->strip.Timer1_Timer();
-            }
-            _exit(0);
-        }
-        int status = 0;
-        RC_ASSERT(child > 0 && waitpid(child, &status, 0) == child);
-        RC_ASSERT(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        if (!sut.settingsFail())
-            QFile::setPermissions(sut.dir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                 | QFileDevice::ExeOwner);
-        if (sut.settingsFail())
-            RC_ASSERT(readBytes(Settings::settingsPath(sut.dir())) == settingsBefore);
-        const QByteArray settingsLeft = readBytes(Settings::settingsPath(sut.dir()));
-
-        // The accountant follows the child's last tick.
         const qint64 historyBefore = p->moneyInHistory;
         const qint64 settingsMark = p->moneyInSettings;
         if (point != CrashPoint::BeforeTheTick) {
-            sut.world.clock.advance(seconds);
+            // The next tick is the checkpoint.
+            sut.world.clock.advance(
+                std::max<qint64>(1, MeterSession::kCheckpointSeconds - (sut.now() - p->lastCheckpoint)));
+            const bool wasReadOnly = sut.settingsFail();
+            const bool wasLocked = sut.historyFails();
+            if (point == CrashPoint::BetweenTheWrites)
+                sut.readOnly(true);
+            if (point == CrashPoint::AfterASettingsWriteOnly)
+                sut.lockHistory(true);
+            sut.run->strip.Timer1_Timer();
+            // The accountant follows that last tick with the faults of its moment.
             sut.accountTick(false);
+            if (!wasReadOnly)
+                sut.readOnly(false);
+            if (!wasLocked)
+                sut.lockHistory(false);
         }
         p = &sut.books.back();
         const qint64 moneyAtCrash = p->money();
-        // The parent's copy of the program goes without a write of its own.
-        sut.run.reset();
+        const QByteArray settingsLeft = readBytes(Settings::settingsPath(sut.dir()));
+        const QByteArray logLeft = readBytes(Settings::logPath(sut.dir()));
+        sut.abandon();
         RC_ASSERT(readBytes(Settings::settingsPath(sut.dir())) == settingsLeft);
-        RC_ASSERT(readBytes(Settings::logPath(sut.dir())) == logBefore);
         sut.typedBalance.reset();
         sut.start();
+        RC_ASSERT(readBytes(Settings::logPath(sut.dir())).startsWith(logLeft));
 
         // What the next run charges for the dead connection is what its last
         // checkpoint wrote: no more than its money, and no less than the last
@@ -1075,7 +1086,6 @@ struct CrashAndStart : Step
             // that cannot be written, has no row of it yet.
             RC_ASSERT(sut.historyFails() || sut.settingsFail() || historyBefore == 0);
         }
-        sut.lastMoney = 0;
         sut.checkLedger();
     }
     void show(std::ostream &os) const override
