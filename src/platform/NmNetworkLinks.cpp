@@ -92,14 +92,24 @@ void NmNetworkLinks::load(const QString &path, const QString &interface)
 {
     QDBusMessage call = methodCall(path, kProperties, QStringLiteral("GetAll"));
     call << interface;
+    ++m_reading;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, watcher, path, interface, generation = m_generation] {
                 watcher->deleteLater();
+                --m_reading;
+                if (generation != m_generation)
+                    return;
+                // A modem that cannot tell its identifier is shown without one
+                // rather than never.
+                if (watcher->isError() && interface == kModemDevice) {
+                    loaded(path, interface, {});
+                    return;
+                }
                 // An error means the object has gone, which its signals tell
                 // on their own, or is not shown yet, which its first change
                 // tells.
-                if (generation != m_generation || watcher->isError())
+                if (watcher->isError())
                     return;
                 const QVariantMap properties =
                     qdbus_cast<QVariantMap>(watcher->reply().arguments().value(0));
@@ -178,6 +188,7 @@ void NmNetworkLinks::loaded(const QString &path, const QString &interface,
         if (it == m_devices.end())
             return;
         take(properties, "DeviceId", it->modemId);
+        it->modemRead = true;
     }
     publish();
 }
@@ -222,7 +233,8 @@ void NmNetworkLinks::publish()
         bool complete = true;
         for (const QString &devicePath : connection->devices) {
             const auto device = m_devices.constFind(devicePath);
-            if (device == m_devices.constEnd()) {
+            if (device == m_devices.constEnd()
+                || (device->type == kDeviceTypeModem && !device->modemRead)) {
                 complete = false;
                 break;
             }
@@ -236,8 +248,9 @@ void NmNetworkLinks::publish()
                 active.modemId = device->modemId;
             }
         }
-        // Shown once its devices are read, so that it never appears first
-        // without its interface and then again with it.
+        // Shown once its devices (and a modem's identifier) are read, so
+        // that it never appears first without its interface or modem and
+        // then again with them.
         if (complete)
             now.append(active);
     }

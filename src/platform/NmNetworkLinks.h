@@ -27,6 +27,11 @@ public:
     void requestProfiles() override;
     void deactivate(const Active &connection) override;
 
+    // Whether every read of the service's objects has been answered, so
+    // activated() holds all that the service showed and no answer is on its
+    // way: what waits for the list to settle waits for this, not a count.
+    bool settled() const { return m_reading == 0; }
+
 private slots:
     // A slot, not a lambda: QtDBus delivers bus signals only to named slots.
     void propertiesChanged(const QString &interface, const QVariantMap &changed,
@@ -49,6 +54,7 @@ private:
         uint type = 0;
         QString udi;
         QString modemId;
+        bool modemRead = false; // a modem's identifier has been asked and answered
     };
 
     void ownerChanged(const QString &newOwner);
@@ -62,6 +68,7 @@ private:
     QDBusConnection m_bus;
     // Counts the service's owners: a reply from one that has gone is dropped.
     quint64 m_generation = 0;
+    int m_reading = 0; // reads asked and not answered yet
     bool m_available = false;
     bool m_announcedAvailable = false;
     QStringList m_activePaths;                // the service's order

@@ -1,7 +1,9 @@
 // The connection history file: rows written at the start, the checkpoints and
 // the end of a connection and read back exactly; a meter killed while
-// counting; folders and files it cannot use; damaged files kept aside; an
-// older schema brought up to date and a newer one left alone.
+// counting; folders and files it cannot use; damaged files kept aside; a
+// first-version file interrupted mid-write, and a newer one left alone
+// (TestHistoryVersions brings every older schema up to date).
+#include "HistoryOfVersion.h"
 #include "../support/FileAccessGuard.h"
 #include "../support/TestFiles.h"
 #include "history/History.h"
@@ -39,19 +41,6 @@ const QString kFileName = QStringLiteral("kalvine-history.sqlite");
 // what it writes, and the file.
 const char kChildTask[] = "KALVINE_TEST_HISTORY_CHILD";
 const char kChildPath[] = "KALVINE_TEST_HISTORY_PATH";
-
-// The table as the first version of Kalvine's history made it, kept here as
-// the old files are: the program must read what it wrote then.
-const QString kVersion1Schema = QStringLiteral(
-    "CREATE TABLE connections ("
-    " id INTEGER PRIMARY KEY,"
-    " started TEXT NOT NULL,"
-    " ended TEXT,"
-    " seconds INTEGER NOT NULL DEFAULT 0,"
-    " money INTEGER NOT NULL DEFAULT 0,"
-    " balance INTEGER NOT NULL DEFAULT 0,"
-    " tariff TEXT NOT NULL DEFAULT '',"
-    " ended_by TEXT)");
 
 QDateTime at(const char *iso)
 {
@@ -209,30 +198,7 @@ ConnectionRecord version1Row()
 // link, and no end.
 bool makeVersion1(const QString &path)
 {
-    const ConnectionRecord old = version1Row();
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
-        db.setDatabaseName(path);
-        QSqlQuery query(db);
-        ok = db.open() && query.exec(kVersion1Schema)
-             && query.exec(QStringLiteral("PRAGMA user_version = 1"))
-             && query.prepare(QStringLiteral(
-                 "INSERT INTO connections (id, started, ended, seconds, money, balance, tariff,"
-                 " ended_by) VALUES (?, ?, ?, ?, ?, ?, ?, NULL)"));
-        query.addBindValue(old.id);
-        query.addBindValue(QStringLiteral("2023-11-05T22:15:00.000+01:00"));
-        query.addBindValue(QStringLiteral("2023-11-05T23:00:30.000+01:00"));
-        query.addBindValue(old.seconds);
-        query.addBindValue(old.money);
-        query.addBindValue(old.balance);
-        query.addBindValue(old.tariff);
-        ok = ok && query.exec();
-        query.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("v1"));
-    return ok;
+    return historyOfVersion::write(path, 1, {version1Row()});
 }
 
 // A first-version meter dies in the middle of a long write to its file: with
@@ -324,8 +290,6 @@ private slots:
     void unusableFileSetAside();
     void setAsideNeverOverwrites();
     void setAsideTakesTheLogAlong();
-    void migratesVersion1();
-    void migratesVersion2();
     void interruptedVersion1WriteIsUndone();
     void newerVersionIsNotWritten();
     void currentVersionIsNotWritten();
@@ -699,85 +663,6 @@ void TestHistory::setAsideTakesTheLogAlong()
     QCOMPARE(aside.at(1), aside.at(0) + QLatin1String("-wal"));
     QCOMPARE(readBytes(m_dir->filePath(aside.at(0))), kDefaultFile);
     QCOMPARE(readBytes(m_dir->filePath(aside.at(1))), log);
-}
-
-void TestHistory::migratesVersion1()
-{
-    const ConnectionRecord old = version1Row();
-    QVERIFY(makeVersion1(path()));
-
-    History history(path(), testClock());
-    QVERIFY(history.open());
-    QCOMPARE(sql(path(), {QStringLiteral("PRAGMA user_version")}).toInt(), History::kSchemaVersion);
-    QCOMPARE(sql(path(), {QStringLiteral("PRAGMA journal_mode")}).toString(), QStringLiteral("wal"));
-    QList<ConnectionRecord> rows = history.connections();
-    QCOMPARE(rows.size(), 1);
-    COMPARE_RECORDS(rows.first(), old);
-    // An old row is not taken for a connection that died.
-    QCOMPARE(history.recoverCrashed(), 0);
-
-    ConnectionRecord next = record(localAt("2024-01-10T09:00:00"), kNight);
-    next.id = history.begin(next);
-    QCOMPARE(next.id, 8);
-    rows = history.connections();
-    QCOMPARE(rows.size(), 2);
-    COMPARE_RECORDS(rows.at(0), next);
-    COMPARE_RECORDS(rows.at(1), old);
-}
-
-// A second-version file keeps its rows and their links; what they were paid
-// for and their bytes were not kept then, and stay unknown.
-void TestHistory::migratesVersion2()
-{
-    QVERIFY(makeVersion1(path()));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v2"));
-        db.setDatabaseName(path());
-        QSqlQuery query(db);
-        QVERIFY(db.open());
-        QVERIFY(query.exec(QStringLiteral("ALTER TABLE connections ADD COLUMN link TEXT NOT NULL DEFAULT ''")));
-        QVERIFY(query.exec(QStringLiteral("UPDATE connections SET link = 'ppp0', ended_by = 'exit'")));
-        QVERIFY(query.exec(QStringLiteral("PRAGMA user_version = 2")));
-        query.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("v2"));
-    ConnectionRecord old = version1Row();
-    old.link = QStringLiteral("ppp0");
-    old.endedBy = QStringLiteral("exit");
-
-    History history(path(), testClock());
-    QVERIFY(history.open());
-    QCOMPARE(sql(path(), {QStringLiteral("PRAGMA user_version")}).toInt(), History::kSchemaVersion);
-    COMPARE_RECORDS(history.connections().value(0), old);
-
-    ConnectionRecord next = record(localAt("2024-01-10T09:00:00"), kNight);
-    next.link = QStringLiteral("wwan0");
-    next.connection = QStringLiteral("Mobile");
-    next.received = 5'000'000;
-    next.sent = 250'000;
-    next.id = history.begin(next);
-    QVERIFY(next.id != 0);
-    COMPARE_RECORDS(history.connections().value(0), next);
-    // An old row's bytes stay unknown, and count nothing in a period's data.
-    QCOMPARE(history.connections().value(1).received, std::nullopt);
-    QCOMPARE(history.dataBetween(QDate(2023, 11, 1), QDate(2024, 2, 1)).total, 5'250'000);
-    QCOMPARE(history.dataBetween(QDate(2024, 1, 11), QDate(2024, 2, 1)).total, 0);
-    // An old row neither knows an operator nor roamed.
-    QCOMPARE(history.connections().value(1).operatorName, QString());
-    QCOMPARE(history.connections().value(1).roamed, false);
-
-    // The counts, the operator and the roaming are brought up to date with
-    // the row: roaming began on another network.
-    next.received = 6'000'000;
-    next.operatorName = QStringLiteral("Roam'; DROP TABLE connections; --");
-    next.roamed = true;
-    next.roamingBytes = 1'500'000;
-    QVERIFY(history.update(next));
-    COMPARE_RECORDS(history.connections().value(0), next);
-    const History::Data data = history.dataBetween(QDate(2023, 11, 1), QDate(2024, 2, 1));
-    QCOMPARE(data.total, 6'250'000);
-    QCOMPARE(data.roaming, 1'500'000);
 }
 
 void TestHistory::interruptedVersion1WriteIsUndone()

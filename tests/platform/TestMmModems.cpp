@@ -183,12 +183,18 @@ void TestMmModems::serviceRestartingUnderTheClient()
     MmModems client(bus());
     const Modems::Modem first = bringUp(client);
     QCOMPARE(first.registration, Modems::Registration::Home);
-    QSignalSpy changed(&client, &Modems::changed);
+    // The service's last changes (the operator's name, the signal) may still
+    // be on their way and be announced; its going is announced once.
+    int goneAnnounced = 0;
+    const QMetaObject::Connection gone = connect(&client, &Modems::changed, this, [&] {
+        goneAnnounced += client.available() ? 0 : 1;
+    });
 
     m_mm->stop();
     QTRY_VERIFY_WITH_TIMEOUT(!client.available(), kWait);
     QCOMPARE(client.modems().size(), 0);
-    QCOMPARE(changed.count(), 1);
+    QCOMPARE(goneAnnounced, 1);
+    disconnect(gone);
 
     QVERIFY2(m_mm->start(), qPrintable(m_mm->log()));
     QTRY_VERIFY_WITH_TIMEOUT(client.available(), kWait);

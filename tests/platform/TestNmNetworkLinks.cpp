@@ -229,11 +229,18 @@ void TestNmNetworkLinks::serviceRestartingUnderTheClient()
     NmNetworkLinks links(bus());
     QTRY_COMPARE_WITH_TIMEOUT(links.activated().size(), 1, kWait);
     QSignalSpy changed(&links, &NetworkLinks::changed);
+    // The service's last changes may still be on their way and be
+    // announced; its going is announced once.
+    int goneAnnounced = 0;
+    const QMetaObject::Connection gone = connect(&links, &NetworkLinks::changed, this, [&] {
+        goneAnnounced += links.available() ? 0 : 1;
+    });
 
     m_nm->stop();
     QTRY_VERIFY_WITH_TIMEOUT(!links.available(), kWait);
     QCOMPARE(links.activated().size(), 0);
-    QCOMPARE(changed.count(), 1);
+    QCOMPARE(goneAnnounced, 1);
+    disconnect(gone);
 
     // The link stayed up without the service; the new one takes it up again.
     QVERIFY2(m_nm->start(), qPrintable(m_nm->log()));

@@ -40,6 +40,13 @@ QVariant variant(const QVariant &value)
     return QVariant::fromValue(QDBusVariant(value));
 }
 
+// The client has read what the service showed it: every answer is in, and
+// what it announces from now on comes from the service's changes.
+bool settled(const NmNetworkLinks &links)
+{
+    return links.available() && links.settled();
+}
+
 } // namespace
 
 // The mock service and the calls that set its scene, made on a connection
@@ -173,6 +180,7 @@ private slots:
     void init();
     void cleanup();
 
+    void modemAndEthernet_data();
     void modemAndEthernet();
     void vpnTakesItsDevicesMetering();
     void followsChanges();
@@ -190,8 +198,9 @@ private slots:
 
 private:
     // The scene most tests start from: "Mobile" (gsm) on a modem whose data
-    // interface is wwan0, guessed metered, and "Home" on Ethernet eth0.
-    void addScene();
+    // interface is wwan0, guessed metered, and "Home" on Ethernet eth0. The
+    // modem tells its identifier unless modemId is false.
+    void addScene(bool modemId = true);
     QDBusConnection clientBus(const QString &address = QString());
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -250,7 +259,7 @@ QDBusConnection TestNmNetworkLinksMock::clientBus(const QString &address)
                                          m_clientName);
 }
 
-void TestNmNetworkLinksMock::addScene()
+void TestNmNetworkLinksMock::addScene(bool modemId)
 {
     m_modem = m_nm->addDevice(QStringLiteral("modem0"), QStringLiteral("cdc-wdm0"),
                               QStringLiteral("wwan0"), kMeteredGuessYes);
@@ -258,9 +267,10 @@ void TestNmNetworkLinksMock::addScene()
     // The modem as ModemManager knows it: its path and its identifier.
     m_nm->call(m_modem, kMock, QStringLiteral("AddProperty"),
                {kDevice, QStringLiteral("Udi"), variant(kModemPath)});
-    m_nm->call(m_modem, kMock, QStringLiteral("AddProperty"),
-               {QStringLiteral("org.freedesktop.NetworkManager.Device.Modem"),
-                QStringLiteral("DeviceId"), variant(kModemId)});
+    if (modemId)
+        m_nm->call(m_modem, kMock, QStringLiteral("AddProperty"),
+                   {QStringLiteral("org.freedesktop.NetworkManager.Device.Modem"),
+                    QStringLiteral("DeviceId"), variant(kModemId)});
     // A wired device leaves IpInterface empty until it has an IP interface
     // of its own: Interface stands in.
     m_ethernet = m_nm->addDevice(QStringLiteral("eth0"), QStringLiteral("eth0"), QString(),
@@ -277,19 +287,43 @@ void TestNmNetworkLinksMock::addScene()
     QVERIFY(!m_home.isEmpty());
 }
 
+void TestNmNetworkLinksMock::modemAndEthernet_data()
+{
+    QTest::addColumn<bool>("modemId");
+
+    QTest::newRow("the modem tells its identifier") << true;
+    // The service refuses the modem's own interface: the link is counted all
+    // the same, by its path alone.
+    QTest::newRow("the modem's identifier cannot be read") << false;
+}
+
 void TestNmNetworkLinksMock::modemAndEthernet()
 {
+    QFETCH(bool, modemId);
     QVERIFY(m_nm->start());
-    addScene();
+    addScene(modemId);
     NmNetworkLinks links(clientBus());
-    QTRY_VERIFY_WITH_TIMEOUT(links.available(), kWait);
+    // Each announcement shows the modem whole: a modem announced first
+    // without its identifier and then with it would change the counted link
+    // twice.
+    QStringList announced;
+    connect(&links, &NetworkLinks::changed, this,
+            [&] { announced.append(describeActive(links.activated())); });
+    QTRY_VERIFY_WITH_TIMEOUT(settled(links), kWait);
 
     const QList<NetworkLinks::Active> expected{
         {QStringLiteral("Mobile"), QStringLiteral("3c8a7e52-9b41-4d0e-8f6a-5d2e1c0b9a01"),
-         QStringLiteral("gsm"), QStringLiteral("wwan0"), true, m_mobile, kModemPath, kModemId},
+         QStringLiteral("gsm"), QStringLiteral("wwan0"), true, m_mobile, kModemPath,
+         modemId ? kModemId : QString()},
         {QStringLiteral("Home"), QStringLiteral("3c8a7e52-9b41-4d0e-8f6a-5d2e1c0b9a02"),
          QStringLiteral("802-3-ethernet"), QStringLiteral("eth0"), false, m_home}};
-    QTRY_COMPARE_WITH_TIMEOUT(describeActive(links.activated()), describeActive(expected), kWait);
+    QCOMPARE(describeActive(links.activated()), describeActive(expected));
+    const QString mobile = describeActive({expected.at(0)});
+    const QString home = describeActive({expected.at(1)});
+    for (const QString &state : std::as_const(announced))
+        QVERIFY2(state.isEmpty() || state == mobile || state == home
+                     || state == describeActive(expected),
+                 qPrintable(state));
 }
 
 void TestNmNetworkLinksMock::vpnTakesItsDevicesMetering()
@@ -301,7 +335,8 @@ void TestNmNetworkLinksMock::vpnTakesItsDevicesMetering()
         QStringLiteral("vpn"));
     const QString vpn = m_nm->activate(vpnProfile, {m_modem}, QStringLiteral("vpn"));
     NmNetworkLinks links(clientBus());
-    QTRY_COMPARE_WITH_TIMEOUT(links.activated().size(), 3, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(links), kWait);
+    QCOMPARE(links.activated().size(), 3);
 
     NetworkLinks::Active office;
     for (const NetworkLinks::Active &c : links.activated())
@@ -318,7 +353,8 @@ void TestNmNetworkLinksMock::followsChanges()
     QVERIFY(m_nm->start());
     addScene();
     NmNetworkLinks links(clientBus());
-    QTRY_COMPARE_WITH_TIMEOUT(links.activated().size(), 2, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(links), kWait);
+    QCOMPARE(links.activated().size(), 2);
     QSignalSpy changed(&links, &NetworkLinks::changed);
     const auto mobile = [&] {
         for (const NetworkLinks::Active &c : links.activated())
@@ -352,7 +388,8 @@ void TestNmNetworkLinksMock::changesElsewhereAreNotAnnounced()
     QVERIFY(m_nm->start());
     addScene();
     NmNetworkLinks links(clientBus());
-    QTRY_COMPARE_WITH_TIMEOUT(links.activated().size(), 2, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(links), kWait);
+    QCOMPARE(links.activated().size(), 2);
     QSignalSpy changed(&links, &NetworkLinks::changed);
 
     // Changes that leave activated() as it is: the global state, a device's
@@ -373,7 +410,8 @@ void TestNmNetworkLinksMock::readingAsksTheServiceNothing()
     addScene();
     QDBusConnection bus = clientBus();
     NmNetworkLinks links(bus);
-    QTRY_COMPARE_WITH_TIMEOUT(links.activated().size(), 2, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(links), kWait);
+    QCOMPARE(links.activated().size(), 2);
     // A call on the client's own connection reaches the mock after anything
     // the client sent before it; once it is in the log, so is all that.
     int fences = 0;
@@ -406,7 +444,8 @@ void TestNmNetworkLinksMock::deactivationEndsTheConnection()
     QVERIFY(m_nm->start());
     addScene();
     NmNetworkLinks links(clientBus());
-    QTRY_COMPARE_WITH_TIMEOUT(links.activated().size(), 2, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(links), kWait);
+    QCOMPARE(links.activated().size(), 2);
     QSignalSpy changed(&links, &NetworkLinks::changed);
     QSignalSpy failed(&links, &NetworkLinks::deactivationFailed);
 
@@ -449,7 +488,8 @@ void TestNmNetworkLinksMock::refusedDeactivation()
                 QStringLiteral("raise dbus.exceptions.DBusException(%1, name='%2')")
                     .arg(message, error)});
     NmNetworkLinks links(clientBus());
-    QTRY_COMPARE_WITH_TIMEOUT(links.activated().size(), 2, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(links), kWait);
+    QCOMPARE(links.activated().size(), 2);
     const QList<NetworkLinks::Active> before = links.activated();
     QSignalSpy changed(&links, &NetworkLinks::changed);
     QSignalSpy failed(&links, &NetworkLinks::deactivationFailed);
@@ -516,7 +556,8 @@ void TestNmNetworkLinksMock::serviceVanishesAndComesBack()
     QVERIFY(m_nm->start());
     addScene();
     NmNetworkLinks links(clientBus());
-    QTRY_COMPARE_WITH_TIMEOUT(links.activated().size(), 2, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(links), kWait);
+    QCOMPARE(links.activated().size(), 2);
     QSignalSpy changed(&links, &NetworkLinks::changed);
 
     m_nm->kill();

@@ -54,6 +54,67 @@ void TestUssdAmount::kopecks_data()
     QTest::newRow("fifteen digits") << "Balance 999999999999999,99"
                                     << some(Q_INT64_C(99999999999999999));
 
+    // Thousands grouped: the last mark before one or two digits is the
+    // decimal one, the others group by threes.
+    QTest::newRow("comma groups, point decimal") << "Balance 1,234.56" << some(123456);
+    QTest::newRow("point groups, comma decimal") << "Balance 1.234,56 r." << some(123456);
+    QTest::newRow("millions, comma groups") << "Balance 12,345,678.90" << some(1234567890);
+    QTest::newRow("millions, point groups, one decimal") << "Saldo 1.234.567,8"
+                                                         << some(123456780);
+    QTest::newRow("grouped, minus") << "Balance -1,234.50" << some(-123450);
+    QTest::newRow("no-break space groups, as the Russian locale writes")
+        << QStringLiteral("Баланс 1\u00a0234,56 р.") << some(123456);
+    QTest::newRow("narrow no-break space groups a whole number")
+        << QStringLiteral("Баланс 1\u202f234\u202f567 р.") << some(123456700);
+    QTest::newRow("no-break space before four digits separates")
+        << QStringLiteral("Tarif 5\u00a01234,50") << some(123450);
+    QTest::newRow("ordinary space separates") << "Tarif 5 100,00" << some(10000);
+    QTest::newRow("lone comma and three digits: thousands or thousandths")
+        << "Balance 1,234 r." << kNone;
+    QTest::newRow("commas alone group no money") << "Balance 1,234,567" << kNone;
+    QTest::newRow("grouping with the decimal mark") << "Balance 1.234.56" << kNone;
+    QTest::newRow("group of two") << "Balance 12,34.56" << kNone;
+    QTest::newRow("first group of four") << "Balance 1234,567.89" << kNone;
+    QTest::newRow("grouped, three decimals") << "Ostatok 1,234.567 MB" << kNone;
+    QTest::newRow("grouped number after a date")
+        << QStringLiteral("На 01.06.2024 баланс 1.234,50 р.") << some(123450);
+
+    // Read as the box shows it: characters no one sees are not there.
+    QTest::newRow("zero-width space inside") << QStringLiteral("Balance 1\u200b2.50")
+                                             << some(1250);
+    QTest::newRow("zero-width joiner and non-joiner")
+        << QStringLiteral("Balance 1\u200d2\u200c3,45") << some(12345);
+    QTest::newRow("word joiner beside the mark") << QStringLiteral("Balance 12\u2060,\u206050")
+                                                 << some(1250);
+    QTest::newRow("soft hyphen inside") << QStringLiteral("Balance 12\u00ad34,00") << some(123400);
+    QTest::newRow("byte order mark before") << QStringLiteral("\ufeffBalance 7,10") << some(710);
+    QTest::newRow("zero-width space between minus and digits")
+        << QStringLiteral("Balance -\u200b12,30") << some(-1230);
+    QTest::newRow("zero-width space hides a decimal")
+        << QStringLiteral("Tarif 5: balance 3\u200b.\u200b75") << some(375);
+    QTest::newRow("tag character outside the basic plane")
+        << QStringLiteral("Balance 1") + QString::fromUcs4(U"\U000E0020") + QStringLiteral("2.50")
+        << some(1250);
+    QTest::newRow("zero-width space makes a code a word")
+        << QStringLiteral("SIM\u200b1 balance 9") << some(900);
+    QTest::newRow("left-to-right mark, nothing right to left")
+        << QStringLiteral("Balance\u200e 12.50\u200e") << some(1250);
+    QTest::newRow("left-to-right override and isolate")
+        << QStringLiteral("\u202dBalance \u206612,50\u2069\u202c") << some(1250);
+    QTest::newRow("right-to-left letters shown beside the digits")
+        << QStringLiteral("\u05d9\u05ea\u05e8\u05d4 12.50") << some(1250);
+    QTest::newRow("right-to-left override turns the digits round")
+        << QStringLiteral("Balance \u202e05.21") << kNone;
+    QTest::newRow("right-to-left override closed after the digits")
+        << QStringLiteral("Balance \u202e05.21\u202c r.") << kNone;
+    QTest::newRow("right-to-left mark moves the decimal mark")
+        << QStringLiteral("Balance 12\u200f.50") << kNone;
+    QTest::newRow("right-to-left isolate puts the minus after the digits")
+        << QStringLiteral("Balance \u2067-12,50\u2069") << kNone;
+    QTest::newRow("left-to-right mark in right-to-left text")
+        << QStringLiteral("\u05d9\u05ea\u05e8\u05d4 12\u200e.50") << kNone;
+    QTest::newRow("Arabic number sign") << QStringLiteral("Balance \u060012.50") << kNone;
+
     QTest::newRow("no number") << QStringLiteral("Услуга недоступна") << kNone;
     QTest::newRow("empty") << "" << kNone;
     QTest::newRow("only the code") << "*100#" << kNone;
