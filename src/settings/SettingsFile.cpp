@@ -3,6 +3,7 @@
 #include "platform/InterfaceLanguage.h"
 #include "settings/AmountKeys.h"
 #include "settings/SettingsDefaults.h"
+#include "settings/SettingsLink.h"
 #include "settings/StoredValues.h"
 #include "settings/clsINI.h"
 #include "values/BillingPeriod.h"
@@ -215,7 +216,8 @@ void SettingsFile::LoadSettings(StoredSettings &settings)
     // later: what this run holds are the defaults, not the user's settings.
     if (ini.ReadFailed())
         m_unreadable = true;
-    if (ensureDefaults(ini) == DefaultsResult::WriteFailed)
+    if (ensureDefaults(ini, [this](clsINI &defaults) { return write(defaults); })
+        == DefaultsResult::WriteFailed)
         m_lastWriteFailed = true;
     readSettings(ini, settings);
     tellUnusableAmounts(ini);
@@ -324,7 +326,12 @@ bool SettingsFile::takeWarning()
 
 bool SettingsFile::write(clsINI &ini)
 {
-    const bool written = !m_unreadable && ini.UpdateFile();
+    const WritePlace place = writePlace(m_path);
+    if (place.refused && place.linkTarget != m_refusedLink)
+        qWarning("Kalvine: %s is a link to %s, which is not a settings file: it is not written",
+                 qPrintable(m_path), qPrintable(place.linkTarget));
+    m_refusedLink = place.refused ? place.linkTarget : QString();
+    const bool written = !m_unreadable && !place.refused && ini.UpdateFileAt(place.path);
     m_lastWriteFailed = !written;
     if (written)
         m_warned = false;

@@ -104,6 +104,10 @@ public:
     // failure is told to the user once, not every second.
     bool takeWarning();
 
+    // Where the file, a symbolic link, leads when the last write was refused
+    // because that is no settings file (SettingsLink.h); empty otherwise.
+    QString refusedLink() const { return m_refusedLink; }
+
 private:
     bool write(clsINI &ini);
     void tellUnusableAmounts(const clsINI &ini);
@@ -113,6 +117,7 @@ private:
     bool m_lastWriteFailed = false;
     bool m_warned = false;
     QStringList m_toldUnusable;
+    QString m_refusedLink;
 };
 
 } // namespace Settings

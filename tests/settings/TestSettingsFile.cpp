@@ -116,6 +116,8 @@ private slots:
     void mobileKeysAreWrittenOnlyAsSet();
     void mobileValues_data();
     void mobileValues();
+    void symbolicLink_data();
+    void symbolicLink();
     void unusableAmountsAreKeptAndTold_data();
     void unusableAmountsAreKeptAndTold();
     void ussdCodes_data();
@@ -1164,6 +1166,82 @@ void TestSettingsFile::mobileValues()
     const StoredSettings s = loadFrom("[other]\r\nKor=5\r\n[mobile]\r\n" + line + "\r\n");
     QCOMPARE(s.mobile.homePerMB, perMB);
     QCOMPARE(s.mobile.allowanceMB, allowanceMB);
+}
+
+void TestSettingsFile::symbolicLink_data()
+{
+    QTest::addColumn<QString>("leadsTo");  // in the folder "elsewhere"
+    QTest::addColumn<QByteArray>("holds"); // the file it leads to
+    QTest::addColumn<bool>("written");
+
+    const QByteArray settings = defaultFileWith("OstR=100", "OstR=42");
+    QTest::newRow("a settings file") << "kalvine.ini" << settings << true;
+    QTest::newRow("a link to a settings file") << "link.ini" << settings << true;
+    QTest::newRow("a settings file of the limits alone")
+        << "kalvine.ini" << QByteArray("[limits]\r\nWarn=5,00\r\n") << true;
+    QTest::newRow("a copy of /etc/passwd")
+        << "passwd"
+        << QByteArray("root:x:0:0:root:/root:/bin/bash\nuser:x:1000:1000::/home/user:/bin/sh\n")
+        << false;
+    QTest::newRow("another program's INI file") << "other.ini" << QByteArray("[mine]\r\nx=1\r\n")
+                                                << false;
+    QTest::newRow("an empty file") << "empty" << QByteArray() << false;
+    QTest::newRow("nothing: a dangling link") << "missing.ini" << QByteArray() << false;
+    QTest::newRow("a folder") << "folder" << QByteArray() << false;
+}
+
+// A link is written through, and stays a link, only when it leads to a
+// settings file; anything else is left as it is and the write fails as an
+// unwritable file does, naming where the link leads.
+void TestSettingsFile::symbolicLink()
+{
+    QFETCH(QString, leadsTo);
+    QFETCH(QByteArray, holds);
+    QFETCH(bool, written);
+
+    const QDir elsewhere(m_dir->filePath(QStringLiteral("elsewhere")));
+    QVERIFY(elsewhere.mkpath(QStringLiteral("folder")));
+    const QString settingsTarget = elsewhere.filePath(QStringLiteral("kalvine.ini"));
+    QString target = elsewhere.filePath(leadsTo);
+    if (leadsTo == QStringLiteral("link.ini")) {
+        QVERIFY(writeBytes(settingsTarget, holds));
+        QVERIFY(QFile::link(settingsTarget, target));
+        target = settingsTarget;
+    } else if (leadsTo != QStringLiteral("missing.ini") && leadsTo != QStringLiteral("folder")) {
+        QVERIFY(writeBytes(target, holds));
+    }
+    QVERIFY(QFile::link(elsewhere.filePath(leadsTo), iniPath()));
+    const bool exists = QFileInfo::exists(target);
+    const QString named = exists ? QFileInfo(target).canonicalFilePath() : target;
+    if (!written)
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable("Kalvine: " + iniPath() + " is a link to " + named
+                                        + ", which is not a settings file: it is not written"));
+
+    StoredSettings s;
+    m_file->LoadSettings(s);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("is a link")));
+    QCOMPARE(s.balance, holds.contains("OstR=42") ? 4200 : 10000);
+    QCOMPARE(m_file->SaveBalance(1234), written);
+    QVERIFY(QFileInfo(iniPath()).isSymLink());
+    QCOMPARE(QFileInfo(iniPath()).symLinkTarget(), elsewhere.filePath(leadsTo));
+    if (written) {
+        QVERIFY(readBytes(target).contains("[ostatok]\r\nOstR=12\r\nOstK=34\r\n"));
+        QVERIFY(!m_file->takeWarning());
+        QCOMPARE(m_file->refusedLink(), QString());
+        return;
+    }
+    QCOMPARE(QFileInfo::exists(target), exists);
+    if (QFileInfo(target).isFile())
+        QCOMPARE(readBytes(target), holds);
+    QVERIFY(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("folder/kalvine.ini"))));
+    QVERIFY(m_file->takeWarning());
+    QCOMPARE(m_file->refusedLink(), named);
+    const Settings::SaveWarning warning =
+        Settings::saveWarning(SaveOutcome::NotWritten, false, iniPath(), m_file->refusedLink());
+    QCOMPARE(warning.text, "The balance of the account could not be saved.\rThe file " + iniPath()
+                               + " is a link to " + named
+                               + ", which is not a settings file, so nothing is written there.");
 }
 
 void TestSettingsFile::unusableAmountsAreKeptAndTold_data()
