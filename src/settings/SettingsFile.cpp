@@ -152,7 +152,8 @@ void writeMobile(clsINI &ini, const MobilePlan &plan)
 
 void writeLimits(clsINI &ini, std::optional<qint64> warnBelow, bool hangUpAtZero)
 {
-    // Unlike the other amounts, an empty Warn stays in the file.
+    // Warn is written even when off ("Warn="), but a text of the user's that
+    // could not be used stays until a threshold is set.
     if (warnBelow || !holdsUnusableAmount(ini, kLimits, QStringLiteral("Warn")))
         ini.Value(kLimits, QStringLiteral("Warn"), limitText(warnBelow));
     ini.Value(kLimits, QStringLiteral("HangUp"), flag(hangUpAtZero));
