@@ -18,6 +18,7 @@
 #include "platform/SystemClock.h"
 #include "platform/SystemProcessStarter.h"
 #include "settings/AppDir.h"
+#include "settings/SettingsTakeOver.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -39,8 +40,8 @@ int main(int argc, char *argv[])
     app.setQuitOnLastWindowClosed(false);
     app.setWindowIcon(FrmAbout::programIcon());
 
-    const QString appDir = Settings::appDir(QCoreApplication::applicationDirPath(),
-                                            QProcessEnvironment::systemEnvironment());
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString appDir = Settings::appDir(programDir, QProcessEnvironment::systemEnvironment());
     // `kalvine --statistics` shows the running meter's statistics window, or
     // the window alone when no meter runs.
     const bool statistics = app.arguments().contains(QStringLiteral("--statistics"));
@@ -53,6 +54,10 @@ int main(int argc, char *argv[])
                                                     : InstanceLock::Request::Activate);
         return 0;
     }
+    // The user's settings in a folder the program cannot write are read
+    // from there; the balance goes on in the copy it writes.
+    DesktopNotifier notifier;
+    Settings::tellTakeOver(Settings::takeOver(programDir, appDir), notifier);
     SystemClock clock;
     // Without ModemManager there is no modem, and nothing is priced as roaming.
     MmModems modems(QDBusConnection::systemBus());
@@ -63,7 +68,6 @@ int main(int argc, char *argv[])
     // below takes them as references.
     LinuxConnectionProbe probe;
     PppDialUp dialUp;
-    DesktopNotifier notifier;
     DesktopShell shell;
     // Without NetworkManager or a system bus nothing is activated there, and
     // the meter counts by routes and interfaces alone.

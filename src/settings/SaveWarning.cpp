@@ -32,18 +32,25 @@ const Texts kWarnings[] = {
       "Check that the file %1 can be read and written."}},
 };
 
+// The second line when the file is a link to something else.
+constexpr Bilingual kRefusedLink{
+    "Файл %1 — ссылка на %2, а это не файл настроек, и программа туда не пишет.",
+    "The file %1 is a link to %2, which is not a settings file, so nothing is written there."};
+
 } // namespace
 
 namespace Settings {
 
-SaveWarning saveWarning(SaveOutcome outcome, bool russian, const QString &path)
+SaveWarning saveWarning(SaveOutcome outcome, bool russian, const QString &path,
+                        const QString &refusedLink)
 {
     for (const Texts &w : kWarnings) {
         if (w.outcome != outcome)
             continue;
         QString second = w.second.text(russian);
         if (outcome == SaveOutcome::NotWritten)
-            second = second.arg(path);
+            second = refusedLink.isEmpty() ? second.arg(path)
+                                           : kRefusedLink.text(russian).arg(path, refusedLink);
         return {w.title.text(russian), w.first.text(russian) + u'\r' + second};
     }
     return {};

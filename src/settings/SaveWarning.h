@@ -15,7 +15,10 @@ struct SaveWarning
 };
 
 // The warning for an outcome other than Saved, in Russian or in English;
-// `path` is named when the file could not be written.
-SaveWarning saveWarning(SaveOutcome outcome, bool russian, const QString &path);
+// `path` is named when the file could not be written, and with it
+// `refusedLink`, when the file is a link that was not written through
+// because it leads to no settings file.
+SaveWarning saveWarning(SaveOutcome outcome, bool russian, const QString &path,
+                        const QString &refusedLink = QString());
 
 } // namespace Settings

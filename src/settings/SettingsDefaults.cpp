@@ -37,12 +37,12 @@ void writeDefaults(clsINI &ini)
                   QString::fromLatin1(e.value));
 }
 
-DefaultsResult ensureDefaults(clsINI &ini)
+DefaultsResult ensureDefaults(clsINI &ini, const std::function<bool(clsINI &)> &write)
 {
     if (ini.SectionsCount() > 0)
         return DefaultsResult::Present;
     writeDefaults(ini);
-    return ini.UpdateFile() ? DefaultsResult::Written : DefaultsResult::WriteFailed;
+    return write(ini) ? DefaultsResult::Written : DefaultsResult::WriteFailed;
 }
 
 } // namespace Settings

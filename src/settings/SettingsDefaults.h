@@ -1,10 +1,11 @@
 #pragma once
 
+#include "settings/clsINI.h"
+
 #include <QString>
 
 #include <array>
-
-class clsINI;
+#include <functional>
 
 // The settings file as the program first writes it.
 namespace Settings {
@@ -33,8 +34,10 @@ enum class DefaultsResult {
 };
 
 // Gives a file without any section (none there, empty, only comments) the
-// default settings. A file that exists but cannot be read is never written
-// over: the document then holds the defaults for this run only.
-DefaultsResult ensureDefaults(clsINI &ini);
+// default settings, written by `write`. A file that exists but cannot be
+// read is never written over: the document then holds the defaults for this
+// run only.
+DefaultsResult ensureDefaults(clsINI &ini,
+                              const std::function<bool(clsINI &)> &write = &clsINI::UpdateFile);
 
 } // namespace Settings

@@ -1,7 +1,9 @@
 #include "settings/SettingsFile.h"
 
 #include "platform/InterfaceLanguage.h"
+#include "settings/AmountKeys.h"
 #include "settings/SettingsDefaults.h"
+#include "settings/SettingsLink.h"
 #include "settings/StoredValues.h"
 #include "settings/clsINI.h"
 #include "values/BillingPeriod.h"
@@ -106,6 +108,15 @@ void setOrRemove(clsINI &ini, const QString &section, const QString &key, const 
         ini.RemoveValue(section, key);
 }
 
+// An amount the user has not set leaves a text that could not be used as
+// the user wrote it: it is ignored and told, never dropped.
+void setAmount(clsINI &ini, const QString &section, const QString &key, const QString &value)
+{
+    if (value.isEmpty() && holdsUnusableAmount(ini, section, key))
+        return;
+    setOrRemove(ini, section, key, value);
+}
+
 QString megabyteText(std::optional<qint64> mb)
 {
     return mb ? QString::number(*mb) : QString();
@@ -122,16 +133,16 @@ void writeDataLimits(clsINI &ini, const StoredSettings &settings)
 {
     setOrRemove(ini, kLimits, QStringLiteral("PeriodDay"),
                 settings.periodDay == BillingPeriod::kFirstDay ? QString() : QString::number(settings.periodDay));
-    setOrRemove(ini, kLimits, QStringLiteral("DataWarn"), megabyteText(settings.dataWarnMB));
-    setOrRemove(ini, kLimits, QStringLiteral("DataLimit"), megabyteText(settings.dataLimitMB));
+    setAmount(ini, kLimits, QStringLiteral("DataWarn"), megabyteText(settings.dataWarnMB));
+    setAmount(ini, kLimits, QStringLiteral("DataLimit"), megabyteText(settings.dataLimitMB));
 }
 
 void writeMobile(clsINI &ini, const MobilePlan &plan)
 {
-    setOrRemove(ini, kMobile, QStringLiteral("PerMB"), limitText(plan.homePerMB));
-    setOrRemove(ini, kMobile, QStringLiteral("RoamHour"), limitText(plan.roamingPerHour));
-    setOrRemove(ini, kMobile, QStringLiteral("RoamMB"), limitText(plan.roamingPerMB));
-    setOrRemove(ini, kMobile, QStringLiteral("AllowanceMB"), megabyteText(plan.allowanceMB));
+    setAmount(ini, kMobile, QStringLiteral("PerMB"), limitText(plan.homePerMB));
+    setAmount(ini, kMobile, QStringLiteral("RoamHour"), limitText(plan.roamingPerHour));
+    setAmount(ini, kMobile, QStringLiteral("RoamMB"), limitText(plan.roamingPerMB));
+    setAmount(ini, kMobile, QStringLiteral("AllowanceMB"), megabyteText(plan.allowanceMB));
     setOrRemove(ini, kMobile, QStringLiteral("Modem"), plan.modem);
     setOrRemove(ini, kMobile, QStringLiteral("Ussd"), plan.ussdCode);
     setOrRemove(ini, kMobile, QStringLiteral("UssdAfter"), plan.ussdAfterConnection ? kOne : QString());
@@ -141,7 +152,10 @@ void writeMobile(clsINI &ini, const MobilePlan &plan)
 
 void writeLimits(clsINI &ini, std::optional<qint64> warnBelow, bool hangUpAtZero)
 {
-    ini.Value(kLimits, QStringLiteral("Warn"), limitText(warnBelow));
+    // Warn is written even when off ("Warn="), but a text of the user's that
+    // could not be used stays until a threshold is set.
+    if (warnBelow || !holdsUnusableAmount(ini, kLimits, QStringLiteral("Warn")))
+        ini.Value(kLimits, QStringLiteral("Warn"), limitText(warnBelow));
     ini.Value(kLimits, QStringLiteral("HangUp"), flag(hangUpAtZero));
 }
 
@@ -203,9 +217,22 @@ void SettingsFile::LoadSettings(StoredSettings &settings)
     // later: what this run holds are the defaults, not the user's settings.
     if (ini.ReadFailed())
         m_unreadable = true;
-    if (ensureDefaults(ini) == DefaultsResult::WriteFailed)
+    if (ensureDefaults(ini, [this](clsINI &defaults) { return write(defaults); })
+        == DefaultsResult::WriteFailed)
         m_lastWriteFailed = true;
     readSettings(ini, settings);
+    tellUnusableAmounts(ini);
+}
+
+// Once a run for each, however often the file is read again.
+void SettingsFile::tellUnusableAmounts(const clsINI &ini)
+{
+    for (const QString &line : unusableAmounts(ini, m_path)) {
+        if (m_toldUnusable.contains(line))
+            continue;
+        m_toldUnusable.append(line);
+        qWarning("Kalvine: %s", qPrintable(line));
+    }
 }
 
 SaveOutcome SettingsFile::SaveSettings(const StoredSettings &settings)
@@ -300,7 +327,12 @@ bool SettingsFile::takeWarning()
 
 bool SettingsFile::write(clsINI &ini)
 {
-    const bool written = !m_unreadable && ini.UpdateFile();
+    const WritePlace place = writePlace(m_path);
+    if (place.refused && place.linkTarget != m_refusedLink)
+        qWarning("Kalvine: %s is a link to %s, which is not a settings file: it is not written",
+                 qPrintable(m_path), qPrintable(place.linkTarget));
+    m_refusedLink = place.refused ? place.linkTarget : QString();
+    const bool written = !m_unreadable && !place.refused && ini.UpdateFileAt(place.path);
     m_lastWriteFailed = !written;
     if (written)
         m_warned = false;

@@ -3,6 +3,7 @@
 #include "settings/StoredSettings.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -41,10 +42,12 @@ void writeBalance(clsINI &ini, qint64 balance);
 void writeCounted(clsINI &ini, const StoredSettings &settings);
 
 // PeriodDay, DataWarn and DataLimit of the limits section, the same way:
-// PeriodDay only when it is not the calendar month's 1.
+// PeriodDay only when it is not the calendar month's 1. A limit that is off
+// leaves a text the file holds that cannot be used (AmountKeys.h).
 void writeDataLimits(clsINI &ini, const StoredSettings &settings);
 
-// The two keys of the limits section, which is added at the end when missing.
+// The two keys of the limits section, which is added at the end when
+// missing; no threshold leaves a Warn that cannot be used as it is.
 void writeLimits(clsINI &ini, std::optional<qint64> warnBelow, bool hangUpAtZero);
 
 // The settings file of one run of the meter. Every call opens its own
@@ -58,7 +61,8 @@ public:
     QString path() const { return m_path; }
 
     // The default file is written when the file has no section, then the
-    // file is read into the value. A file that exists but cannot be read
+    // file is read into the value. An amount key whose text cannot be used
+    // is told on standard error, once a run. A file that exists but cannot be read
     // gives the defaults for this run and is never written afterwards: the
     // defaults' balance must not land over the user's real one.
     void LoadSettings(StoredSettings &settings);
@@ -100,13 +104,20 @@ public:
     // failure is told to the user once, not every second.
     bool takeWarning();
 
+    // Where the file, a symbolic link, leads when the last write was refused
+    // because that is no settings file (SettingsLink.h); empty otherwise.
+    QString refusedLink() const { return m_refusedLink; }
+
 private:
     bool write(clsINI &ini);
+    void tellUnusableAmounts(const clsINI &ini);
 
     QString m_path;
     bool m_unreadable = false;
     bool m_lastWriteFailed = false;
     bool m_warned = false;
+    QStringList m_toldUnusable;
+    QString m_refusedLink;
 };
 
 } // namespace Settings

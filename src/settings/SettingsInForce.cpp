@@ -230,6 +230,7 @@ void SettingsInForce::warnIfNotSaved()
 void SettingsInForce::warnOf(Settings::SaveOutcome outcome)
 {
     const Settings::SaveWarning warning = Settings::saveWarning(
-        outcome, InterfaceLanguage::russian(m_settings.language), m_file.path());
+        outcome, InterfaceLanguage::russian(m_settings.language), m_file.path(),
+        m_file.refusedLink());
     emit this->warning(warning.title, warning.text);
 }

@@ -1,5 +1,6 @@
 #include "settings/StoredValues.h"
 
+#include "settings/AmountKeys.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/clsINI.h"
 #include "values/BillingPeriod.h"
@@ -123,7 +124,7 @@ int periodDay(const QString &stored)
 
 std::optional<qint64> megabytes(const QString &stored)
 {
-    const std::optional<qint64> mb = Digits::wholeNumber(stored);
+    const std::optional<qint64> mb = readAmount(AmountKind::Megabytes, stored).taken();
     return mb && *mb > 0 ? mb : std::nullopt;
 }
 
@@ -160,18 +161,12 @@ qint64 joinBalance(const QString &roubles, const QString &kopecks)
 
 std::optional<qint64> limitAmount(const QString &text)
 {
-    // As far as a balance can go: 999 999 999,99 either way.
-    constexpr qint64 kLimit = 999'999'999LL * 100 + 99;
-    const std::optional<qint64> value = Digits::amount(text);
-    if (!value || *value < -kLimit || *value > kLimit)
-        return std::nullopt;
-    return value;
+    return readAmount(AmountKind::Threshold, text).taken();
 }
 
 std::optional<qint64> price(const QString &stored)
 {
-    const std::optional<qint64> value = limitAmount(stored);
-    return value && *value >= 0 ? value : std::nullopt;
+    return readAmount(AmountKind::Price, stored).taken();
 }
 
 QString modemIdentifier(const QString &stored)

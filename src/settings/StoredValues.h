@@ -62,19 +62,19 @@ BalanceKeys splitBalance(qint64 kopecks);
 // first, or typed into the dialog) back into kopecks.
 qint64 joinBalance(const QString &roubles, const QString &kopecks);
 
-// Warn of the limits section, and the warning threshold's field in the
-// dialog: an amount in kopecks as Digits::amount() reads it ("10,00",
-// "10.5", "-0,30"), within the balance's nine digits of roubles. Empty, or
+// Warn of the limits section: an amount in kopecks as Amounts::money()
+// reads it ("10,00", "10.5", "-0,30") within Amounts::kThreshold. Empty, or
 // any other text: no threshold.
 std::optional<qint64> limitAmount(const QString &text);
 
 // PeriodDay: the day the billing period starts, 1 to 28; 1 for anything else.
 int periodDay(const QString &stored);
-// DataWarn, DataLimit: whole megabytes above zero; nothing for anything else.
+// DataWarn, DataLimit, AllowanceMB: whole megabytes within
+// Amounts::kMegabytes; nothing for 0 or anything else.
 std::optional<qint64> megabytes(const QString &stored);
 
-// PerMB, RoamHour, RoamMB of the mobile section: a price in kopecks as
-// limitAmount() reads it, zero or more; nothing for anything else.
+// PerMB, RoamHour, RoamMB of the mobile section: a price in kopecks within
+// Amounts::kPrice; nothing for anything else.
 std::optional<qint64> price(const QString &stored);
 // Modem: a modem's DeviceIdentifier, blanks around it dropped.
 QString modemIdentifier(const QString &stored);

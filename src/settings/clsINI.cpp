@@ -228,7 +228,12 @@ void clsINI::parse(const QString &text)
 
 bool clsINI::UpdateFile()
 {
-    if (m_fileName.isEmpty() || m_readFailed)
+    return UpdateFileAt(m_fileName);
+}
+
+bool clsINI::UpdateFileAt(const QString &path)
+{
+    if (path.isEmpty() || m_readFailed)
         return false;
 
     QString text;
@@ -245,7 +250,7 @@ bool clsINI::UpdateFile()
     // midway never leaves the user's balance in a half-written file.
     // Unbuffered, so a failed write is seen here rather than lost in a flush
     // that commit() would not report.
-    QSaveFile file(m_fileName);
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     if (file.write(bytes) != bytes.size()) {

@@ -18,6 +18,9 @@ public:
     bool RemoveSection(const QString &Section);
     bool SectionExists(const QString &Section) const;
     bool UpdateFile();
+    // Writes the document to `path` as UpdateFile() writes it to its own
+    // name: the file a link of that name leads to, so the link stays.
+    bool UpdateFileAt(const QString &path);
     bool ValueExists(const QString &Section, const QString &ValueName) const;
     QString ValueName(const QString &Section, qint32 Index) const;
     bool RemoveValue(const QString &Section, const QString &ValueName);

@@ -1,6 +1,7 @@
 #include "statistics/FrmMobile.h"
 
 #include "settings/StoredValues.h"
+#include "values/Amounts.h"
 #include "values/Digits.h"
 #include "values/Money.h"
 
@@ -10,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
@@ -44,10 +46,11 @@ const std::array<FrmMobile::Caption, 19> FrmMobile::Captions = {{
     {"CmdCancel", "Отмена", "Cancel"},
     // Texts of the window that no widget is named for.
     {"Automatic", "Автоматически", "Automatic"},
-    {"InvalidMoney", "Нужна сумма не меньше нуля, например 1,50. Это поле не будет сохранено.",
-     "An amount of zero or more is needed, such as 1.50. This field will not be saved."},
-    {"InvalidMegabytes", "Нужно целое число мегабайт. Это поле не будет сохранено.",
-     "A whole number of megabytes is needed. This field will not be saved."},
+    // The most the field takes fills the place.
+    {"InvalidMoney", "Нужна сумма от 0 до %1, например 1,50. Это поле не будет сохранено.",
+     "An amount from 0 to %1 is needed, such as 1.50. This field will not be saved."},
+    {"InvalidMegabytes", "Нужно целое число мегабайт от 0 до %1. Это поле не будет сохранено.",
+     "A whole number of megabytes from 0 to %1 is needed. This field will not be saved."},
 }};
 
 namespace {
@@ -79,33 +82,22 @@ const PlanField *rowOf(const FrmMobile &window, const QLineEdit *field)
     return nullptr;
 }
 
-// As many as the data limits' fields take; far from overflowing when
-// counted in bytes.
-constexpr qint64 kMostMegabytes = 999'999'999;
-
-// What a field's text sets: nothing when it is empty; valid is false for a
-// text that is no such value.
-struct Reading
+// What a field's text sets: nothing when it is empty; not usable for a
+// text that is no such value, or one beyond its range.
+Amounts::Reading read(const QString &text, Kind kind)
 {
-    bool valid = true;
-    std::optional<qint64> value;
-};
+    return kind == Kind::Money ? Amounts::money(text, Amounts::kPrice) : Amounts::megabytes(text);
+}
 
-Reading read(const QString &text, Kind kind)
+// The most a field takes, as the window's language writes numbers.
+QString most(Kind kind, bool russian)
 {
-    if (text.trimmed().isEmpty())
-        return {};
-    std::optional<qint64> value;
-    if (kind == Kind::Money) {
-        // A price as the settings file keeps it: zero or more, within the
-        // balance's nine digits of roubles.
-        value = Settings::price(text);
-    } else {
-        value = Digits::wholeNumber(text);
-        if (value && (*value < 0 || *value > kMostMegabytes))
-            value.reset();
-    }
-    return {value.has_value(), value};
+    const QLocale locale = russian ? QLocale(QLocale::Russian, QLocale::Russia)
+                                   : QLocale(QLocale::English, QLocale::UnitedStates);
+    if (kind == Kind::Megabytes)
+        return locale.toString(Amounts::kMegabytes.most);
+    return locale.toString(Amounts::kPrice.most / 100) + locale.decimalPoint()
+           + Digits::twoDigits(Amounts::kPrice.most);
 }
 
 // A value as its field shows it: money as the warning threshold is shown
@@ -273,7 +265,7 @@ void FrmMobile::showModems(const QString &chosen)
 bool FrmMobile::isInvalid(const QLineEdit *field) const
 {
     const PlanField *row = rowOf(*this, field);
-    return row && !read(field->text(), row->kind).valid;
+    return row && !read(field->text(), row->kind).usable();
 }
 
 // A text OK will not take is red, and its tool tip says what the field
@@ -281,7 +273,7 @@ bool FrmMobile::isInvalid(const QLineEdit *field) const
 void FrmMobile::markField(QLineEdit *field)
 {
     const PlanField *row = rowOf(*this, field);
-    if (!row || read(field->text(), row->kind).valid) {
+    if (!row || read(field->text(), row->kind).usable()) {
         field->setPalette(QPalette());
         field->setToolTip(QString());
         return;
@@ -289,16 +281,17 @@ void FrmMobile::markField(QLineEdit *field)
     QPalette palette = field->palette();
     palette.setColor(QPalette::Text, Qt::red);
     field->setPalette(palette);
-    field->setToolTip(caption(row->kind == Kind::Money ? "InvalidMoney" : "InvalidMegabytes"));
+    field->setToolTip(caption(row->kind == Kind::Money ? "InvalidMoney" : "InvalidMegabytes")
+                          .arg(most(row->kind, m_russian)));
 }
 
 MobilePlan FrmMobile::edited() const
 {
     MobilePlan plan = m_plan;
     for (const PlanField &row : kFields) {
-        const Reading reading = read((this->*row.field)->text(), row.kind);
-        if (reading.valid)
-            plan.*row.value = reading.value;
+        const Amounts::Reading reading = read((this->*row.field)->text(), row.kind);
+        if (reading.usable())
+            plan.*row.value = reading.taken();
     }
     plan.modem = CboModem->currentData().toString();
     plan.ussdCode = Settings::ussdCode(TxtUssd->text());

@@ -7,7 +7,7 @@
 #include "history/HistoryList.h"
 #include "history/HistorySums.h"
 #include "values/BillingPeriod.h"
-#include "values/Digits.h"
+#include "values/Amounts.h"
 #include "values/DataSize.h"
 #include "values/Money.h"
 #include "values/TimeText.h"
@@ -417,8 +417,8 @@ void FrmStatistics::refreshTotals()
 // A field left empty turns its limit off.
 std::optional<qint64> FrmStatistics::megabytes(const QLineEdit *field)
 {
-    const qint64 mb = field->text().toLongLong();
-    return mb > 0 ? std::optional<qint64>(mb) : std::nullopt;
+    const std::optional<qint64> mb = Amounts::megabytes(field->text()).taken();
+    return mb > 0 ? mb : std::nullopt;
 }
 
 void FrmStatistics::setDataLimits(int periodDay, std::optional<qint64> warnMB,
@@ -517,7 +517,7 @@ void FrmStatistics::warnEdited()
 {
     std::optional<qint64> edited;
     if (!TxtWarn->text().trimmed().isEmpty()) {
-        edited = Digits::amount(TxtWarn->text());
+        edited = Amounts::money(TxtWarn->text(), Amounts::kThreshold).taken();
         if (!edited) {
             showWarnBelow();
             return;

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +71,7 @@ private slots:
     void secondStartRaisesTheRunningStrip();
     void killedMeterDoesNotBlockTheNextStart();
     void aMeterStartedBesideTheStatisticsAloneTakesItsPlace();
+    void aFolderItCannotWriteKeepsTheUsersSettings();
 
 private:
     void start(const QStringList &arguments = {});
@@ -361,6 +363,58 @@ void TestProgram::aMeterStartedBesideTheStatisticsAloneTakesItsPlace()
     QVERIFY(::kill(pid_t(m_process.processId()), SIGTERM) == 0);
     waitForExit();
     QVERIFY(logLines(m_dir->path()).last().endsWith(" - Unload\r"));
+}
+
+
+// The program in a folder it cannot write, beside the user's settings: it
+// counts on from them, says so on standard error, and keeps the balance in
+// the user's own folder, leaving the folder's file as it was.
+void TestProgram::aFolderItCannotWriteKeepsTheUsersSettings()
+{
+    const QByteArray users = settings("Link=kalvine-none0\r\n").replace("OstR=100", "OstR=512");
+    QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("kalvine.ini")), users));
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    const QString own = config.filePath(QStringLiteral("kalvine"));
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                        | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(m_dir->path(), readOnly));
+    const auto writable = qScopeGuard([this, readOnly] {
+        QFile::setPermissions(m_dir->path(), readOnly | QFile::WriteOwner);
+    });
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    m_process.setProcessEnvironment(environment);
+    m_process.setWorkingDirectory(m_dir->path());
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    endWithTheTest(m_process);
+    const QString program = m_dir->filePath(QStringLiteral("kalvine"));
+    // Root writes anywhere: without its overrides the folder is read-only
+    // for the program as for a user.
+    if (::geteuid() == 0) {
+        m_process.setProgram(QStringLiteral("setpriv"));
+        m_process.setArguments({QStringLiteral("--bounding-set=-dac_override,-dac_read_search,-fowner"),
+                                QStringLiteral("--"), program});
+    } else {
+        m_process.setProgram(program);
+    }
+    m_process.start();
+    QVERIFY(m_process.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(logEndsWith(own, "Load"), 20000);
+    pressEscape();
+    waitForExit();
+
+    const QByteArray told = m_process.readAllStandardError();
+    QVERIFY2(told.contains("Kalvine: " + QDir::cleanPath(m_dir->path()).toUtf8()
+                           + " cannot be written: the settings and the balance are kept in "
+                           + own.toUtf8() + "/kalvine.ini"),
+             told.constData());
+    const QByteArray kept = readBytes(own + QStringLiteral("/kalvine.ini"));
+    QVERIFY2(kept.contains("[ostatok]\r\nOstR=512\r\nOstK=00\r\n"), kept.constData());
+    QVERIFY2(kept.contains("Language=0\r\n"), kept.constData());
+    QCOMPARE(readBytes(m_dir->filePath(QStringLiteral("kalvine.ini"))), users);
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("kalvine.log"))));
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

@@ -116,6 +116,10 @@ private slots:
     void mobileKeysAreWrittenOnlyAsSet();
     void mobileValues_data();
     void mobileValues();
+    void symbolicLink_data();
+    void symbolicLink();
+    void unusableAmountsAreKeptAndTold_data();
+    void unusableAmountsAreKeptAndTold();
     void ussdCodes_data();
     void ussdCodes();
 
@@ -855,9 +859,10 @@ void TestSettingsFile::limitValues_data()
 
     QTest::newRow("empty Warn: off") << QByteArray("Warn=\r\nHangUp=0\r\n") << false << qint64(0)
                                      << false << QByteArray("Warn=\r\nHangUp=0\r\n");
+    // A Warn that cannot be used is off, and stays as the user wrote it.
     QTest::newRow("Warn=abc: off, HangUp=yes: no")
         << QByteArray("Warn=abc\r\nHangUp=yes\r\n") << false << qint64(0) << false
-        << QByteArray("Warn=\r\nHangUp=0\r\n");
+        << QByteArray("Warn=abc\r\nHangUp=0\r\n");
     QTest::newRow("Warn=-0,30") << QByteArray("Warn=-0,30\r\nHangUp=1\r\n") << true << qint64(-30)
                                 << true << QByteArray("Warn=-0,30\r\nHangUp=1\r\n");
     QTest::newRow("Warn=10.5 with a point, HangUp missing")
@@ -871,7 +876,7 @@ void TestSettingsFile::limitValues_data()
                                           << QByteArray("Warn=7,00\r\nHangUp=1\r\n");
     QTest::newRow("Warn beyond a balance's nine digits: off")
         << QByteArray("Warn=1000000000,00\r\nHangUp=0\r\n") << false << qint64(0) << false
-        << QByteArray("Warn=\r\nHangUp=0\r\n");
+        << QByteArray("Warn=1000000000,00\r\nHangUp=0\r\n");
     QTest::newRow("Warn missing, keys of its own kept")
         << QByteArray("HangUp=1\r\nNote=mine\r\n") << false << qint64(0) << true
         << QByteArray("HangUp=1\r\nNote=mine\r\nWarn=\r\n");
@@ -887,13 +892,17 @@ void TestSettingsFile::limitValues()
     QFETCH(bool, hangUp);
     QFETCH(QByteArray, saved);
 
+    // Off, but not written empty: the text could not be used, and is told.
+    const bool kept = !warns && !saved.contains("Warn=\r\n");
+    if (kept)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Warn=.* is ignored")));
     const StoredSettings s = loadFrom(kDefaultFile + "[limits]\r\n" + section);
     QCOMPARE(s.warnBelow, warns ? std::optional<qint64>(warnBelow) : std::nullopt);
     QCOMPARE(s.hangUpAtZero, hangUp);
     QVERIFY(s.limitsStored);
-    // The dialog shows what the file will hold.
+    // Otherwise the dialog shows what the file will hold.
     const QByteArray warnLine = "Warn=" + Settings::limitText(s.warnBelow).toLatin1() + "\r\n";
-    QVERIFY2(saved.contains(warnLine), warnLine.constData());
+    QCOMPARE(saved.contains(warnLine), !kept);
 
     QCOMPARE(m_file->SaveSettings(s), SaveOutcome::Saved);
     const QByteArray file = readBytes(iniPath());
@@ -1133,14 +1142,17 @@ void TestSettingsFile::mobileValues_data()
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<std::optional<qint64>>("perMB");
     QTest::addColumn<std::optional<qint64>>("allowanceMB");
+    QTest::addColumn<int>("told"); // lines on standard error
     using O = std::optional<qint64>;
-    QTest::newRow("comma") << QByteArray("PerMB=1,25\r\nAllowanceMB=500") << O(125) << O(500);
-    QTest::newRow("point, blanks") << QByteArray("PerMB= 0.5 \r\nAllowanceMB= 7 ") << O(50) << O(7);
+    QTest::newRow("comma") << QByteArray("PerMB=1,25\r\nAllowanceMB=500") << O(125) << O(500) << 0;
+    QTest::newRow("point, blanks") << QByteArray("PerMB= 0.5 \r\nAllowanceMB= 7 ") << O(50) << O(7)
+                                   << 0;
     QTest::newRow("a negative price is none") << QByteArray("PerMB=-1,00\r\nAllowanceMB=-5") << O()
-                                              << O();
-    QTest::newRow("words are none") << QByteArray("PerMB=cheap\r\nAllowanceMB=lots") << O() << O();
+                                              << O() << 2;
+    QTest::newRow("words are none") << QByteArray("PerMB=cheap\r\nAllowanceMB=lots") << O() << O()
+                                    << 2;
     QTest::newRow("zero is a price, not an allowance") << QByteArray("PerMB=0\r\nAllowanceMB=0")
-                                                       << O(0) << O();
+                                                       << O(0) << O() << 0;
 }
 
 void TestSettingsFile::mobileValues()
@@ -1148,9 +1160,169 @@ void TestSettingsFile::mobileValues()
     QFETCH(QByteArray, line);
     QFETCH(std::optional<qint64>, perMB);
     QFETCH(std::optional<qint64>, allowanceMB);
+    QFETCH(int, told);
+    for (int i = 0; i < told; ++i)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(" is ignored: ")));
     const StoredSettings s = loadFrom("[other]\r\nKor=5\r\n[mobile]\r\n" + line + "\r\n");
     QCOMPARE(s.mobile.homePerMB, perMB);
     QCOMPARE(s.mobile.allowanceMB, allowanceMB);
+}
+
+void TestSettingsFile::symbolicLink_data()
+{
+    QTest::addColumn<QString>("leadsTo");  // in the folder "elsewhere"
+    QTest::addColumn<QByteArray>("holds"); // the file it leads to
+    QTest::addColumn<bool>("written");
+
+    const QByteArray settings = defaultFileWith("OstR=100", "OstR=42");
+    QTest::newRow("a settings file") << "kalvine.ini" << settings << true;
+    QTest::newRow("a link to a settings file") << "link.ini" << settings << true;
+    QTest::newRow("a settings file of the limits alone")
+        << "kalvine.ini" << QByteArray("[limits]\r\nWarn=5,00\r\n") << true;
+    QTest::newRow("a copy of /etc/passwd")
+        << "passwd"
+        << QByteArray("root:x:0:0:root:/root:/bin/bash\nuser:x:1000:1000::/home/user:/bin/sh\n")
+        << false;
+    QTest::newRow("another program's INI file") << "other.ini" << QByteArray("[mine]\r\nx=1\r\n")
+                                                << false;
+    QTest::newRow("an empty file") << "empty" << QByteArray() << false;
+    QTest::newRow("nothing: a dangling link") << "missing.ini" << QByteArray() << false;
+    QTest::newRow("a folder") << "folder" << QByteArray() << false;
+}
+
+// A link is written through, and stays a link, only when it leads to a
+// settings file; anything else is left as it is and the write fails as an
+// unwritable file does, naming where the link leads.
+void TestSettingsFile::symbolicLink()
+{
+    QFETCH(QString, leadsTo);
+    QFETCH(QByteArray, holds);
+    QFETCH(bool, written);
+
+    const QDir elsewhere(m_dir->filePath(QStringLiteral("elsewhere")));
+    QVERIFY(elsewhere.mkpath(QStringLiteral("folder")));
+    const QString settingsTarget = elsewhere.filePath(QStringLiteral("kalvine.ini"));
+    QString target = elsewhere.filePath(leadsTo);
+    if (leadsTo == QStringLiteral("link.ini")) {
+        QVERIFY(writeBytes(settingsTarget, holds));
+        QVERIFY(QFile::link(settingsTarget, target));
+        target = settingsTarget;
+    } else if (leadsTo != QStringLiteral("missing.ini") && leadsTo != QStringLiteral("folder")) {
+        QVERIFY(writeBytes(target, holds));
+    }
+    QVERIFY(QFile::link(elsewhere.filePath(leadsTo), iniPath()));
+    const bool exists = QFileInfo::exists(target);
+    const QString named = exists ? QFileInfo(target).canonicalFilePath() : target;
+    if (!written)
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable("Kalvine: " + iniPath() + " is a link to " + named
+                                        + ", which is not a settings file: it is not written"));
+
+    StoredSettings s;
+    m_file->LoadSettings(s);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("is a link")));
+    QCOMPARE(s.balance, holds.contains("OstR=42") ? 4200 : 10000);
+    QCOMPARE(m_file->SaveBalance(1234), written);
+    QVERIFY(QFileInfo(iniPath()).isSymLink());
+    QCOMPARE(QFileInfo(iniPath()).symLinkTarget(), elsewhere.filePath(leadsTo));
+    if (written) {
+        QVERIFY(readBytes(target).contains("[ostatok]\r\nOstR=12\r\nOstK=34\r\n"));
+        QVERIFY(!m_file->takeWarning());
+        QCOMPARE(m_file->refusedLink(), QString());
+        return;
+    }
+    QCOMPARE(QFileInfo::exists(target), exists);
+    if (QFileInfo(target).isFile())
+        QCOMPARE(readBytes(target), holds);
+    QVERIFY(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("folder/kalvine.ini"))));
+    QVERIFY(m_file->takeWarning());
+    QCOMPARE(m_file->refusedLink(), named);
+    const Settings::SaveWarning warning =
+        Settings::saveWarning(SaveOutcome::NotWritten, false, iniPath(), m_file->refusedLink());
+    QCOMPARE(warning.text, "The balance of the account could not be saved.\rThe file " + iniPath()
+                               + " is a link to " + named
+                               + ", which is not a settings file, so nothing is written there.");
+}
+
+void TestSettingsFile::unusableAmountsAreKeptAndTold_data()
+{
+    QTest::addColumn<QByteArray>("line"); // of the limits section, or of mobile after a "|"
+    QTest::addColumn<QString>("told");    // on standard error; empty: taken
+
+    const QString mb = QStringLiteral("it takes whole megabytes from 0 to 999999999");
+    const QString price = QStringLiteral("it takes an amount from 0.00 to 999999.99");
+    const QString warn = QStringLiteral("it takes an amount from -999999999.99 to 999999999.99");
+    QTest::newRow("DataWarn that wrapped in bytes")
+        << QByteArray("DataWarn=123456789012345") << "[limits] DataWarn=123456789012345 is ignored: " + mb;
+    QTest::newRow("DataLimit one past the most")
+        << QByteArray("DataLimit=1000000000") << "[limits] DataLimit=1000000000 is ignored: " + mb;
+    QTest::newRow("DataLimit at the most") << QByteArray("DataLimit=999999999") << QString();
+    QTest::newRow("DataWarn with a fraction")
+        << QByteArray("DataWarn=1,50") << "[limits] DataWarn=1,50 is ignored: " + mb;
+    QTest::newRow("Warn once written back empty")
+        << QByteArray("Warn=999999999999999,99") << "[limits] Warn=999999999999999,99 is ignored: " + warn;
+    QTest::newRow("Warn at the least") << QByteArray("Warn=-999999999,99") << QString();
+    QTest::newRow("PerMB that cost nothing")
+        << QByteArray("|PerMB=9999999999,99") << "[mobile] PerMB=9999999999,99 is ignored: " + price;
+    QTest::newRow("PerMB at the most") << QByteArray("|PerMB=999999.99") << QString();
+    QTest::newRow("RoamHour below zero")
+        << QByteArray("|RoamHour=-1,00") << "[mobile] RoamHour=-1,00 is ignored: " + price;
+    QTest::newRow("RoamMB of words") << QByteArray("|RoamMB=cheap")
+                                     << "[mobile] RoamMB=cheap is ignored: " + price;
+    QTest::newRow("AllowanceMB huge") << QByteArray("|AllowanceMB=" + QByteArray(30, '9'))
+                                      << "[mobile] AllowanceMB=" + QString(30, u'9') + " is ignored: " + mb;
+}
+
+// A text of ours that cannot be used sets nothing, is told once a run, and
+// stays as the user wrote it through every save that does not set it; the
+// user setting the amount replaces it.
+void TestSettingsFile::unusableAmountsAreKeptAndTold()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, told);
+    const bool mobile = line.startsWith('|');
+    const QByteArray keyLine = mobile ? line.mid(1) : line;
+    const QByteArray section = mobile ? "[mobile]" : "[limits]";
+    const QByteArray file = kDefaultFile + section + "\r\n" + keyLine + "\r\n\r\n";
+    if (!told.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("Kalvine: " + iniPath() + ": " + told));
+    StoredSettings s = loadFrom(file);
+
+    const std::optional<qint64> set[] = {s.warnBelow, s.dataWarnMB, s.dataLimitMB,
+                                         s.mobile.homePerMB, s.mobile.roamingPerHour,
+                                         s.mobile.roamingPerMB, s.mobile.allowanceMB};
+    const bool anySet = std::any_of(std::begin(set), std::end(set),
+                                    [](const std::optional<qint64> &v) { return v.has_value(); });
+    QCOMPARE(anySet, told.isEmpty());
+    if (!told.isEmpty()) {
+        // Read again this run: not told again.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        StoredSettings again;
+        m_file->LoadSettings(again);
+        QCOMPARE(again, s);
+
+        QVERIFY(m_file->SaveLimits(s.warnBelow, s.hangUpAtZero));
+        QVERIFY(m_file->SaveDataLimits(s));
+        QVERIFY(m_file->SaveMobile(s.mobile));
+        QCOMPARE(m_file->SaveSettings(s), SaveOutcome::Saved);
+        QVERIFY2(readBytes(iniPath()).contains("\r\n" + keyLine + "\r\n"),
+                 readBytes(iniPath()).constData());
+    }
+
+    // Set by the user, the amount takes the key's place.
+    s.dataWarnMB = 5;
+    s.dataLimitMB = 6;
+    s.warnBelow = 700;
+    s.limitsStored = true;
+    s.mobile = {8, 9, 10, 11, {}, {}, false};
+    QVERIFY(m_file->SaveLimits(s.warnBelow, s.hangUpAtZero));
+    QVERIFY(m_file->SaveDataLimits(s));
+    QVERIFY(m_file->SaveMobile(s.mobile));
+    const QByteArray after = readBytes(iniPath());
+    QVERIFY2(!after.contains(keyLine), after.constData());
+    StoredSettings third;
+    m_file->LoadSettings(third);
+    QCOMPARE(third, s);
 }
 
 void TestSettingsFile::ussdCodes_data()

@@ -253,6 +253,8 @@ private slots:
     void cleanup();
     void window();
     void periodTotalsAndDataLimits();
+    void dataLimitTyped_data();
+    void dataLimitTyped();
     void totals_data();
     void totals();
     void listNewestFirst();
@@ -367,6 +369,36 @@ void TestFrmStatistics::periodTotalsAndDataLimits()
     // Finished again without a change: nothing more to report.
     emit m_window->TxtDataLimit->editingFinished();
     QCOMPARE(changed.size(), 2);
+}
+
+void TestFrmStatistics::dataLimitTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<std::optional<qint64>>("limit");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("the most") << "999999999" << std::optional<qint64>(999'999'999) << "999999999";
+    // The field takes no tenth digit, so the limit never passes the most.
+    QTest::newRow("one past the most") << "1000000000" << std::optional<qint64>(100'000'000)
+                                       << "100000000";
+    QTest::newRow("leading zeros") << "0042" << std::optional<qint64>(42) << "42";
+    QTest::newRow("zero is off") << "0" << std::optional<qint64>() << "";
+    QTest::newRow("a comma is not typed") << "1,5" << std::optional<qint64>(15) << "15";
+}
+
+// What the user types into the data limit is the limit reported and shown.
+void TestFrmStatistics::dataLimitTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(std::optional<qint64>, limit);
+    QFETCH(QString, shown);
+    m_window->setDataLimits(1, std::nullopt, 5);
+    QSignalSpy changed(m_window, &FrmStatistics::dataLimitsChanged);
+    m_window->TxtDataLimit->clear();
+    QTest::keyClicks(m_window->TxtDataLimit, typed);
+    emit m_window->TxtDataLimit->editingFinished();
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).at(2).value<std::optional<qint64>>(), limit);
+    QCOMPARE(m_window->TxtDataLimit->text(), shown);
 }
 
 void TestFrmStatistics::totals_data()
@@ -1305,8 +1337,14 @@ void TestFrmStatistics::mobileEdit_data()
     QTest::newRow("a lone comma") << "TxtRoamingPerHour" << "," << true << none << "";
     QTest::newRow("two separators") << "TxtHomePerMB" << "1,5.0" << true << none << "1,50";
     QTest::newRow("grouped digits") << "TxtHomePerMB" << "1 000" << true << none << "1,50";
-    QTest::newRow("beyond the balance's digits")
-        << "TxtRoamingPerHour" << "1000000000" << true << none << "";
+    QTest::newRow("a price at the most")
+        << "TxtRoamingPerHour" << "999999,99" << false << with(hour, 99'999'999) << "999999,99";
+    QTest::newRow("a price beyond the most")
+        << "TxtRoamingPerHour" << "1000000" << true << none << "";
+    QTest::newRow("a price that cost nothing")
+        << "TxtHomePerMB" << "9999999999,99" << true << none << "1,50";
+    QTest::newRow("allowance at the most")
+        << "TxtAllowanceMB" << "999999999" << false << with(free, 999'999'999) << "999999999";
     QTest::newRow("negative allowance") << "TxtAllowanceMB" << "-5" << true << none << "1000";
     QTest::newRow("allowance with a fraction")
         << "TxtAllowanceMB" << "1,5" << true << none << "1000";
@@ -1367,14 +1405,18 @@ void TestFrmStatistics::mobileInvalidFieldKeepsItsValue()
     QVERIFY(mobile->isInvalid(mobile->TxtHomePerMB));
     QVERIFY(!mobile->isInvalid(mobile->TxtRoamingPerMB));
     QCOMPARE(mobile->TxtHomePerMB->toolTip(),
-             QStringLiteral("An amount of zero or more is needed, such as 1.50. "
+             QStringLiteral("An amount from 0 to 999,999.99 is needed, such as 1.50. "
                             "This field will not be saved."));
     QCOMPARE(mobile->TxtAllowanceMB->toolTip(),
-             QStringLiteral("A whole number of megabytes is needed. This field will not be saved."));
+             QStringLiteral("A whole number of megabytes from 0 to 999,999,999 is needed. "
+                            "This field will not be saved."));
     m_window->setLanguage(true);
     QCOMPARE(mobile->TxtHomePerMB->toolTip(),
-             QStringLiteral("Нужна сумма не меньше нуля, например 1,50. "
-                            "Это поле не будет сохранено."));
+             "Нужна сумма от 0 до 999" + kNbsp + "999,99, например 1,50. "
+             "Это поле не будет сохранено.");
+    QCOMPARE(mobile->TxtAllowanceMB->toolTip(),
+             "Нужно целое число мегабайт от 0 до 999" + kNbsp + "999" + kNbsp
+                 + "999. Это поле не будет сохранено.");
     // Mended, the mark goes.
     typeOver(mobile->TxtAllowanceMB, QStringLiteral("500"));
     QVERIFY(!mobile->isInvalid(mobile->TxtAllowanceMB));
@@ -1438,7 +1480,7 @@ void TestFrmStatistics::mobileUnchangedReportsNothing_data()
     QTest::newRow("everything set") << russian << plan(150, 12000, 990, 5000, kModemA);
     QTest::newRow("free prices, no allowance") << russian << plan(0, 0, 0, 0);
     QTest::newRow("the largest amounts")
-        << russian << plan(99'999'999'999, 99'999'999'999, 1, 999'999'999, kModemC);
+        << russian << plan(99'999'999, 99'999'999, 1, 999'999'999, kModemC);
     QTest::newRow("a point for the decimals")
         << QLocale(QLocale::English, QLocale::UnitedStates) << plan(105, 1, 99'999, 1);
 }
