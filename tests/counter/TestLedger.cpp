@@ -599,6 +599,11 @@ struct Model
     bool historyFails = false;
     // The machine slept since the last tick.
     bool slept = false;
+    // The running program counts a connection.
+    bool counting = false;
+    // Seconds ticked since the settings, and the history, could be written again.
+    qint64 settingsQuiet = 1'000'000;
+    qint64 historyQuiet = 1'000'000;
 };
 
 using Step = rc::state::Command<Model, Sut>;
@@ -624,6 +629,9 @@ struct Tick : Step
     {
         model.online = online;
         model.slept = false;
+        model.counting = online;
+        model.settingsQuiet += seconds;
+        model.historyQuiet += seconds;
     }
     void run(const Model &, Sut &sut) const override
     {
@@ -963,7 +971,12 @@ struct SettingsFault : Step
 {
     bool on = *rc::gen::arbitrary<bool>();
 
-    void apply(Model &model) const override { model.settingsFail = on; }
+    void apply(Model &model) const override
+    {
+        if (model.settingsFail && !on)
+            model.settingsQuiet = 0;
+        model.settingsFail = on;
+    }
     void run(const Model &, Sut &sut) const override
     {
         sut.readOnly(on);
@@ -980,7 +993,12 @@ struct HistoryFault : Step
 {
     bool on = *rc::gen::arbitrary<bool>();
 
-    void apply(Model &model) const override { model.historyFails = on; }
+    void apply(Model &model) const override
+    {
+        if (model.historyFails && !on)
+            model.historyQuiet = 0;
+        model.historyFails = on;
+    }
     void run(const Model &, Sut &sut) const override
     {
         sut.lockHistory(on);
@@ -1001,6 +1019,7 @@ struct ExitAndStart : Step
     {
         RC_PRE(!model.settingsFail && !model.historyFails);
     }
+    void apply(Model &model) const override { model.counting = false; }
     void run(const Model &, Sut &sut) const override
     {
         sut.run->strip.close();
@@ -1033,12 +1052,19 @@ struct CrashAndStart : Step
 
     void checkPreconditions(const Model &model) const override
     {
-        RC_PRE(model.online && !model.slept);
+        RC_PRE(model.counting && !model.slept);
+        // What was set, or ended, while a file could not be written reaches
+        // it at the next checkpoint; a crash before it loses that, which no
+        // books can hold against the meter. The crash's own point may fail
+        // either write.
+        RC_PRE(!model.settingsFail && model.settingsQuiet > Sut::kSettle);
+        RC_PRE(!model.historyFails && model.historyQuiet > Sut::kSettle);
     }
+    void apply(Model &model) const override { model.counting = false; }
     void run(const Model &, Sut &sut) const override
     {
         Priced *p = sut.counted();
-        RC_ASSERT(p != nullptr);
+        RC_ASSERT(bool(p));
         const qint64 historyBefore = p->moneyInHistory;
         const qint64 settingsMark = p->moneyInSettings;
         if (point != CrashPoint::BeforeTheTick) {
@@ -1073,8 +1099,8 @@ struct CrashAndStart : Step
         // checkpoint wrote: no more than its money, and no less than the last
         // checkpoint's whose write could work.
         const qint64 without = kStartBalance + sut.corrections - (sut.charged() - p->money());
-        p->crashCharge = without - sut.run->meter.runningBalance();
         p->endedBy = QStringLiteral("crash");
+        p->crashCharge = without - sut.run->meter.runningBalance();
         RC_ASSERT(p->crashCharge <= moneyAtCrash);
         RC_ASSERT(p->crashCharge >= std::min(settingsMark, moneyAtCrash));
         const std::optional<ConnectionRecord> row = sut.rowOf(*p, sut.run->history.connections());
