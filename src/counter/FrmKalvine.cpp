@@ -4,7 +4,6 @@
 #include "counter/FrmAbout.h"
 #include "counter/HelpPage.h"
 #include "counter/Layouts.h"
-#include "counter/Placement.h"
 #include "history/History.h"
 #include "meter/MeterSession.h"
 #include "options/FrmOptions.h"
@@ -22,6 +21,7 @@
 #include "statistics/FrmStatistics.h"
 #include "values/AlternativeControls.h"
 #include "values/Money.h"
+#include "values/Placement.h"
 #include "values/TimeText.h"
 
 #include <QAction>
@@ -406,7 +406,7 @@ void FrmKalvine::place(int left, int top)
     const QRect stored(Twips::toPixels(left), Twips::toPixels(top), width(), height());
     const QPoint fallback(Twips::toPixels(Settings::defaultValue(QStringLiteral("other"), QStringLiteral("Left")).toInt()),
                           Twips::toPixels(Settings::defaultValue(QStringLiteral("other"), QStringLiteral("Top")).toInt()));
-    move(Counter::placeOnScreen(stored, screens, fallback));
+    move(Placement::placeOnScreen(stored, screens, fallback));
 }
 
 // The meter counted on while the dialog was open: a connection it counts

@@ -2,6 +2,7 @@
 
 #include "history/HistoryList.h"
 #include "history/HistoryView.h"
+#include "statistics/WindowCaptions.h"
 #include "values/DataSize.h"
 #include "values/Money.h"
 #include "values/TimeText.h"
@@ -102,6 +103,26 @@ void ConnectionListModel::showRows(const QList<ConnectionRecord> &fresh)
     }
 }
 
+std::optional<ConnectionRecord> ConnectionListModel::running() const
+{
+    if (m_rows.isEmpty() || !m_rows.constFirst().endedBy.isEmpty())
+        return std::nullopt;
+    return m_rows.constFirst();
+}
+
+void ConnectionListModel::follow(const ConnectionRecord &live)
+{
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).id != live.id)
+            continue;
+        if (m_rows.at(row) != live) {
+            m_rows[row] = live;
+            emit dataChanged(index(int(row), 0), index(int(row), ColumnCount - 1));
+        }
+        return;
+    }
+}
+
 void ConnectionListModel::setHeadings(const QStringList &headings, const QString &roamed,
                                       bool russian)
 {
@@ -136,7 +157,7 @@ QVariant ConnectionListModel::data(const QModelIndex &index, int role) const
     case StartColumn:
         // The start as the user's clock showed it, in the offset it carries,
         // the same day the sums count it in.
-        return QLocale().toString(record.started, QLocale::ShortFormat);
+        return WindowCaptions::locale(m_russian).toString(record.started, QLocale::ShortFormat);
     case LengthColumn:
         return TimeText::durationText(record.seconds);
     case MoneyColumn:

@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "settings/AppDir.h"
 #include "statistics/FrmStatistics.h"
+#include "statistics/MobilePage.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -89,7 +90,7 @@ void TestStatisticsAlone::holdsTheFolderAndStoresTheLimits()
     whenOpen([&](FrmStatistics &window) {
         InstanceLock second;
         secondMeterRefused = !second.acquire(m_dir->path());
-        modemShown = window.GrpModem->isVisible() ? window.LblModem->text() : QString();
+        modemShown = window.PageMobile->GrpModem->isVisibleTo(&window) ? window.PageMobile->LblModem->text() : QString();
         emit window.limitsChanged(750, true);
         emit window.dataLimitsChanged(15, 900, std::nullopt);
         MobilePlan plan;

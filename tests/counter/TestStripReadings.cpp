@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "settings/AppDir.h"
 #include "statistics/FrmStatistics.h"
+#include "statistics/OverviewPage.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -174,7 +175,7 @@ void TestStripReadings::theCountedConnectionIsChosenInTheStatisticsWindow()
     m_rig->probe.present = {QStringLiteral("wwan0")};
     m_strip->Form_Load();
     m_strip->mnuStat->trigger();
-    QComboBox *choice = m_strip->Statistics->CboCounted;
+    QComboBox *choice = m_strip->Statistics->PageOverview->CboCounted;
     QCOMPARE(choice->count(), 4);
     QCOMPARE(choice->currentText(), QStringLiteral("Любое соединение с маршрутом по умолчанию"));
     QCOMPARE(choice->itemText(2), QStringLiteral("Mobile (мобильный интернет)"));
@@ -186,7 +187,7 @@ void TestStripReadings::theCountedConnectionIsChosenInTheStatisticsWindow()
     // Shown again, the window shows the choice in force.
     m_strip->Statistics->hide();
     m_strip->mnuStat->trigger();
-    QCOMPARE(m_strip->Statistics->CboCounted->currentIndex(), 2);
+    QCOMPARE(m_strip->Statistics->PageOverview->CboCounted->currentIndex(), 2);
     m_strip->Statistics->hide();
 }
 
