@@ -171,7 +171,7 @@ const std::array<Row, 38> Rows = {{
     // 37: the statistics window on its mobile page
     {"mnuMobile", Window::Strip, Property::Caption,
      "Мобильный тариф...",
-     "Мобильный &тариф...",
+     "&Мобильный тариф...",
      "&Mobile plan..."},
     // 38: asks the operator for the balance by USSD
     {"mnuUssd", Window::Strip, Property::Caption,

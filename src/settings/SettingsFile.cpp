@@ -107,7 +107,9 @@ StatisticsPlace readStatisticsPlace(const clsINI &ini)
     }
     if (complete && numbers[2] > 0 && numbers[3] > 0)
         place.geometry = QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
-    place.page = ini.Value(kStatistics, QStringLiteral("Page")).trimmed();
+    const QString page = ini.Value(kStatistics, QStringLiteral("Page"));
+    if (page != clsINI::NotFound())
+        place.page = page.trimmed();
     return place;
 }
 

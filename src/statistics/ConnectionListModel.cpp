@@ -58,6 +58,9 @@ void ConnectionListModel::setHistory(const HistoryView *history)
             break;
     }
     m_more = more;
+    m_running.reset();
+    if (!fresh.isEmpty() && fresh.constFirst().endedBy.isEmpty())
+        m_running = fresh.constFirst();
     showRows(fresh);
 }
 
@@ -105,9 +108,7 @@ void ConnectionListModel::showRows(const QList<ConnectionRecord> &fresh)
 
 std::optional<ConnectionRecord> ConnectionListModel::running() const
 {
-    if (m_rows.isEmpty() || !m_rows.constFirst().endedBy.isEmpty())
-        return std::nullopt;
-    return m_rows.constFirst();
+    return m_running;
 }
 
 void ConnectionListModel::follow(const ConnectionRecord &live)

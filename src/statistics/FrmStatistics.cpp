@@ -222,7 +222,8 @@ void FrmStatistics::setPlace(const StatisticsPlace &place)
     QList<QRect> screens;
     for (const QScreen *each : QGuiApplication::screens())
         screens.append(each->geometry());
-    const QPoint middle = available.center() - QPoint(size.width() / 2, size.height() / 2);
+    const QSize margin = (available.size() - size) / 2;
+    const QPoint middle = available.topLeft() + QPoint(margin.width(), margin.height());
     move(stored.isValid() ? Placement::placeOnScreen(QRect(stored.topLeft(), size), screens,
                                                      middle)
                           : middle);
