@@ -183,7 +183,7 @@ void TestStripOperator::takenAmountIsTheBalanceAndIsSaved()
     QCOMPARE(kept.at(0).operatorName, QStringLiteral("MTS"));
     QVERIFY(kept.at(0).applied);
     // The statistics window lists it with the difference from the estimate.
-    QVERIFY(m_strip->Statistics->PageMobile->GrpAnswers->isVisibleTo(m_strip->Statistics));
+    QVERIFY(m_strip->Statistics->PageMobile->GrpAnswers->isVisibleTo(m_strip->Statistics->PageMobile));
     const QTreeWidgetItem *row = m_strip->Statistics->PageMobile->LstAnswers->topLevelItem(0);
     QVERIFY(row);
     QCOMPARE(row->text(4), QStringLiteral("123,45"));

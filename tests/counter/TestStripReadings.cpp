@@ -229,7 +229,7 @@ void TestStripReadings::theCountedRowMovesEverySecond()
 void TestStripReadings::mobilePlanEntryOpensTheMobilePage()
 {
     m_strip->Form_Load();
-    QCOMPARE(m_strip->mnuMobile->text(), QStringLiteral("Мобильный тариф..."));
+    QCOMPARE(m_strip->mnuMobile->text(), QStringLiteral("&Мобильный тариф..."));
     m_strip->mnuStat->trigger();
     m_strip->Statistics->showPage(QStringLiteral("PageConnections"));
     m_strip->Statistics->hide();
