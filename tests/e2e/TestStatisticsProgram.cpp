@@ -7,6 +7,7 @@
 #include "../support/RealProgram.h"
 #include "../support/TestFiles.h"
 #include "history/History.h"
+#include "platform/Twips.h"
 #include "settings/AppDir.h"
 
 #include <QGuiApplication>
@@ -101,6 +102,7 @@ class TestStatisticsProgram : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    void cleanupTestCase();
     void windowFromTheMenuOnALaptop();
 
 private:
@@ -127,6 +129,12 @@ void TestStatisticsProgram::cleanup()
         m_meter.kill();
         m_meter.waitForFinished(10000);
     }
+}
+
+void TestStatisticsProgram::cleanupTestCase()
+{
+    m_keeper.kill();
+    m_keeper.waitForFinished();
 }
 
 QImage TestStatisticsProgram::shot(const QRect &window) const
@@ -191,7 +199,10 @@ void TestStatisticsProgram::windowFromTheMenuOnALaptop()
     QVERIFY(!windowsOf(m_meter.processId()).isEmpty());
     QVERIFY(m_meter.state() == QProcess::Running);
     const QByteArray stored = readBytes(Settings::settingsPath(m_dir.path()));
-    QVERIFY2(stored.contains("[statistics]\r\nLeft="), stored.constData());
+    QVERIFY2(stored.contains(QStringLiteral("\r\nWidth=%1\r\n")
+                                 .arg(Twips::fromPixels(place.width()))
+                                 .toLatin1()),
+             stored.constData());
     QVERIFY2(stored.contains("\r\nPage=PageConnections\r\n"), stored.constData());
 
     QVERIFY(::kill(pid_t(m_meter.processId()), SIGTERM) == 0);
