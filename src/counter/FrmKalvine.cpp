@@ -513,8 +513,9 @@ void FrmKalvine::mnuStat_Click()
     showModems();
     Statistics->setHistory(m_meter.history());
     Statistics->setOperatorAnswers(m_meter.history().ussdAnswers(FrmStatistics::kAnswers));
-    Statistics->follow(m_meter.reading(), m_meter.periodData());
     Statistics->show();
+    // The counted connection as it stands now, not as of the last checkpoint.
+    Statistics->follow(m_meter.reading(), m_meter.periodData());
     Statistics->raise();
     Statistics->activateWindow();
     m_meter.askCountedChoices();

@@ -29,8 +29,6 @@ class MobilePage : public QWidget
 public:
     using Caption = WindowCaption;
     static const std::array<Caption, 11> Captions;
-    // The operator's answers it lists, the latest.
-    static constexpr int kAnswers = 100;
     // The plan's rows shown: prices, free megabytes and the balance's code.
     static constexpr int kPlanRows = 5;
 

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -199,18 +200,18 @@ OverviewPage::OverviewPage(QWidget *parent)
     connect(OptDays, &QRadioButton::toggled, this, &OverviewPage::refreshChart);
 
     // Left what was spent and what is to come; right what the user sets.
-    auto *spent = new QVBoxLayout;
-    spent->addWidget(GrpTotals);
-    spent->addWidget(GrpForecast, 1);
-    auto *set = new QVBoxLayout;
-    set->addWidget(GrpLimits);
-    set->addWidget(GrpCounted);
-    set->addStretch(1);
-    auto *top = new QHBoxLayout;
-    top->addLayout(spent, 1);
-    top->addLayout(set, 1);
+    m_spent = new QVBoxLayout;
+    m_spent->addWidget(GrpTotals);
+    m_spent->addWidget(GrpForecast, 1);
+    m_set = new QVBoxLayout;
+    m_set->addWidget(GrpLimits);
+    m_set->addWidget(GrpCounted);
+    m_set->addStretch(1);
+    m_top = new QHBoxLayout;
+    m_top->addLayout(m_spent, 1);
+    m_top->addLayout(m_set, 1);
     auto *page = new QVBoxLayout(this);
-    page->addLayout(top);
+    page->addLayout(m_top);
     page->addWidget(GrpChart, 1);
 
     setLanguage(true);
@@ -223,6 +224,32 @@ OverviewPage::~OverviewPage()
     TxtWarn->disconnect(this);
     for (QLineEdit *field : {TxtDataWarn, TxtDataLimit})
         field->disconnect(this);
+}
+
+// The page lives in a scroll area, which never makes it narrower than it
+// can be: the room it has is its parent's, the scroll area's viewport.
+bool OverviewPage::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentAboutToChange && parentWidget())
+        parentWidget()->removeEventFilter(this);
+    else if (event->type() == QEvent::ParentChange && parentWidget())
+        parentWidget()->installEventFilter(this);
+    return QWidget::event(event);
+}
+
+bool OverviewPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        arrange(static_cast<QResizeEvent *>(event)->size().width());
+    return QWidget::eventFilter(watched, event);
+}
+
+void OverviewPage::arrange(int width)
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int sideBySide = m_spent->minimumSize().width() + m_set->minimumSize().width()
+                           + m_top->spacing() + margins.left() + margins.right();
+    m_top->setDirection(width >= sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 QString OverviewPage::caption(const char *name) const

@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QBoxLayout;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
@@ -118,6 +119,10 @@ public:
     QLabel *LblLimitOut;
     QLabel *LblLimitOutDate;
 
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     // warnBelow in kopecks; nothing when the warning is off.
     void limitsChanged(std::optional<qint64> warnBelow, bool hangUpAtZero);
@@ -128,6 +133,7 @@ signals:
 
 private:
     QString caption(const char *name) const;
+    void arrange(int width);
     void refreshTotals();
     void showTotals(const HistorySums::Sum &period, const HistorySums::Sum &today);
     void refreshChart();
@@ -137,6 +143,11 @@ private:
     void dataLimitsEdited();
     static std::optional<qint64> megabytes(const QLineEdit *field);
 
+    // What was spent beside what the user sets, or above it when the room is
+    // too narrow for both side by side.
+    QBoxLayout *m_top;
+    QBoxLayout *m_spent;
+    QBoxLayout *m_set;
     const HistoryView *m_history = nullptr;
     QDateTime m_now;
     bool m_russian = true;

@@ -126,6 +126,8 @@ private slots:
     void shrinksOnEveryPage_data();
     void shrinksOnEveryPage();
     void listTakesTheExtraHeight();
+    void overviewStacksWhenNarrow_data();
+    void overviewStacksWhenNarrow();
     void refreshesNeverResizeIt_data();
     void refreshesNeverResizeIt();
     void storedPlaceAndPage_data();
@@ -229,6 +231,34 @@ void TestStatisticsWindow::listTakesTheExtraHeight()
     QVERIFY(rowHeight > 0);
     QVERIFY2(list->viewport()->height() / rowHeight >= 20,
              qPrintable(QString::number(list->viewport()->height() / rowHeight)));
+}
+
+void TestStatisticsWindow::overviewStacksWhenNarrow_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("beside"); // the limits beside the totals, or below them
+    QTest::newRow("wide") << 1000 << true;
+    QTest::newRow("narrow") << 640 << false;
+}
+
+// Narrow, what the user sets goes under what was spent, and nothing needs
+// scrolling sideways.
+void TestStatisticsWindow::overviewStacksWhenNarrow()
+{
+    QFETCH(int, width);
+    QFETCH(bool, beside);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    for (int w : {width == 640 ? 1000 : 640, width}) {
+        m_window->resize(w, 600);
+        QCoreApplication::processEvents();
+    }
+    OverviewPage *page = m_window->PageOverview;
+    const QPoint totals = page->GrpTotals->mapTo(page, QPoint());
+    const QPoint limits = page->GrpLimits->mapTo(page, QPoint());
+    QCOMPARE(limits.y() == totals.y(), beside);
+    QCOMPARE(limits.x() > totals.x(), beside);
+    QVERIFY(page->width() <= page->parentWidget()->width());
 }
 
 void TestStatisticsWindow::refreshesNeverResizeIt_data()
