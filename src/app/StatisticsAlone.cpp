@@ -32,6 +32,7 @@ bool showStatisticsAlone(const QString &appDir, const Clock &clock, InstanceLock
     window.setPlace(settings.statistics);
     QObject::connect(&window, &FrmStatistics::placeLeft, &inForce,
                      &SettingsInForce::setStatisticsPlace);
+    window.setBalance(settings.balance);
     window.setLimits(settings.warnBelow, settings.hangUpAtZero);
     window.setDataLimits(settings.periodDay, settings.dataWarnMB, settings.dataLimitMB);
     window.setMobilePlan(settings.mobile);

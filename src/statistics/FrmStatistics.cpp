@@ -144,6 +144,11 @@ void FrmStatistics::follow(const Reading &reading, qint64 periodBytes)
     PageOverview->follow(*stored, live);
 }
 
+void FrmStatistics::setBalance(qint64 balance)
+{
+    PageOverview->setBalance(balance);
+}
+
 void FrmStatistics::setLimits(std::optional<qint64> warnBelow, bool hangUpAtZero)
 {
     PageOverview->setLimits(warnBelow, hangUpAtZero);

@@ -69,6 +69,9 @@ public:
     // while a connection is counted, its row and the totals.
     void follow(const Reading &reading, qint64 periodBytes);
 
+    // The balance the forecast reckons with, where no meter reads it.
+    void setBalance(qint64 balance);
+
     // Writes every caption in one language; the dates and the month names
     // too, while the amounts keep the user's own separators.
     void setLanguage(bool russian);

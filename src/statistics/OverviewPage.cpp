@@ -359,10 +359,12 @@ void OverviewPage::setAllowance(std::optional<qint64> allowanceMB)
 void OverviewPage::refreshForecast()
 {
     const QDate today = m_now.isValid() ? m_now.date() : QDate();
-    const Forecast::Outlook outlook = Forecast::outlook(
+    Forecast::Outlook outlook = Forecast::outlook(
         {m_paceMoney, m_paceBytes, m_paceDaysUsed},
-        {today, SpnPeriodDay->value(), m_balance, m_period.bytes, m_allowanceMB,
+        {today, SpnPeriodDay->value(), m_balance.value_or(0), m_period.bytes, m_allowanceMB,
          m_dataLimits.limitMB});
+    if (!m_balance)
+        outlook.balance = {};
     LblForecastNote->setVisible(!outlook.shown);
     const QLocale words = WindowCaptions::locale(m_russian);
     const auto show = [&](const Forecast::Estimate &estimate, QLabel *name, QLabel *date) {

@@ -52,7 +52,8 @@ public:
     // The sums of the billing period and of today as the history gives them.
     const HistorySums::Sum &periodSum() const { return m_period; }
 
-    // The balance and the free megabytes the forecast reckons with.
+    // The balance and the free megabytes the forecast reckons with; until a
+    // balance is set, the forecast says nothing of it.
     void setBalance(qint64 balance);
     void setAllowance(std::optional<qint64> allowanceMB);
 
@@ -157,7 +158,7 @@ private:
     qint64 m_paceMoney = 0;
     qint64 m_paceBytes = 0;
     int m_paceDaysUsed = 0;
-    qint64 m_balance = 0;
+    std::optional<qint64> m_balance;
     std::optional<qint64> m_allowanceMB;
     std::optional<qint64> m_warnBelow;
     int m_countedShown = -1;

@@ -595,9 +595,17 @@ void TestStatisticsWindow::forecastOnTheOverview()
 }
 
 // Until three days of the last 14 have connections, a note says when the
-// forecast comes.
+// forecast comes; until a balance is known, nothing is said of it.
 void TestStatisticsWindow::forecastNeedsThreeDays()
 {
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(!m_window->PageOverview->LblForecastNote->isVisible());
+    QVERIFY(!m_window->PageOverview->LblBalanceOutDate->isVisible());
+    m_window->setBalance(5000);
+    QCOMPARE(m_window->PageOverview->LblBalanceOutDate->text(), QStringLiteral("23 декабря"));
+    m_window->hide();
+
     m_window->setConnections(history().mid(0, 2));
     m_window->follow(reading(false, 0, 0, 5000, kNow), 0);
     m_window->show();
