@@ -8,7 +8,7 @@ BUILD="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build-release"
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 OUT="$ROOT/docs/screenshots"
-# The statistics window is 640 pixels high: the screen must hold it whole.
+# The statistics window opens 680 pixels high: the screen must hold it whole.
 SCREEN_SIZE="1280x800x24"
 
 if [ "${1:-}" != --on-virtual-screen ]; then
@@ -65,12 +65,13 @@ locale_of() {
   if [ "$1" = ru ]; then echo ru_RU.UTF-8; else echo en_US.UTF-8; fi
 }
 
-# write_settings LANGUAGE: a balance of 245,50, three tariffs with the day one
+# write_settings LANGUAGE [PAGE]: a balance of 245,50, three tariffs with the day one
 # in force, the strip 200 pixels from the left and 100 from the top (3000 and
 # 1500 twips), a low-balance warning at 50,00. No interface is named kalvine-
-# none0, so the meter stays off line and Enter opens the options.
+# none0, so the meter stays off line and Enter opens the options. The
+# statistics window opens on PAGE, Overview when none is given.
 write_settings() {
-  local language=0
+  local language=0 page="${2:-PageOverview}"
   [ "$1" = ru ] && language=1
   printf '%s\r\n' \
     '[ostatok]' 'OstR=245' 'OstK=50' '' \
@@ -79,7 +80,8 @@ write_settings() {
     '[tarif]' '23:00 - 08:00   012,00=0' '08:00 - 18:00   024,00=1' '18:00 - 23:00   018,50=0' '' \
     '[files]' '/usr/bin/x-www-browser=0' '' \
     '[limits]' 'Warn=50,00' 'HangUp=0' '' \
-    '[mobile]' 'PerMB=0,10' 'AllowanceMB=5000' 'RoamHour=60,00' 'RoamMB=9,90' 'Ussd=*100#' '' >"$DIR/kalvine.ini"
+    '[mobile]' 'PerMB=0,10' 'AllowanceMB=5000' 'RoamHour=60,00' 'RoamMB=9,90' 'Ussd=*100#' '' \
+    '[statistics]' "Page=$page" '' >"$DIR/kalvine.ini"
 }
 
 # start_meter LANGUAGE: starts the strip and waits until it is shown.
@@ -208,16 +210,21 @@ for language in ru en; do
   stop_meter
 
   # The statistics window alone, as kalvine --statistics shows it with no
-  # meter running. It writes nothing unless its limits are changed, and has
-  # no handler for SIGTERM: the signal ends it.
-  (cd "$DIR" && exec env LANG="$(locale_of "$language")" LC_ALL="$(locale_of "$language")" ./kalvine --statistics) &
-  METER=$!
-  if [ "$language" = ru ]; then title="Статистика"; else title="Statistics"; fi
-  window=$(wait_window "$title")
-  shoot "$window" "statistics-$language.png"
-  kill -TERM "$METER"
-  rc=0
-  wait "$METER" || rc=$?
-  METER=""
-  [ "$rc" -eq 143 ] || fail "the statistics window exited with $rc"
+  # meter running, on each of its pages in English and on the Overview in
+  # Russian. It has no handler for SIGTERM: the signal ends it.
+  pages=(Overview)
+  [ "$language" = en ] && pages=(Overview Connections Mobile)
+  for page in "${pages[@]}"; do
+    write_settings "$language" "Page$page"
+    (cd "$DIR" && exec env LANG="$(locale_of "$language")" LC_ALL="$(locale_of "$language")" ./kalvine --statistics) &
+    METER=$!
+    if [ "$language" = ru ]; then title="Статистика"; else title="Statistics"; fi
+    window=$(wait_window "$title")
+    shoot "$window" "statistics-${page,,}-$language.png"
+    kill -TERM "$METER"
+    rc=0
+    wait "$METER" || rc=$?
+    METER=""
+    [ "$rc" -eq 143 ] || fail "the statistics window exited with $rc"
+  done
 done

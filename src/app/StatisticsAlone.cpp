@@ -6,6 +6,7 @@
 #include "platform/InterfaceLanguage.h"
 #include "platform/MessageBox.h"
 #include "platform/Modems.h"
+#include "platform/QtTranslations.h"
 #include "settings/AppDir.h"
 #include "settings/SettingsInForce.h"
 #include "statistics/FrmStatistics.h"
@@ -27,6 +28,11 @@ bool showStatisticsAlone(const QString &appDir, const Clock &clock, InstanceLock
     FrmStatistics window(clock);
     window.setWindowIcon(FrmAbout::programIcon());
     window.setLanguage(InterfaceLanguage::russian(settings.language));
+    QtTranslations::apply(InterfaceLanguage::russian(settings.language));
+    window.setPlace(settings.statistics);
+    QObject::connect(&window, &FrmStatistics::placeLeft, &inForce,
+                     &SettingsInForce::setStatisticsPlace);
+    window.setBalance(settings.balance);
     window.setLimits(settings.warnBelow, settings.hangUpAtZero);
     window.setDataLimits(settings.periodDay, settings.dataWarnMB, settings.dataLimitMB);
     window.setMobilePlan(settings.mobile);

@@ -4,7 +4,6 @@
 #include "counter/FrmAbout.h"
 #include "counter/HelpPage.h"
 #include "counter/Layouts.h"
-#include "counter/Placement.h"
 #include "history/History.h"
 #include "meter/MeterSession.h"
 #include "options/FrmOptions.h"
@@ -16,12 +15,14 @@
 #include "platform/HotKeysWarning.h"
 #include "platform/InterfaceLanguage.h"
 #include "platform/MessageBox.h"
+#include "platform/QtTranslations.h"
 #include "platform/Shell.h"
 #include "platform/Twips.h"
 #include "settings/SettingsDefaults.h"
 #include "statistics/FrmStatistics.h"
 #include "values/AlternativeControls.h"
 #include "values/Money.h"
+#include "values/Placement.h"
 #include "values/TimeText.h"
 
 #include <QAction>
@@ -112,6 +113,7 @@ FrmKalvine::FrmKalvine(MeterSession &meter, Platform platform, QWidget *parent)
     mnuIndex = menuEntry(help, "mnuIndex");
     mnuAbout = menuEntry(help, "mnuAbout");
     mnuStat = menuEntry(mnuMenu, "mnuStat");
+    mnuMobile = menuEntry(mnuMenu, "mnuMobile");
     mnuUssd = nullptr;
     if (platform.operatorBalance) {
         mnuUssd = menuEntry(mnuMenu, "mnuUssd");
@@ -153,6 +155,7 @@ FrmKalvine::FrmKalvine(MeterSession &meter, Platform platform, QWidget *parent)
     connect(mnuIndex, &QAction::triggered, this, &FrmKalvine::mnuIndex_Click);
     connect(mnuAbout, &QAction::triggered, this, &FrmKalvine::mnuAbout_Click);
     connect(mnuStat, &QAction::triggered, this, &FrmKalvine::mnuStat_Click);
+    connect(mnuMobile, &QAction::triggered, this, &FrmKalvine::mnuMobile_Click);
     connect(mnuExit, &QAction::triggered, this, &FrmKalvine::mnuExit_Click);
     connect(Timer1, &QTimer::timeout, this, &FrmKalvine::Timer1_Timer);
 
@@ -195,6 +198,7 @@ void FrmKalvine::connectOptions()
     connect(Options, &FrmOptions::closed, this, &FrmKalvine::optionsClosed);
     connect(Options, &FrmOptions::languageApplied, this, [this](bool russian) {
         LanguageTable::apply(this, LanguageTable::Window::Strip, russian);
+        QtTranslations::apply(russian);
         if (Statistics)
             Statistics->setLanguage(russian);
     });
@@ -211,6 +215,7 @@ void FrmKalvine::Form_Load()
             RunProgram(slot.path, m_starter, this);
     }
     LanguageTable::apply(this, LanguageTable::Window::Strip, russian());
+    QtTranslations::apply(russian());
     if (Options)
         russian() ? Options->Ru() : Options->En();
     RE();
@@ -303,6 +308,8 @@ void FrmKalvine::Timer1_Timer()
     mnuOptions->setEnabled(!reading.onLine && !adjusting);
     drawBalance();
     LblTsys->setText(TimeText::clockText(reading.now.time()));
+    if (Statistics)
+        Statistics->follow(reading, m_meter.periodData());
 }
 
 // The balance counter turns red at or below the low-balance threshold.
@@ -408,7 +415,7 @@ void FrmKalvine::place(int left, int top)
     const QRect stored(Twips::toPixels(left), Twips::toPixels(top), width(), height());
     const QPoint fallback(Twips::toPixels(Settings::defaultValue(QStringLiteral("other"), QStringLiteral("Left")).toInt()),
                           Twips::toPixels(Settings::defaultValue(QStringLiteral("other"), QStringLiteral("Top")).toInt()));
-    move(Counter::placeOnScreen(stored, screens, fallback));
+    move(Placement::placeOnScreen(stored, screens, fallback));
 }
 
 // The meter counted on while the dialog was open: a connection it counts
@@ -477,6 +484,9 @@ void FrmKalvine::mnuStat_Click()
         Statistics = new FrmStatistics(m_meter.clock());
         Statistics->setWindowIcon(FrmAbout::programIcon());
         SettingsInForce &inForce = m_meter.settingsInForce();
+        Statistics->setPlace(inForce.settings().statistics);
+        connect(Statistics, &FrmStatistics::placeLeft, &inForce,
+                &SettingsInForce::setStatisticsPlace);
         connect(Statistics, &FrmStatistics::limitsChanged, &inForce, &SettingsInForce::setLimits);
         connect(Statistics, &FrmStatistics::dataLimitsChanged, &inForce,
                 &SettingsInForce::setDataLimits);
@@ -506,9 +516,17 @@ void FrmKalvine::mnuStat_Click()
     Statistics->setHistory(m_meter.history());
     Statistics->setOperatorAnswers(m_meter.history().ussdAnswers(FrmStatistics::kAnswers));
     Statistics->show();
+    // The counted connection as it stands now, not as of the last checkpoint.
+    Statistics->follow(m_meter.reading(), m_meter.periodData());
     Statistics->raise();
     Statistics->activateWindow();
     m_meter.askCountedChoices();
+}
+
+void FrmKalvine::mnuMobile_Click()
+{
+    mnuStat_Click();
+    Statistics->showPage(QStringLiteral("PageMobile"));
 }
 
 // The choice of what is counted, from what the meter knows now.

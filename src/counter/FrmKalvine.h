@@ -74,6 +74,8 @@ public:
     void mnuAbout_Click();
     // The statistics window with the history, opened or brought up to date.
     void mnuStat_Click();
+    // The statistics window on its page of the mobile plan.
+    void mnuMobile_Click();
     void mnuExit_Click();
 
     // A double-click on a counter, by the alternative controls in force.
@@ -109,6 +111,7 @@ public:
     QAction *mnuIndex;
     QAction *mnuAbout;
     QAction *mnuStat;
+    QAction *mnuMobile;
     QAction *mnuUssd; // null without the operator's balance
     QAction *mnuSep1;
     QAction *mnuExit;

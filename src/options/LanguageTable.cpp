@@ -12,7 +12,7 @@ namespace LanguageTable {
 
 // Runs of blanks are part of the texts: the menu lines them up with the key
 // names, and the two wrapped labels break at them, one entry to a line.
-const std::array<Row, 37> Rows = {{
+const std::array<Row, 38> Rows = {{
     // 1: correction frame
     {"Frame1", Window::Options, Property::Caption, nullptr,
      "Коррекция",
@@ -168,7 +168,12 @@ const std::array<Row, 37> Rows = {{
      "Статистика",
      "&Статистика",
      "&Statistics"},
-    // 37: asks the operator for the balance by USSD
+    // 37: the statistics window on its mobile page
+    {"mnuMobile", Window::Strip, Property::Caption,
+     "Мобильный тариф...",
+     "&Мобильный тариф...",
+     "&Mobile plan..."},
+    // 38: asks the operator for the balance by USSD
     {"mnuUssd", Window::Strip, Property::Caption,
      "Запросить баланс у оператора",
      "&Запросить баланс у оператора",

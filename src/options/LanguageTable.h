@@ -26,7 +26,7 @@ struct Row
     Bilingual text;
 };
 
-extern const std::array<Row, 37> Rows;
+extern const std::array<Row, 38> Rows;
 
 // The minute labels beside the hour labels, which the language rows leave alone.
 extern const std::array<Row, 2> MinuteLabels;

@@ -19,6 +19,7 @@ const QString kTarif = QStringLiteral("tarif");
 const QString kFiles = QStringLiteral("files");
 const QString kLimits = QStringLiteral("limits");
 const QString kMobile = QStringLiteral("mobile");
+const QString kStatistics = QStringLiteral("statistics");
 
 const QString kOne = QStringLiteral("1");
 const QString kZero = QStringLiteral("0");
@@ -89,7 +90,29 @@ void readSettings(const clsINI &ini, StoredSettings &settings)
     settings.mobile.modem = modemIdentifier(value(kMobile, "Modem"));
     settings.mobile.ussdCode = ussdCode(value(kMobile, "Ussd"));
     settings.mobile.ussdAfterConnection = ticked(value(kMobile, "UssdAfter"));
+    settings.statistics = readStatisticsPlace(ini);
     readTariffsAndSlots(ini, settings);
+}
+
+// All four numbers or no place: a window of a hand-edited half is not
+// guessed at.
+StatisticsPlace readStatisticsPlace(const clsINI &ini)
+{
+    StatisticsPlace place;
+    int numbers[4] = {};
+    bool complete = true;
+    const char *const keys[] = {"Left", "Top", "Width", "Height"};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        numbers[i] = ini.Value(kStatistics, QLatin1String(keys[i])).trimmed().toInt(&ok);
+        complete = complete && ok;
+    }
+    if (complete && numbers[2] > 0 && numbers[3] > 0)
+        place.geometry = QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+    const QString page = ini.Value(kStatistics, QStringLiteral("Page"));
+    if (page != clsINI::NotFound())
+        place.page = page.trimmed();
+    return place;
 }
 
 void writeBalance(clsINI &ini, qint64 balance)
@@ -148,6 +171,19 @@ void writeMobile(clsINI &ini, const MobilePlan &plan)
     setOrRemove(ini, kMobile, QStringLiteral("UssdAfter"), plan.ussdAfterConnection ? kOne : QString());
     if (ini.SectionExists(kMobile) && ini.ValuesCount(kMobile) == 0)
         ini.RemoveSection(kMobile);
+}
+
+void writeStatisticsPlace(clsINI &ini, const StatisticsPlace &place)
+{
+    const std::optional<QRect> &g = place.geometry;
+    const auto number = [&g](int value) { return g ? QString::number(value) : QString(); };
+    setOrRemove(ini, kStatistics, QStringLiteral("Left"), number(g ? g->x() : 0));
+    setOrRemove(ini, kStatistics, QStringLiteral("Top"), number(g ? g->y() : 0));
+    setOrRemove(ini, kStatistics, QStringLiteral("Width"), number(g ? g->width() : 0));
+    setOrRemove(ini, kStatistics, QStringLiteral("Height"), number(g ? g->height() : 0));
+    setOrRemove(ini, kStatistics, QStringLiteral("Page"), place.page);
+    if (ini.SectionExists(kStatistics) && ini.ValuesCount(kStatistics) == 0)
+        ini.RemoveSection(kStatistics);
 }
 
 void writeLimits(clsINI &ini, std::optional<qint64> warnBelow, bool hangUpAtZero)
@@ -296,6 +332,14 @@ bool SettingsFile::SaveMobile(const MobilePlan &plan)
     clsINI ini;
     ini.FileName(m_path);
     writeMobile(ini, plan);
+    return write(ini);
+}
+
+bool SettingsFile::SaveStatisticsPlace(const StatisticsPlace &place)
+{
+    clsINI ini;
+    ini.FileName(m_path);
+    writeStatisticsPlace(ini, place);
     return write(ini);
 }
 

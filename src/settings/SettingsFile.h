@@ -46,6 +46,12 @@ void writeCounted(clsINI &ini, const StoredSettings &settings);
 // leaves a text the file holds that cannot be used (AmountKeys.h).
 void writeDataLimits(clsINI &ini, const StoredSettings &settings);
 
+// The statistics window's place and page: the keys of the statistics
+// section, each written when set and taken out when not, and the section
+// with them once it holds none.
+StatisticsPlace readStatisticsPlace(const clsINI &ini);
+void writeStatisticsPlace(clsINI &ini, const StatisticsPlace &place);
+
 // The two keys of the limits section, which is added at the end when
 // missing; no threshold leaves a Warn that cannot be used as it is.
 void writeLimits(clsINI &ini, std::optional<qint64> warnBelow, bool hangUpAtZero);
@@ -90,6 +96,8 @@ public:
     // The mobile plan's keys: those set written, the others removed, and the
     // section with them once it holds none.
     bool SaveMobile(const MobilePlan &plan);
+    // The statistics window's place and page.
+    bool SaveStatisticsPlace(const StatisticsPlace &place);
     // The period whose data warning was given.
     bool SaveDataWarned(const QDate &period);
 

@@ -138,6 +138,14 @@ Settings::SaveOutcome SettingsInForce::setMobile(const MobilePlan &plan)
     return outcome;
 }
 
+Settings::SaveOutcome SettingsInForce::setStatisticsPlace(const StatisticsPlace &place)
+{
+    if (place == m_settings.statistics)
+        return Settings::SaveOutcome::Saved;
+    m_settings.statistics = place;
+    return told(m_file.SaveStatisticsPlace(place));
+}
+
 void SettingsInForce::setDataWarned(const QDate &period)
 {
     m_settings.dataWarnedPeriod = period;

@@ -66,6 +66,10 @@ public:
                                      const QStringList &connections);
     // The mobile plan: in force at once for the next connection, and stored.
     Settings::SaveOutcome setMobile(const MobilePlan &plan);
+    // Where the statistics window was closed and on which page; written only
+    // when it differs from the place in force, so a window closed where it
+    // opened writes nothing.
+    Settings::SaveOutcome setStatisticsPlace(const StatisticsPlace &place);
     // The billing period whose data warning was given.
     void setDataWarned(const QDate &period);
 

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,16 @@ struct ProgramSlot
     bool autoStart = false;
 
     bool operator==(const ProgramSlot &) const = default;
+};
+
+// Where the statistics window was left, in twips, and the page it showed;
+// each key is in the file only once the window has been closed.
+struct StatisticsPlace
+{
+    std::optional<QRect> geometry; // the frame's place and the window's size
+    QString page;
+
+    bool operator==(const StatisticsPlace &) const = default;
 };
 
 // Every setting kalvine.ini holds, as values. Money is whole kopecks, so
@@ -78,6 +89,7 @@ struct StoredSettings
     // Prices by the megabyte, roaming and the bundle of a mobile plan; each
     // key is in the file only once the user set it.
     MobilePlan mobile;
+    StatisticsPlace statistics;
 
     bool operator==(const StoredSettings &) const = default;
 };

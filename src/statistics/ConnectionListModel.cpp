@@ -2,6 +2,7 @@
 
 #include "history/HistoryList.h"
 #include "history/HistoryView.h"
+#include "statistics/WindowCaptions.h"
 #include "values/DataSize.h"
 #include "values/Money.h"
 #include "values/TimeText.h"
@@ -57,6 +58,9 @@ void ConnectionListModel::setHistory(const HistoryView *history)
             break;
     }
     m_more = more;
+    m_running.reset();
+    if (!fresh.isEmpty() && fresh.constFirst().endedBy.isEmpty())
+        m_running = fresh.constFirst();
     showRows(fresh);
 }
 
@@ -102,6 +106,24 @@ void ConnectionListModel::showRows(const QList<ConnectionRecord> &fresh)
     }
 }
 
+std::optional<ConnectionRecord> ConnectionListModel::running() const
+{
+    return m_running;
+}
+
+void ConnectionListModel::follow(const ConnectionRecord &live)
+{
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).id != live.id)
+            continue;
+        if (m_rows.at(row) != live) {
+            m_rows[row] = live;
+            emit dataChanged(index(int(row), 0), index(int(row), ColumnCount - 1));
+        }
+        return;
+    }
+}
+
 void ConnectionListModel::setHeadings(const QStringList &headings, const QString &roamed,
                                       bool russian)
 {
@@ -136,7 +158,7 @@ QVariant ConnectionListModel::data(const QModelIndex &index, int role) const
     case StartColumn:
         // The start as the user's clock showed it, in the offset it carries,
         // the same day the sums count it in.
-        return QLocale().toString(record.started, QLocale::ShortFormat);
+        return WindowCaptions::locale(m_russian).toString(record.started, QLocale::ShortFormat);
     case LengthColumn:
         return TimeText::durationText(record.seconds);
     case MoneyColumn:

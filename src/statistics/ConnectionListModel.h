@@ -6,6 +6,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+
 class HistoryView;
 
 // The connections of a history newest first, as a table of start, length,
@@ -38,6 +40,12 @@ public:
     // updated, inserted and removed where they differ, never reset, so the
     // view keeps its selection and the rows it has fetched.
     void setHistory(const HistoryView *history);
+    // The connection being counted, as the history last gave it (not as
+    // follow() shows it): the newest row while it has no end.
+    std::optional<ConnectionRecord> running() const;
+    // Shows the row of the same id as this, as the meter counts it now,
+    // until the history gives the row again.
+    void follow(const ConnectionRecord &live);
     // The column headings, the word the roaming column shows for a
     // connection that roamed, and the language of the sizes' units.
     void setHeadings(const QStringList &headings, const QString &roamed, bool russian);
@@ -55,6 +63,9 @@ private:
 
     const HistoryView *m_history = nullptr;
     QList<ConnectionRecord> m_rows;
+    // The history's own row of the connection being counted, whatever
+    // follow() shows of it.
+    std::optional<ConnectionRecord> m_running;
     QStringList m_headings;
     QString m_roamed;
     bool m_russian = true;

@@ -45,4 +45,10 @@ void show(QWidget *window, std::span<const WindowCaption> table, bool russian,
     }
 }
 
+QLocale locale(bool russian)
+{
+    return russian ? QLocale(QLocale::Russian, QLocale::Russia)
+                   : QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
 } // namespace WindowCaptions

@@ -2,6 +2,7 @@
 
 #include "platform/Bilingual.h"
 
+#include <QLocale>
 #include <QString>
 
 #include <functional>
@@ -34,5 +35,9 @@ QString text(std::span<const WindowCaption> table, const char *name, bool russia
 // names no widget is left for the window to read with text().
 void show(QWidget *window, std::span<const WindowCaption> table, bool russian,
           const std::function<void(QObject *, const QString &)> &other = {});
+
+// The dates and the month names of a language, whatever the system's locale;
+// amounts keep the user's own separators (QLocale()).
+QLocale locale(bool russian);
 
 } // namespace WindowCaptions

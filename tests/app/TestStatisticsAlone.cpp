@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "settings/AppDir.h"
 #include "statistics/FrmStatistics.h"
+#include "statistics/MobilePage.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -89,7 +90,7 @@ void TestStatisticsAlone::holdsTheFolderAndStoresTheLimits()
     whenOpen([&](FrmStatistics &window) {
         InstanceLock second;
         secondMeterRefused = !second.acquire(m_dir->path());
-        modemShown = window.GrpModem->isVisible() ? window.LblModem->text() : QString();
+        modemShown = window.PageMobile->GrpModem->isVisibleTo(window.PageMobile) ? window.PageMobile->LblModem->text() : QString();
         emit window.limitsChanged(750, true);
         emit window.dataLimitsChanged(15, 900, std::nullopt);
         MobilePlan plan;
@@ -133,9 +134,10 @@ void TestStatisticsAlone::aFailedWriteIsTold()
         FileAccessGuard asUser;
         QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         emit window.limitsChanged(750, true);
+        // Closed, it cannot write its place either: the same failure, told once.
+        window.close();
         QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                          | QFileDevice::ExeOwner));
-        window.close();
     });
     QVERIFY(!showStatisticsAlone(m_dir->path(), m_clock, lock, m_modems));
     QCOMPARE(MessageBox::shown().size(), 1);

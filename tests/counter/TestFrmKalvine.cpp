@@ -108,11 +108,11 @@ void TestFrmKalvine::counters()
 void TestFrmKalvine::popUpMenuAtCreation()
 {
     const QList<QAction *> entries = m_strip->mnuMenu->actions();
-    // The statistics and the operator's balance stand above the separator,
-    // before Exit.
+    // The statistics, its mobile page and the operator's balance stand above
+    // the separator, before Exit.
     QCOMPARE(entries, (QList<QAction *>{m_strip->mnuOptions, m_strip->mnuOtkl, m_strip->mnuHelp,
-                                        m_strip->mnuStat, m_strip->mnuUssd, m_strip->mnuSep1,
-                                        m_strip->mnuExit}));
+                                        m_strip->mnuStat, m_strip->mnuMobile, m_strip->mnuUssd,
+                                        m_strip->mnuSep1, m_strip->mnuExit}));
     QVERIFY(m_strip->mnuSep1->isSeparator());
     QVERIFY(m_strip->mnuHelp->menu());
     QCOMPARE(m_strip->mnuHelp->menu()->actions(),
@@ -124,6 +124,7 @@ void TestFrmKalvine::popUpMenuAtCreation()
     QCOMPARE(m_strip->mnuAbout->text(), QStringLiteral("О программе"));
     QCOMPARE(m_strip->mnuExit->text(), QStringLiteral("&Выход         Esc"));
     QCOMPARE(m_strip->mnuStat->text(), QStringLiteral("Статистика"));
+    QCOMPARE(m_strip->mnuMobile->text(), QStringLiteral("Мобильный тариф..."));
     QVERIFY(m_strip->mnuOptions->isEnabled());
 }
 

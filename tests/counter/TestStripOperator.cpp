@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "settings/AppDir.h"
 #include "statistics/FrmStatistics.h"
+#include "statistics/MobilePage.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -265,8 +266,8 @@ void TestStripOperator::takenAmountIsTheBalanceAndIsSaved()
     QCOMPARE(kept.at(0).operatorName, QStringLiteral("MTS"));
     QVERIFY(kept.at(0).applied);
     // The statistics window lists it with the difference from the estimate.
-    QVERIFY(m_strip->Statistics->GrpAnswers->isVisibleTo(m_strip->Statistics));
-    const QTreeWidgetItem *row = m_strip->Statistics->LstAnswers->topLevelItem(0);
+    QVERIFY(m_strip->Statistics->PageMobile->GrpAnswers->isVisibleTo(m_strip->Statistics->PageMobile));
+    const QTreeWidgetItem *row = m_strip->Statistics->PageMobile->LstAnswers->topLevelItem(0);
     QVERIFY(row);
     QCOMPARE(row->text(4), QStringLiteral("123,45"));
     QCOMPARE(row->text(6), QStringLiteral("23,45"));

@@ -7,13 +7,20 @@
 #include "platform/MessageBox.h"
 #include "settings/AppDir.h"
 #include "statistics/FrmStatistics.h"
+#include "statistics/ConnectionListModel.h"
+#include "statistics/ConnectionsPage.h"
+#include "statistics/OverviewPage.h"
+#include "values/Money.h"
+#include "values/TimeText.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include <memory>
@@ -47,6 +54,9 @@ private slots:
     void balanceTurnsRedAtTheThreshold();
     void statisticsFollowTheHistoryAndSetTheLimits();
     void theCountedConnectionIsChosenInTheStatisticsWindow();
+    void theCountedRowMovesEverySecond();
+    void mobilePlanEntryOpensTheMobilePage();
+    void statisticsWindowKeepsItsPlace();
 
 private:
     void tick(int seconds = 1)
@@ -174,7 +184,7 @@ void TestStripReadings::theCountedConnectionIsChosenInTheStatisticsWindow()
     m_rig->probe.present = {QStringLiteral("wwan0")};
     m_strip->Form_Load();
     m_strip->mnuStat->trigger();
-    QComboBox *choice = m_strip->Statistics->CboCounted;
+    QComboBox *choice = m_strip->Statistics->PageOverview->CboCounted;
     QCOMPARE(choice->count(), 4);
     QCOMPARE(choice->currentText(), QStringLiteral("Любое соединение с маршрутом по умолчанию"));
     QCOMPARE(choice->itemText(2), QStringLiteral("Mobile (мобильный интернет)"));
@@ -186,8 +196,82 @@ void TestStripReadings::theCountedConnectionIsChosenInTheStatisticsWindow()
     // Shown again, the window shows the choice in force.
     m_strip->Statistics->hide();
     m_strip->mnuStat->trigger();
-    QCOMPARE(m_strip->Statistics->CboCounted->currentIndex(), 2);
+    QCOMPARE(m_strip->Statistics->PageOverview->CboCounted->currentIndex(), 2);
     m_strip->Statistics->hide();
+}
+
+// Between two checkpoints of the history the strip's ticks move the counted
+// connection's row and today's total, second by second, as the strip's own
+// counters move.
+void TestStripReadings::theCountedRowMovesEverySecond()
+{
+    m_strip->Form_Load();
+    m_rig->probe.onLine = true;
+    tick();
+    m_strip->mnuStat->trigger();
+    m_strip->Statistics->showPage(QStringLiteral("PageConnections"));
+    QTreeView *list = m_strip->Statistics->PageConnections->LstConnections;
+    QLabel *today = m_strip->Statistics->PageOverview->LblTodayTime;
+    for (int second = 0; second < 5; ++second) {
+        tick();
+        const QString shown = TimeText::durationText(m_rig->meter.reading().elapsed);
+        QCOMPARE(list->model()->index(0, ConnectionListModel::LengthColumn).data().toString(),
+                 shown);
+        QCOMPARE(today->text(), shown);
+        QCOMPARE(list->model()->index(0, ConnectionListModel::BalanceColumn).data().toString(),
+                 Money::groupedText(m_rig->meter.reading().balance));
+    }
+    m_strip->Statistics->hide();
+}
+
+// The menu's "Mobile plan..." opens the window on its Mobile page, from
+// whichever page it was left on; "Statistics" keeps the page.
+void TestStripReadings::mobilePlanEntryOpensTheMobilePage()
+{
+    m_strip->Form_Load();
+    QCOMPARE(m_strip->mnuMobile->text(), QStringLiteral("&Мобильный тариф..."));
+    m_strip->mnuStat->trigger();
+    m_strip->Statistics->showPage(QStringLiteral("PageConnections"));
+    m_strip->Statistics->hide();
+
+    m_strip->mnuMobile->trigger();
+    QVERIFY(m_strip->Statistics->isVisible());
+    QCOMPARE(m_strip->Statistics->currentPage(), QStringLiteral("PageMobile"));
+    m_strip->Statistics->hide();
+    m_strip->mnuStat->trigger();
+    QCOMPARE(m_strip->Statistics->currentPage(), QStringLiteral("PageMobile"));
+    m_strip->Statistics->hide();
+}
+
+// Closed, the window's place and page go to kalvine.ini; the next run opens
+// it there. Opened and closed where it stood, it writes nothing again.
+void TestStripReadings::statisticsWindowKeepsItsPlace()
+{
+    m_strip->Form_Load();
+    QVERIFY(!readBytes(Settings::settingsPath(m_dir->path())).contains("[statistics]"));
+    m_strip->mnuStat->trigger();
+    m_strip->Statistics->resize(700, 500);
+    m_strip->Statistics->move(45, 60);
+    m_strip->Statistics->showPage(QStringLiteral("PageConnections"));
+    m_strip->Statistics->close();
+    const QByteArray written = readBytes(Settings::settingsPath(m_dir->path()));
+    QVERIFY2(written.contains("\r\nPage=PageConnections\r\n"), written.constData());
+    QVERIFY(written.contains("[statistics]\r\nLeft="));
+    const QPoint place = m_strip->Statistics->pos();
+
+    m_strip->Form_Unload(false);
+    m_strip = nullptr;
+    m_rig.reset();
+    m_rig = std::make_unique<StripRig>(m_dir->path());
+    m_strip = &m_rig->strip;
+    m_strip->Form_Load();
+    m_strip->mnuStat->trigger();
+    QCOMPARE(m_strip->Statistics->size(), QSize(700, 500));
+    QCOMPARE(m_strip->Statistics->pos(), place);
+    QCOMPARE(m_strip->Statistics->currentPage(), QStringLiteral("PageConnections"));
+    const QByteArray same = readBytes(Settings::settingsPath(m_dir->path()));
+    m_strip->Statistics->close();
+    QCOMPARE(readBytes(Settings::settingsPath(m_dir->path())), same);
 }
 
 QTEST_MAIN(TestStripReadings)

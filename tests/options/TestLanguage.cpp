@@ -166,7 +166,7 @@ void TestLanguage::everyRowLandsOnItsWidget()
             ++written;
         }
     }
-    QCOMPARE(written, 41);
+    QCOMPARE(written, 42);
 }
 
 void TestLanguage::longTextsKeepTheirLength_data()

@@ -60,6 +60,8 @@ QString balanceFields(qint64 kopecks)
 } // namespace
 
 Q_DECLARE_METATYPE(MobilePlan)
+Q_DECLARE_METATYPE(StatisticsPlace)
+Q_DECLARE_METATYPE(std::optional<QRect>)
 
 class TestSettingsFile : public QObject
 {
@@ -120,6 +122,10 @@ private slots:
     void symbolicLink();
     void unusableAmountsAreKeptAndTold_data();
     void unusableAmountsAreKeptAndTold();
+    void statisticsPlaceIsWrittenOnlyAsSet_data();
+    void statisticsPlaceIsWrittenOnlyAsSet();
+    void statisticsPlaceValues_data();
+    void statisticsPlaceValues();
     void ussdCodes_data();
     void ussdCodes();
 
@@ -1323,6 +1329,71 @@ void TestSettingsFile::unusableAmountsAreKeptAndTold()
     StoredSettings third;
     m_file->LoadSettings(third);
     QCOMPARE(third, s);
+void TestSettingsFile::statisticsPlaceIsWrittenOnlyAsSet_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<StatisticsPlace>("place");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray other = "[other]\r\nKor=5\r\n";
+    const StatisticsPlace full{QRect(1500, -300, 15000, 10500), QStringLiteral("PageMobile")};
+    QTest::newRow("nothing set adds nothing") << other << StatisticsPlace() << other + "\r\n";
+    QTest::newRow("every key") << other << full
+                               << other + "\r\n[statistics]\r\nLeft=1500\r\nTop=-300\r\n"
+                                          "Width=15000\r\nHeight=10500\r\nPage=PageMobile\r\n\r\n";
+    QTest::newRow("only the page")
+        << other << StatisticsPlace{std::nullopt, QStringLiteral("PageConnections")}
+        << other + "\r\n[statistics]\r\nPage=PageConnections\r\n\r\n";
+    QTest::newRow("all taken out again: the section goes")
+        << other + "[statistics]\r\nLeft=0\r\nTop=0\r\nWidth=9600\r\nHeight=7200\r\n"
+        << StatisticsPlace() << other + "\r\n";
+}
+
+void TestSettingsFile::statisticsPlaceIsWrittenOnlyAsSet()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(StatisticsPlace, place);
+    QFETCH(QByteArray, after);
+
+    loadFrom(before);
+    QVERIFY(m_file->SaveStatisticsPlace(place));
+    QCOMPARE(readBytes(iniPath()), after);
+    StoredSettings again;
+    m_file->LoadSettings(again);
+    QCOMPARE(again.statistics, place);
+    // A full save leaves the section as it is.
+    again.tariffs = {{QStringLiteral("00:00 - 24:00   001,00"), true}};
+    QCOMPARE(m_file->SaveSettings(again), Settings::SaveOutcome::Saved);
+    StoredSettings third;
+    m_file->LoadSettings(third);
+    QCOMPARE(third.statistics, place);
+}
+
+void TestSettingsFile::statisticsPlaceValues_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<std::optional<QRect>>("geometry");
+    using O = std::optional<QRect>;
+    QTest::newRow("all four") << QByteArray("Left=-15\r\nTop=30\r\nWidth=9600\r\nHeight=7200")
+                              << O(QRect(-15, 30, 9600, 7200));
+    QTest::newRow("blanks around") << QByteArray("Left= 1 \r\nTop=2\r\nWidth= 3\r\nHeight=4 ")
+                                   << O(QRect(1, 2, 3, 4));
+    QTest::newRow("one missing is none")
+        << QByteArray("Left=0\r\nTop=0\r\nWidth=9600") << O();
+    QTest::newRow("words are none")
+        << QByteArray("Left=left\r\nTop=0\r\nWidth=9600\r\nHeight=7200") << O();
+    QTest::newRow("no size is none")
+        << QByteArray("Left=0\r\nTop=0\r\nWidth=0\r\nHeight=7200") << O();
+    QTest::newRow("a negative size is none")
+        << QByteArray("Left=0\r\nTop=0\r\nWidth=9600\r\nHeight=-7200") << O();
+}
+
+void TestSettingsFile::statisticsPlaceValues()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(std::optional<QRect>, geometry);
+    const StoredSettings s = loadFrom("[other]\r\nKor=5\r\n[statistics]\r\n" + lines + "\r\n");
+    QCOMPARE(s.statistics.geometry, geometry);
 }
 
 void TestSettingsFile::ussdCodes_data()

@@ -6,7 +6,10 @@
 #include "statistics/BarChart.h"
 #include "statistics/ConnectionListModel.h"
 #include "statistics/FrmMobile.h"
+#include "statistics/ConnectionsPage.h"
 #include "statistics/FrmStatistics.h"
+#include "statistics/MobilePage.h"
+#include "statistics/OverviewPage.h"
 #include "statistics/HistoryCsv.h"
 #include "history/History.h"
 #include "history/HistoryList.h"
@@ -30,6 +33,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
@@ -170,6 +174,14 @@ QString captionShown(QObject *widget)
     }
     if (auto *chart = qobject_cast<BarChart *>(widget))
         return chart->emptyText();
+    // A page of the statistics window: its tab's caption.
+    auto *page = qobject_cast<QWidget *>(widget);
+    if (auto *window = page ? qobject_cast<FrmStatistics *>(page->window()) : nullptr) {
+        for (int tab = 0; tab < window->Pages->count(); ++tab) {
+            if (window->Pages->widget(tab)->isAncestorOf(page))
+                return window->Pages->tabText(tab);
+        }
+    }
     return QString();
 }
 
@@ -179,6 +191,7 @@ template <class Table>
 void checkCaptions(QWidget *window, const Table &table, bool russian)
 {
     static const QStringList elsewhere{QStringLiteral("Export"), QStringLiteral("Modem"),
+                                       QStringLiteral("Forecast"),
                                        QStringLiteral("Roamed"), QStringLiteral("Automatic"),
                                        QStringLiteral("Invalid")};
     for (const WindowCaption &row : table) {
@@ -332,8 +345,8 @@ void TestFrmStatistics::window()
     QCOMPARE(m_window->windowFlags() & Qt::WindowType_Mask, Qt::Window);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Статистика"));
     QVERIFY(!m_window->testAttribute(Qt::WA_DeleteOnClose));
-    QVERIFY(m_window->OptDays->isChecked());
-    QVERIFY(!m_window->OptMonths->isChecked());
+    QVERIFY(m_window->PageOverview->OptDays->isChecked());
+    QVERIFY(!m_window->PageOverview->OptMonths->isChecked());
 
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -341,7 +354,7 @@ void TestFrmStatistics::window()
     QVERIFY(!m_window->isVisible());
     m_window->show();
     QVERIFY(m_window->isVisible());
-    QCOMPARE(m_window->LstConnections->model()->rowCount(), history().size());
+    QCOMPARE(m_window->PageConnections->LstConnections->model()->rowCount(), history().size());
 }
 
 // "This period" runs from the billing period's day; the data limits shown
@@ -351,23 +364,23 @@ void TestFrmStatistics::periodTotalsAndDataLimits()
     QSignalSpy changed(m_window, &FrmStatistics::dataLimitsChanged);
     m_window->setDataLimits(13, 900, std::nullopt);
     QVERIFY(changed.isEmpty());
-    QCOMPARE(m_window->LblMonthMoney->text(), QStringLiteral("29,34"));
-    QCOMPARE(m_window->LblMonthData->text(), QStringLiteral("2,50 МБ"));
-    QCOMPARE(m_window->LblTodayData->text(), QStringLiteral("2,50 МБ"));
-    QCOMPARE(m_window->TxtDataWarn->text(), QStringLiteral("900"));
-    QCOMPARE(m_window->TxtDataLimit->text(), QString());
+    QCOMPARE(m_window->PageOverview->LblMonthMoney->text(), QStringLiteral("29,34"));
+    QCOMPARE(m_window->PageOverview->LblMonthData->text(), QStringLiteral("2,50 МБ"));
+    QCOMPARE(m_window->PageOverview->LblTodayData->text(), QStringLiteral("2,50 МБ"));
+    QCOMPARE(m_window->PageOverview->TxtDataWarn->text(), QStringLiteral("900"));
+    QCOMPARE(m_window->PageOverview->TxtDataLimit->text(), QString());
 
-    m_window->SpnPeriodDay->setValue(12);
+    m_window->PageOverview->SpnPeriodDay->setValue(12);
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.at(0).at(0).toInt(), 12);
-    QCOMPARE(m_window->LblMonthMoney->text(), QStringLiteral("34,91"));
+    QCOMPARE(m_window->PageOverview->LblMonthMoney->text(), QStringLiteral("34,91"));
 
-    m_window->TxtDataLimit->setText(QStringLiteral("2000"));
-    emit m_window->TxtDataLimit->editingFinished();
+    m_window->PageOverview->TxtDataLimit->setText(QStringLiteral("2000"));
+    emit m_window->PageOverview->TxtDataLimit->editingFinished();
     QCOMPARE(changed.size(), 2);
     QCOMPARE(changed.at(1).at(2).value<std::optional<qint64>>(), std::optional<qint64>(2000));
     // Finished again without a change: nothing more to report.
-    emit m_window->TxtDataLimit->editingFinished();
+    emit m_window->PageOverview->TxtDataLimit->editingFinished();
     QCOMPARE(changed.size(), 2);
 }
 
@@ -455,10 +468,10 @@ void TestFrmStatistics::totals()
     QLocale::setDefault(locale);
     m_clock.setLocalTime(now);
     m_window->setConnections(records);
-    QCOMPARE(m_window->LblMonthTime->text(), monthTime);
-    QCOMPARE(m_window->LblMonthMoney->text(), monthMoney);
-    QCOMPARE(m_window->LblTodayTime->text(), todayTime);
-    QCOMPARE(m_window->LblTodayMoney->text(), todayMoney);
+    QCOMPARE(m_window->PageOverview->LblMonthTime->text(), monthTime);
+    QCOMPARE(m_window->PageOverview->LblMonthMoney->text(), monthMoney);
+    QCOMPARE(m_window->PageOverview->LblTodayTime->text(), todayTime);
+    QCOMPARE(m_window->PageOverview->LblTodayMoney->text(), todayMoney);
 }
 
 void TestFrmStatistics::listNewestFirst()
@@ -473,7 +486,7 @@ void TestFrmStatistics::listNewestFirst()
         {"31.01.2026 23:30", "0:30:00", "8,35", "—", "74,95", "", "", ""},
         {"20.12.2025 20:00", "1:00:00", "16,70", "—", "83,30", "", "", ""},
     };
-    QTreeView *list = m_window->LstConnections;
+    QTreeView *list = m_window->PageConnections->LstConnections;
     QAbstractItemModel *model = list->model();
     QCOMPARE(model->columnCount(), 8);
     QCOMPARE(model->rowCount(), expected.size());
@@ -535,10 +548,11 @@ void TestFrmStatistics::listFetchesAsItScrolls()
     } else {
         m_window->setHistory(list);
     }
-    QTreeView *view = m_window->LstConnections;
+    QTreeView *view = m_window->PageConnections->LstConnections;
     QAbstractItemModel *model = view->model();
     QCOMPARE(model->rowCount(), ConnectionListModel::kPageRows);
 
+    m_window->showPage(QStringLiteral("PageConnections"));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     for (int i = 0; i < count && model->canFetchMore({}); ++i) {
@@ -572,14 +586,14 @@ void TestFrmStatistics::historyFileShowsTheSame()
 
     auto shown = [this](bool months) {
         if (months)
-            m_window->OptMonths->click();
+            m_window->PageOverview->OptMonths->click();
         else
-            m_window->OptDays->click();
-        QStringList texts{m_window->LblMonthTime->text(), m_window->LblMonthMoney->text(),
-                          m_window->LblTodayTime->text(), m_window->LblTodayMoney->text()};
-        for (const BarChart::Bar &bar : m_window->Chart->bars())
+            m_window->PageOverview->OptDays->click();
+        QStringList texts{m_window->PageOverview->LblMonthTime->text(), m_window->PageOverview->LblMonthMoney->text(),
+                          m_window->PageOverview->LblTodayTime->text(), m_window->PageOverview->LblTodayMoney->text()};
+        for (const BarChart::Bar &bar : m_window->PageOverview->Chart->bars())
             texts << bar.label << QString::number(bar.value) << bar.valueText << bar.toolTip;
-        const QAbstractItemModel *model = m_window->LstConnections->model();
+        const QAbstractItemModel *model = m_window->PageConnections->LstConnections->model();
         for (int row = 0; row < model->rowCount(); ++row) {
             for (int column = 0; column < model->columnCount(); ++column)
                 texts << model->index(row, column).data().toString();
@@ -631,9 +645,10 @@ void TestFrmStatistics::refreshKeepsSelectionAndScroll()
     HistoryList history(records);
     m_window->setHistory(history);
 
-    QTreeView *view = m_window->LstConnections;
+    QTreeView *view = m_window->PageConnections->LstConnections;
     view->setVerticalScrollMode(perPixel ? QAbstractItemView::ScrollPerPixel
                                          : QAbstractItemView::ScrollPerItem);
+    m_window->showPage(QStringLiteral("PageConnections"));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     view->scrollToBottom();
@@ -708,7 +723,7 @@ void TestFrmStatistics::countedChoicesArriveLate()
 {
     QFETCH(QString, inForce);
     QFETCH(QString, shown);
-    QComboBox *box = m_window->CboCounted;
+    QComboBox *box = m_window->PageOverview->CboCounted;
     QSignalSpy chosen(m_window, &FrmStatistics::countedChosen);
     // What an earlier opening showed.
     m_window->setCountedChoices({QStringLiteral("Любое соединение"), QStringLiteral("ppp0")}, 0);
@@ -716,7 +731,7 @@ void TestFrmStatistics::countedChoicesArriveLate()
     m_window->setCountedPending(inForce);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(m_window->GrpCounted->isVisible());
+    QVERIFY(m_window->PageOverview->GrpCounted->isVisible());
     QVERIFY(!box->isEnabled());
     QCOMPARE(box->currentText().isEmpty() ? box->placeholderText() : box->currentText(), shown);
     QTest::keyClick(box, Qt::Key_Down);
@@ -740,8 +755,8 @@ void TestFrmStatistics::countedChoicesArriveLate()
 
 void TestFrmStatistics::chartByDay()
 {
-    const QList<BarChart::Bar> &bars = m_window->Chart->bars();
-    QCOMPARE(bars.size(), FrmStatistics::kDays);
+    const QList<BarChart::Bar> &bars = m_window->PageOverview->Chart->bars();
+    QCOMPARE(bars.size(), OverviewPage::kDays);
     // From November 13th to today, December 13th.
     for (int i = 0; i < bars.size(); ++i) {
         const QDate day = QDate(2026, 11, 13).addDays(i);
@@ -765,11 +780,11 @@ void TestFrmStatistics::chartByDay()
 
 void TestFrmStatistics::chartByMonth()
 {
-    QTest::mouseClick(m_window->OptMonths, Qt::LeftButton);
-    QVERIFY(m_window->OptMonths->isChecked());
-    QVERIFY(!m_window->OptDays->isChecked());
-    const QList<BarChart::Bar> bars = m_window->Chart->bars();
-    QCOMPARE(bars.size(), FrmStatistics::kMonths);
+    QTest::mouseClick(m_window->PageOverview->OptMonths, Qt::LeftButton);
+    QVERIFY(m_window->PageOverview->OptMonths->isChecked());
+    QVERIFY(!m_window->PageOverview->OptDays->isChecked());
+    const QList<BarChart::Bar> bars = m_window->PageOverview->Chart->bars();
+    QCOMPARE(bars.size(), OverviewPage::kMonths);
     // January to December of this year; last December is outside.
     const QList<qint64> values{835, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4006 + 28, 557 + 2505 + 429};
     const QLocale russian(QLocale::Russian);
@@ -786,12 +801,12 @@ void TestFrmStatistics::chartByMonth()
     const QStringList english{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     for (int i = 0; i < 12; ++i)
-        QCOMPARE(m_window->Chart->bars()[i].label, english[i]);
-    QCOMPARE(m_window->Chart->bars()[0].toolTip,
+        QCOMPARE(m_window->PageOverview->Chart->bars()[i].label, english[i]);
+    QCOMPARE(m_window->PageOverview->Chart->bars()[0].toolTip,
              QStringLiteral("January 2026\nMoney: 8,35\nTime: 0:30:00\nData: 0 B"));
 
-    QTest::mouseClick(m_window->OptDays, Qt::LeftButton);
-    QCOMPARE(m_window->Chart->bars().size(), FrmStatistics::kDays);
+    QTest::mouseClick(m_window->PageOverview->OptDays, Qt::LeftButton);
+    QCOMPARE(m_window->PageOverview->Chart->bars().size(), OverviewPage::kDays);
 }
 
 void TestFrmStatistics::chartDrawsBarsToScale_data()
@@ -809,8 +824,8 @@ void TestFrmStatistics::chartDrawsBarsToScale()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     if (months)
-        QTest::mouseClick(m_window->OptMonths, Qt::LeftButton);
-    BarChart *chart = m_window->Chart;
+        QTest::mouseClick(m_window->PageOverview->OptMonths, Qt::LeftButton);
+    BarChart *chart = m_window->PageOverview->Chart;
     const QImage image = chart->grab().toImage();
     const QColor highlight = chart->palette().color(QPalette::Highlight);
     qint64 most = 0;
@@ -839,15 +854,15 @@ void TestFrmStatistics::chartWithoutConnections()
     m_window->setConnections({});
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    BarChart *chart = m_window->Chart;
-    QCOMPARE(chart->bars().size(), FrmStatistics::kDays);
+    BarChart *chart = m_window->PageOverview->Chart;
+    QCOMPARE(chart->bars().size(), OverviewPage::kDays);
     QCOMPARE(chart->emptyText(), QStringLiteral("Соединений не было"));
     const QImage image = chart->grab().toImage();
     const QColor highlight = chart->palette().color(QPalette::Highlight);
     const QColor background = chart->palette().color(QPalette::Window);
     // The text lies in the middle, between the first column's top and the axis.
     const QRect middle(chart->columnRect(0).left(), chart->columnRect(0).top(),
-                       chart->columnRect(FrmStatistics::kDays - 1).right()
+                       chart->columnRect(OverviewPage::kDays - 1).right()
                            - chart->columnRect(0).left(),
                        chart->columnRect(0).height() - 2);
     int drawn = 0;
@@ -863,8 +878,8 @@ void TestFrmStatistics::chartWithoutConnections()
 
     m_clock.setLocalTime(kNow);
     m_window->setConnections(history());
-    const QImage withBars = m_window->Chart->grab().toImage();
-    QVERIFY(barHeight(withBars, chart->columnRect(FrmStatistics::kDays - 1), highlight) > 0);
+    const QImage withBars = m_window->PageOverview->Chart->grab().toImage();
+    QVERIFY(barHeight(withBars, chart->columnRect(OverviewPage::kDays - 1), highlight) > 0);
 }
 
 void TestFrmStatistics::chartLabelsDoNotCrowd_data()
@@ -903,7 +918,7 @@ void TestFrmStatistics::chartToolTip()
 {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    BarChart *chart = m_window->Chart;
+    BarChart *chart = m_window->PageOverview->Chart;
     for (int index : {30, 29, 0}) {
         const QPoint point = chart->columnRect(index).center();
         QHelpEvent help(QEvent::ToolTip, point, chart->mapToGlobal(point));
@@ -931,10 +946,10 @@ QStringList TestFrmStatistics::shownTexts() const
         texts << box->title();
     for (const QLineEdit *field : m_window->findChildren<QLineEdit *>())
         texts << field->text() << field->placeholderText();
-    for (int column = 0; column < m_window->LstConnections->model()->columnCount(); ++column)
-        texts << heading(m_window->LstConnections, column);
-    texts << m_window->Chart->emptyText();
-    for (const BarChart::Bar &bar : m_window->Chart->bars())
+    for (int column = 0; column < m_window->PageConnections->LstConnections->model()->columnCount(); ++column)
+        texts << heading(m_window->PageConnections->LstConnections, column);
+    texts << m_window->PageOverview->Chart->emptyText();
+    for (const BarChart::Bar &bar : m_window->PageOverview->Chart->bars())
         texts << bar.label << bar.toolTip;
     return texts;
 }
@@ -947,16 +962,19 @@ void TestFrmStatistics::languages()
         m_window->setLanguage(russian);
         QCOMPARE(m_window->isRussian(), russian);
         checkCaptions(m_window, FrmStatistics::Captions, russian);
-        checkCaptions(m_window->Mobile, FrmMobile::Captions, russian);
+        checkCaptions(m_window->PageOverview, OverviewPage::Captions, russian);
+        checkCaptions(m_window->PageConnections, ConnectionsPage::Captions, russian);
+        checkCaptions(m_window->PageMobile, MobilePage::Captions, russian);
+        checkCaptions(m_window->PageMobile->Mobile, FrmMobile::Captions, russian);
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(m_window->Mobile->CboModem->itemText(0),
+        QCOMPARE(m_window->PageMobile->Mobile->CboModem->itemText(0),
                  russian ? QStringLiteral("Автоматически") : QStringLiteral("Automatic"));
         // Each shown text is in the language alone: by day and by month, no
         // Russian word in English and no Latin letter in Russian.
         static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
         for (bool months : {false, true}) {
-            (months ? m_window->OptMonths : m_window->OptDays)->click();
+            (months ? m_window->PageOverview->OptMonths : m_window->PageOverview->OptDays)->click();
             for (const QString &text : shownTexts()) {
                 if (russian)
                     QVERIFY2(!text.contains(latin), qPrintable(text));
@@ -995,7 +1013,7 @@ void TestFrmStatistics::exportCsv()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     FileDialog::setNextFileName(path);
-    QTest::mouseClick(m_window->CmdExport, Qt::LeftButton);
+    QTest::mouseClick(m_window->PageConnections->CmdExport, Qt::LeftButton);
 
     QCOMPARE(FileDialog::askedFilters(),
              QStringList{QStringLiteral("Файлы CSV (*.csv);;Все файлы (*)")});
@@ -1021,7 +1039,7 @@ void TestFrmStatistics::exportCsv()
     // The English filter in English.
     m_window->setLanguage(false);
     FileDialog::setNextFileName(QString());
-    QTest::mouseClick(m_window->CmdExport, Qt::LeftButton);
+    QTest::mouseClick(m_window->PageConnections->CmdExport, Qt::LeftButton);
     QCOMPARE(FileDialog::askedFilters().last(), QStringLiteral("CSV files (*.csv);;All files (*)"));
 }
 
@@ -1034,7 +1052,7 @@ void TestFrmStatistics::exportOffersTheSaveDialog()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     FileDialog::setNextFileName(dir.filePath(QStringLiteral("first.csv")));
-    QTest::mouseClick(m_window->CmdExport, Qt::LeftButton);
+    QTest::mouseClick(m_window->PageConnections->CmdExport, Qt::LeftButton);
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("first.csv"))));
 
     QFileDialog *seen = nullptr;
@@ -1052,7 +1070,7 @@ void TestFrmStatistics::exportOffersTheSaveDialog()
         parent = seen->parentWidget();
         seen->reject();
     });
-    QTest::mouseClick(m_window->CmdExport, Qt::LeftButton);
+    QTest::mouseClick(m_window->PageConnections->CmdExport, Qt::LeftButton);
     QVERIFY(seen);
     QCOMPARE(parent, m_window);
     QCOMPARE(mode, QFileDialog::AcceptSave);
@@ -1097,7 +1115,7 @@ void TestFrmStatistics::warnBelow()
     QFETCH(QString, shown);
     m_window->setLimits(before, true);
     QSignalSpy spy(m_window, &FrmStatistics::limitsChanged);
-    QLineEdit *field = m_window->TxtWarn;
+    QLineEdit *field = m_window->PageOverview->TxtWarn;
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, typed);
@@ -1118,14 +1136,14 @@ void TestFrmStatistics::warnBelowWhenLeavingTheField()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
     QSignalSpy spy(m_window, &FrmStatistics::limitsChanged);
-    m_window->TxtWarn->setFocus();
-    QTRY_VERIFY(m_window->TxtWarn->hasFocus());
-    QTest::keyClicks(m_window->TxtWarn, QStringLiteral("25"));
-    m_window->LstConnections->setFocus();
+    m_window->PageOverview->TxtWarn->setFocus();
+    QTRY_VERIFY(m_window->PageOverview->TxtWarn->hasFocus());
+    QTest::keyClicks(m_window->PageOverview->TxtWarn, QStringLiteral("25"));
+    m_window->PageOverview->TxtDataWarn->setFocus();
     QTRY_COMPARE(spy.count(), 1);
     QCOMPARE(spy[0][0].value<std::optional<qint64>>(), std::optional<qint64>(2500));
     QCOMPARE(spy[0][1].toBool(), false);
-    QCOMPARE(m_window->TxtWarn->text(), QStringLiteral("25,00"));
+    QCOMPARE(m_window->PageOverview->TxtWarn->text(), QStringLiteral("25,00"));
 }
 
 void TestFrmStatistics::hangUpAtZero()
@@ -1134,7 +1152,7 @@ void TestFrmStatistics::hangUpAtZero()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     QSignalSpy spy(m_window, &FrmStatistics::limitsChanged);
-    QCheckBox *box = m_window->ChkHangUp;
+    QCheckBox *box = m_window->PageOverview->ChkHangUp;
     QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
     QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
     QCOMPARE(spy.count(), 2);
@@ -1149,13 +1167,13 @@ void TestFrmStatistics::setLimitsRaisesNoSignal()
 {
     QSignalSpy spy(m_window, &FrmStatistics::limitsChanged);
     m_window->setLimits(123456, true);
-    QCOMPARE(m_window->TxtWarn->text(), QStringLiteral("1234,56"));
-    QVERIFY(m_window->ChkHangUp->isChecked());
+    QCOMPARE(m_window->PageOverview->TxtWarn->text(), QStringLiteral("1234,56"));
+    QVERIFY(m_window->PageOverview->ChkHangUp->isChecked());
     QCOMPARE(m_window->warnBelow(), std::optional<qint64>(123456));
     QVERIFY(m_window->hangUpAtZero());
     m_window->setLimits(std::nullopt, false);
-    QCOMPARE(m_window->TxtWarn->text(), QString());
-    QVERIFY(!m_window->ChkHangUp->isChecked());
+    QCOMPARE(m_window->PageOverview->TxtWarn->text(), QString());
+    QVERIFY(!m_window->PageOverview->ChkHangUp->isChecked());
     QCOMPARE(m_window->warnBelow(), std::nullopt);
     QCOMPARE(spy.count(), 0);
 }
@@ -1190,38 +1208,40 @@ void TestFrmStatistics::countedModem()
     QFETCH(Modems::Modem, counted);
     QFETCH(QString, russian);
     QFETCH(QString, english);
+    m_window->showPage(QStringLiteral("PageMobile"));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(!m_window->GrpModem->isVisible());
+    QVERIFY(!m_window->PageMobile->GrpModem->isVisible());
 
     m_window->setCountedModem(counted);
-    QVERIFY(m_window->GrpModem->isVisible());
-    QCOMPARE(m_window->GrpModem->title(), QStringLiteral("Модем"));
-    QCOMPARE(m_window->LblModem->text(), russian);
+    QVERIFY(m_window->PageMobile->GrpModem->isVisible());
+    QCOMPARE(m_window->PageMobile->GrpModem->title(), QStringLiteral("Модем"));
+    QCOMPARE(m_window->PageMobile->LblModem->text(), russian);
     m_window->setLanguage(false);
-    QCOMPARE(m_window->GrpModem->title(), QStringLiteral("Modem"));
-    QCOMPARE(m_window->LblModem->text(), english);
+    QCOMPARE(m_window->PageMobile->GrpModem->title(), QStringLiteral("Modem"));
+    QCOMPARE(m_window->PageMobile->LblModem->text(), english);
     m_window->setLanguage(true);
-    QCOMPARE(m_window->LblModem->text(), russian);
+    QCOMPARE(m_window->PageMobile->LblModem->text(), russian);
 
     m_window->setCountedModem(std::nullopt);
-    QVERIFY(!m_window->GrpModem->isVisible());
+    QVERIFY(!m_window->PageMobile->GrpModem->isVisible());
     // Gone while in English, back in Russian: the text is of the language
     // in force when it comes back.
     m_window->setLanguage(false);
     m_window->setLanguage(true);
     m_window->setCountedModem(counted);
-    QCOMPARE(m_window->LblModem->text(), russian);
+    QCOMPARE(m_window->PageMobile->LblModem->text(), russian);
 }
 
 void TestFrmStatistics::openMobile()
 {
+    m_window->showPage(QStringLiteral("PageMobile"));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QVERIFY(m_window->CmdMobile->isVisible());
-    QTest::mouseClick(m_window->CmdMobile, Qt::LeftButton);
-    QVERIFY(m_window->Mobile->isVisible());
-    QVERIFY(QTest::qWaitForWindowExposed(m_window->Mobile));
+    QVERIFY(m_window->PageMobile->CmdMobile->isVisible());
+    QTest::mouseClick(m_window->PageMobile->CmdMobile, Qt::LeftButton);
+    QVERIFY(m_window->PageMobile->Mobile->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(m_window->PageMobile->Mobile));
 }
 
 void TestFrmStatistics::typeOver(QLineEdit *field, const QString &text)
@@ -1268,7 +1288,7 @@ void TestFrmStatistics::mobileFieldsShowThePlan()
     m_window->setModems({modemA()});
     m_window->setMobilePlan(plan(150, 12050, 5, 2048, kModemA));
     openMobile();
-    FrmMobile *mobile = m_window->Mobile;
+    FrmMobile *mobile = m_window->PageMobile->Mobile;
     QCOMPARE(mobile->windowTitle(), QStringLiteral("Мобильный тариф"));
     QCOMPARE(mobile->TxtHomePerMB->text(), QStringLiteral("1,50"));
     QCOMPARE(mobile->TxtRoamingPerHour->text(), QStringLiteral("120,50"));
@@ -1366,7 +1386,7 @@ void TestFrmStatistics::mobileEdit()
     m_window->setMobilePlan(before);
     QSignalSpy changed(m_window, &FrmStatistics::mobilePlanChanged);
     openMobile();
-    FrmMobile *mobile = m_window->Mobile;
+    FrmMobile *mobile = m_window->PageMobile->Mobile;
     auto *edit = mobile->findChild<QLineEdit *>(field);
     QVERIFY(edit);
     const QColor normal = edit->palette().color(QPalette::Text);
@@ -1398,7 +1418,7 @@ void TestFrmStatistics::mobileInvalidFieldKeepsItsValue()
     m_window->setLanguage(false);
     QSignalSpy changed(m_window, &FrmStatistics::mobilePlanChanged);
     openMobile();
-    FrmMobile *mobile = m_window->Mobile;
+    FrmMobile *mobile = m_window->PageMobile->Mobile;
     typeOver(mobile->TxtHomePerMB, QStringLiteral("-1"));
     typeOver(mobile->TxtRoamingPerMB, QStringLiteral("2.40"));
     typeOver(mobile->TxtAllowanceMB, QStringLiteral("lots"));
@@ -1445,7 +1465,7 @@ void TestFrmStatistics::mobileDismissed()
     m_window->setMobilePlan(plan(150, std::nullopt, 300, 1000));
     QSignalSpy changed(m_window, &FrmStatistics::mobilePlanChanged);
     openMobile();
-    FrmMobile *mobile = m_window->Mobile;
+    FrmMobile *mobile = m_window->PageMobile->Mobile;
     typeOver(mobile->TxtHomePerMB, QStringLiteral("9"));
     typeOver(mobile->TxtRoamingPerHour, QStringLiteral("-1"));
     typeOver(mobile->TxtAllowanceMB, QString());
@@ -1496,7 +1516,7 @@ void TestFrmStatistics::mobileUnchangedReportsNothing()
     m_window->setMobilePlan(set);
     QSignalSpy changed(m_window, &FrmStatistics::mobilePlanChanged);
     openMobile();
-    FrmMobile *mobile = m_window->Mobile;
+    FrmMobile *mobile = m_window->PageMobile->Mobile;
     for (QLineEdit *field : {mobile->TxtHomePerMB, mobile->TxtRoamingPerHour,
                              mobile->TxtRoamingPerMB, mobile->TxtAllowanceMB})
         QVERIFY2(!mobile->isInvalid(field), qPrintable(field->text()));
@@ -1521,7 +1541,7 @@ void TestFrmStatistics::mobileModemChoice()
     m_window->setMobilePlan(plan(150, std::nullopt, std::nullopt, std::nullopt, kModemC));
     QSignalSpy changed(m_window, &FrmStatistics::mobilePlanChanged);
     openMobile();
-    QComboBox *box = m_window->Mobile->CboModem;
+    QComboBox *box = m_window->PageMobile->Mobile->CboModem;
     auto entries = [box] {
         QStringList texts;
         for (int i = 0; i < box->count(); ++i)
@@ -1534,7 +1554,7 @@ void TestFrmStatistics::mobileModemChoice()
                                      QStringLiteral("cccc0000=") + kModemC}));
     QCOMPARE(box->currentData().toString(), kModemC);
     QCOMPARE(box->itemData(3, Qt::ToolTipRole).toString(), kModemC);
-    QTest::mouseClick(m_window->Mobile->CmdOK, Qt::LeftButton);
+    QTest::mouseClick(m_window->PageMobile->Mobile->CmdOK, Qt::LeftButton);
     QCOMPARE(changed.count(), 0);
 
     // It comes back, among the others, under its operator: still chosen.
@@ -1574,7 +1594,7 @@ void TestFrmStatistics::mobileModemChoice()
                                      QStringLiteral("aaaa1111=") + kModemA}));
     QCOMPARE(box->currentData().toString(), kModemA);
     QCOMPARE(changed.count(), 0);
-    QTest::mouseClick(m_window->Mobile->CmdOK, Qt::LeftButton);
+    QTest::mouseClick(m_window->PageMobile->Mobile->CmdOK, Qt::LeftButton);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed[0][0].value<MobilePlan>(),
              plan(150, std::nullopt, std::nullopt, std::nullopt, kModemA));
@@ -1582,7 +1602,7 @@ void TestFrmStatistics::mobileModemChoice()
     // Back to automatic: an empty identifier.
     openMobile();
     box->setCurrentIndex(0);
-    QTest::mouseClick(m_window->Mobile->CmdOK, Qt::LeftButton);
+    QTest::mouseClick(m_window->PageMobile->Mobile->CmdOK, Qt::LeftButton);
     QCOMPARE(changed.count(), 2);
     QCOMPARE(changed[1][0].value<MobilePlan>().modem, QString());
     QCOMPARE(m_window->mobilePlan(), plan(150, std::nullopt, std::nullopt, std::nullopt));
@@ -1601,11 +1621,11 @@ void TestFrmStatistics::screenshots()
         const QString suffix = russian ? QStringLiteral("ru") : QStringLiteral("en");
         QVERIFY(m_window->grab().save(QStringLiteral(KALVINE_BUILD_DIR "/statistics-") + suffix
                                       + QStringLiteral(".png")));
-        m_window->Mobile->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window->Mobile));
-        QVERIFY(m_window->Mobile->grab().save(QStringLiteral(KALVINE_BUILD_DIR "/mobile-")
+        m_window->PageMobile->Mobile->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window->PageMobile->Mobile));
+        QVERIFY(m_window->PageMobile->Mobile->grab().save(QStringLiteral(KALVINE_BUILD_DIR "/mobile-")
                                               + suffix + QStringLiteral(".png")));
-        m_window->Mobile->hide();
+        m_window->PageMobile->Mobile->hide();
     }
 }
 

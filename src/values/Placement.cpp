@@ -1,8 +1,8 @@
-#include "counter/Placement.h"
+#include "values/Placement.h"
 
 #include <algorithm>
 
-namespace Counter {
+namespace Placement {
 
 QPoint placeOnScreen(const QRect &stored, const QList<QRect> &screens, const QPoint &fallback)
 {
@@ -13,4 +13,4 @@ QPoint placeOnScreen(const QRect &stored, const QList<QRect> &screens, const QPo
     return seen ? stored.topLeft() : fallback;
 }
 
-} // namespace Counter
+} // namespace Placement
