@@ -198,7 +198,7 @@ def main():
             print(f"| {name} | {off:.2f} | {on:.2f} | {on / off:.3f} |")
         expected = TCP_BYTES + UDP_COUNT * UDP_SIZE
         print(f"\nCounted as sent on {LINK} per attached round: median {statistics.median(counted):,} bytes "
-              f"for {expected:,} bytes of data (headers included).")
+              f"for {expected:,} bytes of data; the rest is the packets' IP, TCP and UDP headers.")
 
         service.start()
         pid = service.process.pid
