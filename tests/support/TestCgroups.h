@@ -56,6 +56,16 @@ public:
         return procs.open(QIODevice::WriteOnly) && procs.write(QByteArray::number(pid)) > 0 && procs.flush();
     }
 
+    // Removes an empty cgroup made here, as systemd removes a scope whose
+    // processes have ended.
+    bool remove(const QString &path)
+    {
+        if (!QDir().rmdir(m_root + path))
+            return false;
+        m_made.removeAll(path);
+        return true;
+    }
+
 private:
     bool mkdir(const QString &path)
     {

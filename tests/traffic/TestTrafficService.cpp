@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -49,7 +50,7 @@ const QString kReceiver = QStringLiteral(
 
 struct Sender
 {
-    const char *scope; // "A", "B" or "N"
+    const char *scope; // a key of m_scopes
     const char *program;
     quint64 count;
     quint64 size;
@@ -263,6 +264,31 @@ private slots:
         QCOMPARE(qdbus_cast<QList<AppTrafficRow>>(reply.arguments().at(0)), QList<AppTrafficRow>());
     }
 
+    // A scope the service has named keeps its row once it ends; one that
+    // ended before the service saw it is counted in "other".
+    void endedScopes()
+    {
+        const QString seen = m_cgroups.make(QStringLiteral("user-0.slice/app-kaltest.S-4.scope"));
+        const QString unseen = m_cgroups.make(QStringLiteral("user-0.slice/app-kaltest.U-5.scope"));
+        QVERIFY(!seen.isEmpty() && !unseen.isEmpty());
+        m_scopes.insert(QStringLiteral("S"), seen);
+        m_scopes.insert(QStringLiteral("U"), unseen);
+
+        send({"S", "kalseen", 40, 600});
+        QVERIFY(rowOf(countsAsRoot({kLink}), seen, QStringLiteral("kalseen")));
+        QVERIFY(m_cgroups.remove(seen));
+        const std::optional<AppTrafficRow> kept = rowOf(countsAsRoot({kLink}), seen, QStringLiteral("kalseen"));
+        QVERIFY(kept);
+        QCOMPARE(kept->sent, 40 * (600 + kHeaders));
+
+        const quint64 otherBefore = countsAsRoot({kLink}).last().sent;
+        send({"U", "kalunseen", 30, 900});
+        QVERIFY(m_cgroups.remove(unseen));
+        const QList<AppTrafficRow> rows = countsAsRoot({kLink});
+        QVERIFY(!rowOf(rows, unseen, QStringLiteral("kalunseen")));
+        QVERIFY(rows.last().sent - otherBefore >= 30 * (900 + kHeaders));
+    }
+
     // SIGTERM detaches the programs; started again, it counts from zero and
     // says so by its later start.
     void stopsAndStartsAgain()
@@ -373,6 +399,16 @@ private:
                                                   QStringLiteral("id"), QString::number(id)});
         bpftool.waitForFinished(10000);
         return bpftool.exitCode() == 0;
+    }
+
+    static std::optional<AppTrafficRow> rowOf(const QList<AppTrafficRow> &rows, const QString &cgroup,
+                                              const QString &program)
+    {
+        for (const AppTrafficRow &row : rows) {
+            if (row.cgroup == cgroup && row.program == program)
+                return row;
+        }
+        return std::nullopt;
     }
 
     static QString describe(const QList<AppTrafficRow> &rows)
