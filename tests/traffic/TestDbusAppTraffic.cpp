@@ -16,6 +16,23 @@ namespace {
 
 const QString kPolicy = QStringLiteral(KALVINE_SOURCE_DIR "/src/traffic/io.github.kalvine.Traffic.conf");
 
+// A bus with these policies, the meter's client on it, and the service,
+// not started yet.
+struct Rig
+{
+    explicit Rig(const QStringList &policies)
+        : bus(policies)
+        , traffic(QDBusConnection::connectToBus(bus.address(), QStringLiteral("meter")))
+        , service(bus.address())
+    {
+    }
+    ~Rig() { QDBusConnection::disconnectFromBus(QStringLiteral("meter")); }
+
+    SystemLikeBus bus;
+    DbusAppTraffic traffic;
+    TrafficServiceProcess service;
+};
+
 } // namespace
 
 class TestDbusAppTraffic : public QObject
@@ -68,11 +85,10 @@ private slots:
     void rowsAsTheServiceComesAndGoes()
     {
         skipUnlessRoot();
-        SystemLikeBus bus({kPolicy});
-        QVERIFY2(!bus.address().isEmpty(), qPrintable(bus.problem()));
-        QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("meter"));
-        DbusAppTraffic traffic(connection);
-        TrafficServiceProcess service(bus.address());
+        Rig rig({kPolicy});
+        QVERIFY2(!rig.bus.address().isEmpty(), qPrintable(rig.bus.problem()));
+        DbusAppTraffic &traffic = rig.traffic;
+        TrafficServiceProcess &service = rig.service;
 
         AppTrafficReply absent = ask(traffic);
         QCOMPARE(absent.status, AppTrafficReply::Status::NotInstalled);
@@ -98,18 +114,16 @@ private slots:
         const AppTrafficReply again = ask(traffic);
         QCOMPARE(again.status, AppTrafficReply::Status::Counted);
         QVERIFY(again.countingSince > first.countingSince);
-        QDBusConnection::disconnectFromBus(QStringLiteral("meter"));
     }
 
     // A service whose kernel will not load the program says why.
     void noBpfWhenTheKernelRefuses()
     {
         skipUnlessRoot();
-        SystemLikeBus bus({kPolicy});
-        QVERIFY2(!bus.address().isEmpty(), qPrintable(bus.problem()));
-        QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("meter"));
-        DbusAppTraffic traffic(connection);
-        TrafficServiceProcess service(bus.address());
+        Rig rig({kPolicy});
+        QVERIFY2(!rig.bus.address().isEmpty(), qPrintable(rig.bus.problem()));
+        DbusAppTraffic &traffic = rig.traffic;
+        TrafficServiceProcess &service = rig.service;
         // Root without a single capability, as in a container that grants none.
         QVERIFY2(service.start({QStringLiteral("setpriv"), QStringLiteral("--bounding-set=-all"),
                                 QStringLiteral("--inh-caps=-all"), QStringLiteral("--")}),
@@ -117,7 +131,6 @@ private slots:
         const AppTrafficReply reply = ask(traffic);
         QCOMPARE(reply.status, AppTrafficReply::Status::NoBpf);
         QVERIFY2(reply.error.contains(QLatin1String("not permitted")), qPrintable(reply.error));
-        QDBusConnection::disconnectFromBus(QStringLiteral("meter"));
     }
 
     // A bus whose policy lets the service run but not the meter call it.
@@ -130,14 +143,12 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("<busconfig><policy user=\"root\"><allow own=\"io.github.kalvine.Traffic\"/></policy></busconfig>\n");
         file.close();
-        SystemLikeBus bus({ownOnly});
-        QVERIFY2(!bus.address().isEmpty(), qPrintable(bus.problem()));
-        QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("meter"));
-        DbusAppTraffic traffic(connection);
-        TrafficServiceProcess service(bus.address());
+        Rig rig({ownOnly});
+        QVERIFY2(!rig.bus.address().isEmpty(), qPrintable(rig.bus.problem()));
+        DbusAppTraffic &traffic = rig.traffic;
+        TrafficServiceProcess &service = rig.service;
         QVERIFY2(service.start(), qPrintable(service.said()));
         QCOMPARE(ask(traffic).status, AppTrafficReply::Status::NotAllowed);
-        QDBusConnection::disconnectFromBus(QStringLiteral("meter"));
     }
 
 private:
