@@ -1,9 +1,45 @@
 #include "traffic/CgroupPaths.h"
 
-#include <filesystem>
-#include <system_error>
-
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Looks below the open folder `folder` (whose path is `path`) for the
+// wanted ids, depth first; takes the folder's descriptor. A cgroup removed
+// meanwhile is passed over.
+void walkFolder(int folder, const QString &path, QSet<quint64> &left, QHash<quint64, QString> &found)
+{
+    DIR *dir = ::fdopendir(folder);
+    if (!dir) {
+        ::close(folder);
+        return;
+    }
+    while (!left.isEmpty()) {
+        const dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
+        // The cgroup file system tells folders from files in the listing,
+        // so the many control files cost no call each.
+        const QByteArray name(entry->d_name);
+        if (entry->d_type != DT_DIR || name == "." || name == "..")
+            continue;
+        const int child = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0)
+            continue;
+        struct stat st = {};
+        const QString childPath =
+            (path == QLatin1String("/") ? path : path + QLatin1Char('/')) + QString::fromUtf8(name);
+        if (::fstat(child, &st) == 0 && left.remove(st.st_ino))
+            found.insert(st.st_ino, childPath);
+        walkFolder(child, childPath, left, found);
+    }
+    ::closedir(dir);
+}
+
+} // namespace
 
 CgroupPaths::CgroupPaths(const QString &root)
     : m_root(root)
@@ -33,21 +69,12 @@ QHash<quint64, QString> CgroupPaths::resolve(const QSet<quint64> &ids)
 
 void CgroupPaths::walk(const QSet<quint64> &wanted)
 {
-    namespace fs = std::filesystem;
-    const fs::path root = m_root.toStdString();
+    const int root = ::open(m_root.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0)
+        return;
     QSet<quint64> left = wanted;
     struct stat st = {};
-    if (::lstat(root.c_str(), &st) == 0 && left.remove(st.st_ino))
+    if (::fstat(root, &st) == 0 && left.remove(st.st_ino))
         m_known.insert(st.st_ino, QStringLiteral("/"));
-    std::error_code error;
-    // A cgroup removed during the walk is skipped, not an error.
-    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error);
-    for (; !error && it != fs::recursive_directory_iterator() && !left.isEmpty(); it.increment(error)) {
-        if (!it->is_directory(error) || it->is_symlink(error))
-            continue;
-        if (::lstat(it->path().c_str(), &st) != 0 || !left.remove(st.st_ino))
-            continue;
-        const std::string relative = it->path().lexically_relative(root).generic_string();
-        m_known.insert(st.st_ino, QLatin1Char('/') + QString::fromStdString(relative));
-    }
+    walkFolder(root, QStringLiteral("/"), left, m_known);
 }

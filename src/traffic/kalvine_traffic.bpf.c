@@ -25,9 +25,11 @@ struct owner {
     __u64 netns;
 };
 
+// BPF_F_CLONE: a socket that accept() makes is never created by a process,
+// so it takes its owner from the listening socket.
 struct {
     __uint(type, BPF_MAP_TYPE_SK_STORAGE);
-    __uint(map_flags, BPF_F_NO_PREALLOC);
+    __uint(map_flags, BPF_F_NO_PREALLOC | BPF_F_CLONE);
     __type(key, int);
     __type(value, struct owner);
 } owners SEC(".maps");

@@ -48,6 +48,26 @@ const QString kReceiver = QStringLiteral(
     "while True:\n"
     "    s.recv(65536)\n");
 
+// Listens once it is let go, under its own name, and reads one connection
+// to its end.
+const QString kServer = QStringLiteral(
+    "import socket, sys\n"
+    "sys.stdin.readline()\n"
+    "open('/proc/self/comm', 'w').write('kalserver')\n"
+    "s = socket.socket()\n"
+    "s.bind((sys.argv[1], 5001))\n"
+    "s.listen()\n"
+    "print('listening', flush=True)\n"
+    "c, _ = s.accept()\n"
+    "while c.recv(65536):\n"
+    "    pass\n");
+
+const QString kClient = QStringLiteral(
+    "import socket, sys\n"
+    "c = socket.create_connection((sys.argv[1], 5001))\n"
+    "c.sendall(b'x' * int(sys.argv[2]))\n"
+    "c.close()\n");
+
 struct Sender
 {
     const char *scope; // a key of m_scopes
@@ -262,6 +282,39 @@ private slots:
         const QDBusMessage reply = call({interface});
         QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
         QCOMPARE(qdbus_cast<QList<AppTrafficRow>>(reply.arguments().at(0)), QList<AppTrafficRow>());
+    }
+
+    // The socket that accept() makes was made by no process: it is counted
+    // as the listening program's, with the bytes it received.
+    void acceptedConnectionCountsForTheListener()
+    {
+        const QString scope = m_cgroups.make(QStringLiteral("user-0.slice/app-kaltest.R-6.scope"));
+        QVERIFY(!scope.isEmpty());
+        QProcess server;
+        const QStringList command =
+            m_here->execCommand({QStringLiteral("python3"), QStringLiteral("-c"), kServer, QStringLiteral("192.0.2.1")});
+        server.start(command.first(), command.mid(1));
+        QVERIFY(server.waitForStarted(10000));
+        QVERIFY(m_cgroups.move(server.processId(), scope));
+        server.write("go\n");
+        QVERIFY(server.waitForReadyRead(10000));
+        QCOMPARE(server.readLine().trimmed(), QByteArray("listening"));
+
+        constexpr quint64 bytes = 3000000;
+        const QStringList client = m_far->execCommand(
+            {QStringLiteral("python3"), QStringLiteral("-c"), kClient, QStringLiteral("192.0.2.1"), QString::number(bytes)});
+        QCOMPARE(QProcess::execute(client.first(), client.mid(1)), 0);
+        QVERIFY(server.waitForFinished(20000));
+        QCOMPARE(server.exitCode(), 0);
+
+        const std::optional<AppTrafficRow> row = rowOf(countsAsRoot({kLink}), scope, QStringLiteral("kalserver"));
+        QVERIFY2(row, qPrintable(describe(countsAsRoot({kLink}))));
+        // The headers of TCP segments: at least one segment per 64 kB, at
+        // most one per 1,448 bytes (the link's MTU less IP and TCP with
+        // timestamps), 52 bytes each, and the handshake.
+        QVERIFY2(row->received >= bytes && row->received <= bytes + (bytes / 1448 + 2) * 52 + 200,
+                 qPrintable(QStringLiteral("received %1 of %2").arg(row->received).arg(bytes)));
+        QVERIFY(row->sent > 0); // its acknowledgements
     }
 
     // A scope the service has named keeps its row once it ends; one that
