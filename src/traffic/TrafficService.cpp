@@ -35,15 +35,17 @@ QList<AppTrafficRow> TrafficService::Counts(const QStringList &interfaces, qulon
                        QStringLiteral("at most %1 interfaces a call").arg(TrafficRows::kMaxInterfaces));
         return {};
     }
-    // Names are checked before the kernel sees any; a valid name of no
+    // Every name is checked before the kernel sees any; a valid name of no
     // interface here gives no rows.
-    QHash<quint32, QString> indexes;
     for (const QString &name : interfaces) {
         if (!TrafficRows::isInterfaceName(name)) {
             sendErrorReply(AppTrafficWire::kErrorInvalidInterface,
                            QStringLiteral("not an interface name: %1").arg(name.left(32)));
             return {};
         }
+    }
+    QHash<quint32, QString> indexes;
+    for (const QString &name : interfaces) {
         const unsigned index = ::if_nametoindex(name.toUtf8().constData());
         if (index != 0)
             indexes.insert(index, name);
@@ -55,10 +57,12 @@ QList<AppTrafficRow> TrafficService::Counts(const QStringList &interfaces, qulon
                        QStringLiteral("the bus does not tell who calls: %1").arg(uid.error().message()));
         return {};
     }
+    // Every cgroup counted here is named, whichever interfaces are asked,
+    // so that a name found once stays known while its cgroup is counted.
     const QList<CountEntry> entries = m_counters.read();
     QSet<quint64> cgroups;
     for (const CountEntry &entry : entries) {
-        if (entry.netns == m_netns && indexes.contains(entry.ifindex))
+        if (entry.netns == m_netns)
             cgroups.insert(entry.cgroup);
     }
     return TrafficRows::rowsFor(entries, m_netns, indexes, m_paths.resolve(cgroups), uid.value());

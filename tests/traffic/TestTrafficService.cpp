@@ -329,6 +329,8 @@ private slots:
 
         send({"S", "kalseen", 40, 600});
         QVERIFY(rowOf(countsAsRoot({kLink}), seen, QStringLiteral("kalseen")));
+        // Asking for another interface meanwhile forgets no name.
+        countsAsRoot({QStringLiteral("lo")});
         QVERIFY(m_cgroups.remove(seen));
         const std::optional<AppTrafficRow> kept = rowOf(countsAsRoot({kLink}), seen, QStringLiteral("kalseen"));
         QVERIFY(kept);
