@@ -17,7 +17,9 @@ Internet connection by the hour: dial-up, mobile data, satellite, roaming.
 While the machine is on line it counts the connection time, prices it by
 the tariff in force, takes that money off the account balance and shows the
 clock beside them. An options dialog holds every setting; a log records
-every connection.")
+every connection. The system service kalvine-traffic counts in the kernel
+the bytes each program moves, so that the meter can tell which programs
+spent the paid link.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_GENERATOR DEB)
 # Debian installs its packages' files under /usr; /usr/local is the
@@ -36,6 +38,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # package. The X11 platform plugin (xcb) is part of libqt6gui6, which the
 # program links and dpkg-shlibdeps therefore lists already.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6sql6-sqlite)
+# The counting service is enabled when the package is installed and stopped
+# (its program detached) when it is removed.
+set(debian ${CMAKE_CURRENT_LIST_DIR}/debian)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${debian}/postinst;${debian}/prerm;${debian}/postrm")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 # The program looks for its help pages in the data folder it was built for;
 # PackagingCheck.cmake compares that with where the package puts them.

@@ -55,13 +55,13 @@ OUT="$WORK/out"
 ROOT="$WORK/root"
 
 # The package's program must look for its help pages where the package puts
-# them, so its build is configured for /usr. Only the program is built:
+# them, so its build is configured for /usr. Only the programs are built:
 # installing does not wait for the tests.
 echo "== Building the program for /usr in $BUILD"
 "$CMAKE" -S "$SOURCE" -B "$BUILD" -G "$GENERATOR" \
   -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DKALVINE_SANITIZE=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null || exit 1
-"$CMAKE" --build "$BUILD" --target kalvine --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" || exit 1
+"$CMAKE" --build "$BUILD" --target kalvine kalvine-traffic --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" || exit 1
 
 echo "== cpack -G DEB"
 rm -rf "$OUT" "$ROOT"
@@ -122,32 +122,44 @@ owner() {
 
 echo "== dpkg -x"
 dpkg -x "$deb" "$ROOT" || exit 1
-program="$ROOT/usr/bin/kalvine"
-[ -f "$program" ] && [ -x "$program" ] || fail "usr/bin/kalvine is missing or not executable"
-
-if [ -f "$program" ]; then
-  ldd_out=$(ldd "$program" 2>&1)
-  if grep -q "not found" <<<"$ldd_out"; then
-    fail "libraries of usr/bin/kalvine not found:"$'\n'"$(grep "not found" <<<"$ldd_out")"
+# Each packaged program finds every library it links, and dpkg-shlibdeps
+# named the package of each, the Qt libraries among them (and libbpf for the
+# counting service).
+qt_libraries=0
+check_libraries() {
+  local name=$1 binary="$ROOT/$1" ldd_out needed soname path package
+  if [ ! -f "$binary" ] || [ ! -x "$binary" ]; then
+    fail "$name is missing or not executable"
+    return
   fi
-
-  # dpkg-shlibdeps must have named the package of every library the program
-  # links directly, the Qt libraries among them.
-  mapfile -t needed < <(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-  [ ${#needed[@]} -gt 0 ] || fail "readelf finds no libraries that usr/bin/kalvine links"
-  qt_libraries=0
+  ldd_out=$(ldd "$binary" 2>&1)
+  if grep -q "not found" <<<"$ldd_out"; then
+    fail "libraries of $name not found:"$'\n'"$(grep "not found" <<<"$ldd_out")"
+  fi
+  mapfile -t needed < <(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  [ ${#needed[@]} -gt 0 ] || fail "readelf finds no libraries that $name links"
   for soname in "${needed[@]}"; do
     path=$(awk -v s="$soname" '$1 == s && $2 == "=>" { print $3 }' <<<"$ldd_out")
     if [ -z "$path" ]; then
-      fail "ldd does not resolve $soname"
+      fail "ldd does not resolve $soname of $name"
       continue
     fi
     package=$(owner "$path") || { fail "no installed package owns $path ($soname)"; continue; }
     depends_on "$package" || fail "Depends lacks $package, which holds $soname"
     case "$soname" in libQt6*) qt_libraries=$((qt_libraries + 1)) ;; esac
   done
-  [ "$qt_libraries" -gt 0 ] || fail "usr/bin/kalvine links no Qt 6 library"
+}
 
+program="$ROOT/usr/bin/kalvine"
+check_libraries usr/bin/kalvine
+[ "$qt_libraries" -gt 0 ] || fail "usr/bin/kalvine links no Qt 6 library"
+check_libraries usr/libexec/kalvine-traffic
+readelf -d "$ROOT/usr/libexec/kalvine-traffic" 2>/dev/null | grep -q 'NEEDED.*libbpf' ||
+  fail "usr/libexec/kalvine-traffic does not link libbpf"
+readelf -d "$program" 2>/dev/null | grep -q 'NEEDED.*libbpf' &&
+  fail "usr/bin/kalvine links libbpf, which only the counting service may"
+
+if [ -f "$program" ]; then
   # Help falls back on the data folder the program was built with, a string
   # in the program as UTF-8 or, from QStringLiteral, as UTF-16.
   data_dir=/usr/share/kalvine
@@ -195,6 +207,43 @@ for png in "${pngs[@]}"; do
     fail "$installed is not $size x $size: $(file -b "$ROOT/$installed")"
   fi
 done
+
+# The counting service: its program, its systemd unit, its bus activation
+# file and policy, all naming the one program the package installs.
+expected[usr/libexec/kalvine-traffic]=1
+expect_copy "$SOURCE/src/traffic/io.github.kalvine.Traffic.conf" \
+  usr/share/dbus-1/system.d/io.github.kalvine.Traffic.conf
+unit=usr/lib/systemd/system/kalvine-traffic.service
+activation=usr/share/dbus-1/system-services/io.github.kalvine.Traffic.service
+expected[$unit]=1
+expected[$activation]=1
+for file in "$unit" "$activation"; do
+  [ -f "$ROOT/$file" ] || { fail "$file is missing"; continue; }
+  grep -qx 'ExecStart=/usr/libexec/kalvine-traffic\|Exec=/usr/libexec/kalvine-traffic' "$ROOT/$file" ||
+    fail "$file does not start /usr/libexec/kalvine-traffic"
+done
+if [ -f "$ROOT/$unit" ]; then
+  grep -qx 'Type=dbus' "$ROOT/$unit" && grep -qx 'BusName=io.github.kalvine.Traffic' "$ROOT/$unit" ||
+    fail "$unit is not a D-Bus service of io.github.kalvine.Traffic"
+fi
+if [ -f "$ROOT/$activation" ]; then
+  grep -qx 'SystemdService=kalvine-traffic.service' "$ROOT/$activation" && grep -qx 'User=root' "$ROOT/$activation" ||
+    fail "$activation does not hand activation to systemd as root"
+fi
+if command -v systemd-analyze >/dev/null && [ -f "$ROOT/$unit" ]; then
+  # The program is looked for where it will be installed; only the unit's
+  # own form is checked here.
+  verify=$(systemd-analyze verify --man=no "$ROOT/$unit" 2>&1 | grep -v 'kalvine-traffic: No such file\|is not executable')
+  [ -z "$verify" ] || fail "systemd-analyze finds faults in $unit: $verify"
+fi
+# The maintainer scripts enable the service and stop it on removal.
+control=$(mktemp -d)
+dpkg-deb -e "$deb" "$control" || fail "dpkg-deb cannot read the control area"
+grep -q 'deb-systemd-helper enable kalvine-traffic.service' "$control/postinst" 2>/dev/null ||
+  fail "postinst does not enable kalvine-traffic.service"
+grep -q 'stop kalvine-traffic.service' "$control/prerm" 2>/dev/null ||
+  fail "prerm does not stop kalvine-traffic.service"
+rm -rf "$control"
 
 copyright=usr/share/doc/kalvine/copyright
 expected[$copyright]=1

@@ -13,7 +13,17 @@
 class PrivateBus
 {
 public:
+    // Who may reach the bus: the user who runs it, or every user, as on the
+    // system bus.
+    enum class Reach { Owner, AnyUser };
+
     PrivateBus()
+        : PrivateBus(QString::fromLatin1(kConfig), Reach::Owner)
+    {
+    }
+
+    // A bus of this configuration, in which %1 stands for its socket's path.
+    PrivateBus(const QString &config, Reach reach)
     {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty()) {
@@ -21,18 +31,22 @@ public:
             return;
         }
         m_installed = true;
-        const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
+        const QString configFile = m_dir.filePath(QStringLiteral("bus.conf"));
+        QFile file(configFile);
         if (!m_dir.isValid() || !file.open(QIODevice::WriteOnly)) {
             m_problem = QStringLiteral("no temporary folder for the bus");
             return;
         }
-        file.write(QString::fromLatin1(kConfig)
-                       .arg(m_dir.filePath(QStringLiteral("bus")))
-                       .toUtf8());
+        // Other users reach the socket through its folder.
+        if (reach == Reach::AnyUser) {
+            QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                    | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                    | QFile::ExeOther);
+        }
+        file.write(QString(config).arg(m_dir.filePath(QStringLiteral("bus"))).toUtf8());
         file.close();
         m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_daemon.start(daemon, {QStringLiteral("--config-file=") + config,
+        m_daemon.start(daemon, {QStringLiteral("--config-file=") + configFile,
                                 QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         QDeadlineTimer deadline(10000);
         while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(int(deadline.remainingTime()))) {
