@@ -143,7 +143,7 @@ Settings::SaveOutcome SettingsInForce::setStatisticsPlace(const StatisticsPlace 
     if (place == m_settings.statistics)
         return Settings::SaveOutcome::Saved;
     m_settings.statistics = place;
-    return told(m_file.SaveStatisticsPlace(place));
+    return told(m_file.SaveStatisticsPlace(place), StatisticsKeys);
 }
 
 void SettingsInForce::setDataWarned(const QDate &period)
@@ -174,7 +174,7 @@ bool SettingsInForce::catchUp(qint64 running)
     if (m_storedBalance != running)
         m_behind |= Balance;
     for (const Write kind : {Full, Balance, LimitKeys, DataLimitKeys, CountedKeys, MobileKeys,
-                             DataWarnedKey}) {
+                             DataWarnedKey, StatisticsKeys}) {
         if ((m_behind & kind) == 0)
             continue;
         if (!redo(kind, running)) {
@@ -224,6 +224,8 @@ bool SettingsInForce::redo(Write kind, qint64 running)
     case DataWarnedKey:
         return !m_settings.dataWarnedPeriod.isValid()
                || m_file.SaveDataWarned(m_settings.dataWarnedPeriod);
+    case StatisticsKeys:
+        return m_file.SaveStatisticsPlace(m_settings.statistics);
     }
     return false;
 }

@@ -101,6 +101,7 @@ private:
         CountedKeys = 1u << 4,
         MobileKeys = 1u << 5,
         DataWarnedKey = 1u << 6,
+        StatisticsKeys = 1u << 7,
     };
     bool redo(Write kind, qint64 running);
     Settings::SaveOutcome told(bool written, Write kind);

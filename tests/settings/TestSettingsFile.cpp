@@ -1329,6 +1329,8 @@ void TestSettingsFile::unusableAmountsAreKeptAndTold()
     StoredSettings third;
     m_file->LoadSettings(third);
     QCOMPARE(third, s);
+}
+
 void TestSettingsFile::statisticsPlaceIsWrittenOnlyAsSet_data()
 {
     QTest::addColumn<QByteArray>("before");

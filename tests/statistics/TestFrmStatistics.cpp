@@ -406,12 +406,12 @@ void TestFrmStatistics::dataLimitTyped()
     QFETCH(QString, shown);
     m_window->setDataLimits(1, std::nullopt, 5);
     QSignalSpy changed(m_window, &FrmStatistics::dataLimitsChanged);
-    m_window->TxtDataLimit->clear();
-    QTest::keyClicks(m_window->TxtDataLimit, typed);
-    emit m_window->TxtDataLimit->editingFinished();
+    m_window->PageOverview->TxtDataLimit->clear();
+    QTest::keyClicks(m_window->PageOverview->TxtDataLimit, typed);
+    emit m_window->PageOverview->TxtDataLimit->editingFinished();
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.at(0).at(2).value<std::optional<qint64>>(), limit);
-    QCOMPARE(m_window->TxtDataLimit->text(), shown);
+    QCOMPARE(m_window->PageOverview->TxtDataLimit->text(), shown);
 }
 
 void TestFrmStatistics::totals_data()
