@@ -649,24 +649,30 @@ void TestRoads::readOnlySettingsAreWarnedAboutAndKept()
 
     // The history cannot be kept in that folder either: the meter said so on
     // standard error at start-up, and says it in a box at the connection's
-    // first tick, once a run.
-    QTRY_COMPARE_WITH_TIMEOUT(messageBoxes().size(), 1, 10000);
+    // first tick, once a run. That tick is also a checkpoint of the balance,
+    // which fails: the settings file's warning opens beside it, neither
+    // waiting for the other, and the meter counts on under both.
+    QTRY_COMPARE_WITH_TIMEOUT(messageBoxes().size(), 2, 10000);
     QVERIFY2(m_meterErrors.contains("history: none is kept this run"), m_meterErrors.constData());
-    CHECKED(dismiss(messageBoxes().constFirst()));
-    QCOMPARE(m_meter.state(), QProcess::Running);
-
-    // The first tick is a checkpoint of the balance, which fails: the box
-    // that comes next is the settings file's warning.
-    QTRY_COMPARE_WITH_TIMEOUT(messageBoxes().size(), 1, 10000);
-    CHECKED(dismiss(messageBoxes().constFirst()));
+    const qsizetype linesBefore = readBytes(m_logDir + QStringLiteral("/kalvine.log")).size();
+    CHECKED(setLink(link, "down"));
+    QTRY_VERIFY2_WITH_TIMEOUT(lastDisconnection(m_logDir).has_value(),
+                              "no disconnection booked while the boxes were open", 10000);
+    QVERIFY(readBytes(m_logDir + QStringLiteral("/kalvine.log")).size() > linesBefore);
+    // The newest box first: Qt keeps the keyboard for the last modal one.
+    const QList<qulonglong> boxes = messageBoxes();
+    for (auto box = boxes.crbegin(); box != boxes.crend(); ++box)
+        CHECKED(dismiss(*box));
     QCOMPARE(m_meter.state(), QProcess::Running);
     QCOMPARE(readBytes(settingsPath), start);
+    CHECKED(setLink(link, "up"));
+    CHECKED(waitForLog("Connection", 10000));
 
     // The end of the connection saves the balance, which fails again: told
     // once until a write works, so no second box.
     CHECKED(setLink(link, "down"));
-    QTRY_VERIFY2_WITH_TIMEOUT(lastDisconnection(m_logDir).has_value(),
-                              "no Disconnection lines with their totals in kalvine.log", 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(readBytes(m_logDir + QStringLiteral("/kalvine.log")).count("Disconnection") == 2,
+                              "no second Disconnection in kalvine.log", 10000);
     QCOMPARE(m_meter.state(), QProcess::Running);
     QCOMPARE(readBytes(settingsPath), start);
     QVERIFY(messageBoxes().isEmpty());
@@ -737,7 +743,9 @@ void TestRoads::statisticsAloneEndWhenClosed()
     QVERIFY2(m_meter.waitForFinished(10000), "the window alone did not end when closed");
     QCOMPARE(m_meter.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_meter.exitCode(), 0);
-    QCOMPARE(readBytes(iniPath()), start);
+    // The window keeps its own place; the meter's settings stay as they were.
+    const QByteArray left = readBytes(iniPath());
+    QCOMPARE(left.left(left.indexOf("[files]")), start.left(start.indexOf("[files]")));
 }
 
 // A paid link NetworkManager makes: with Metered=1 the meter counts the
