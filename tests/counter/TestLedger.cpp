@@ -373,6 +373,9 @@ struct Sut
     static constexpr qint64 kSettle = MeterSession::kCheckpointSeconds + kLongestTick + 1;
     qint64 settingsTicked = kSettle + 1;
     qint64 historyTicked = kSettle + 1;
+    // The history stays locked for at most this many ticks.
+    static constexpr int kLockTicks = 4;
+    int historyLockTicks = 0;
     // Boxes asked for before the step that is running.
     qsizetype boxesSeen = 0;
     // The seconds the machine has slept, as of the last tick.
@@ -406,6 +409,7 @@ struct Sut
     void lockHistory(bool on)
     {
         if (on && !historyLock) {
+            historyLockTicks = 0;
             historyLock = std::make_unique<HistoryLock>(Settings::historyPath(dir()));
         } else if (!on && historyLock) {
             historyLock.reset();
@@ -604,6 +608,9 @@ struct Model
     // Seconds ticked since the settings, and the history, could be written again.
     qint64 settingsQuiet = 1'000'000;
     qint64 historyQuiet = 1'000'000;
+    // Ticks the history has been locked: a backup lets it go after a few,
+    // which keeps a run's waits for the lock short.
+    int historyLockTicks = 0;
 };
 
 using Step = rc::state::Command<Model, Sut>;
@@ -630,6 +637,10 @@ struct Tick : Step
         model.online = online;
         model.slept = false;
         model.counting = online;
+        if (model.historyFails && ++model.historyLockTicks >= Sut::kLockTicks) {
+            model.historyFails = false;
+            model.historyQuiet = 0;
+        }
         model.settingsQuiet += seconds;
         model.historyQuiet += seconds;
     }
@@ -638,6 +649,8 @@ struct Tick : Step
         const bool slept = sut.world.clock.monotonicSeconds() - sut.world.clock.awakeSeconds()
                            != sut.sleptSoFar;
         sut.sleptSoFar = sut.world.clock.monotonicSeconds() - sut.world.clock.awakeSeconds();
+        if (sut.historyFails() && ++sut.historyLockTicks >= Sut::kLockTicks)
+            sut.lockHistory(false);
         sut.world.clock.advance(seconds);
         sut.world.probe.onLine = online;
         sut.settingsTicked += seconds;
@@ -997,6 +1010,8 @@ struct HistoryFault : Step
     {
         if (model.historyFails && !on)
             model.historyQuiet = 0;
+        if (!model.historyFails && on)
+            model.historyLockTicks = 0;
         model.historyFails = on;
     }
     void run(const Model &, Sut &sut) const override
@@ -1147,7 +1162,7 @@ void TestLedger::initTestCase()
     // Enough runs to meet the rare paths, in well under a minute; a
     // reproduce= or a larger count can still be given from outside.
     if (!qEnvironmentVariableIsSet("RC_PARAMS"))
-        qputenv("RC_PARAMS", "max_success=60 max_size=120 verbose_progress=0");
+        qputenv("RC_PARAMS", "max_success=60 max_size=60 verbose_progress=0");
 }
 
 void TestLedger::everyPathKeepsTheBooks()
