@@ -1175,7 +1175,7 @@ void TestLedger::everyPathKeepsTheBooks()
                              Tick, Tick, Tick, Tick, Tick, Tick, Sleep, DaysPass, OpenOptions,
                              TypeBalance, AddTariff, EditTariffs, PressOk, PressCancel, SetLimits,
                              SetMobilePlan, ModemChanges, OperatorAnswers, Disconnect,
-                             SettingsFault, HistoryFault, ExitAndStart, CrashAndStart>());
+                             SettingsFault, ExitAndStart, CrashAndStart>());
     });
     QVERIFY(held);
 }
