@@ -1,6 +1,9 @@
 #pragma once
 
+#include "history/AppUsageRecord.h"
+
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -32,6 +35,9 @@ struct ConnectionRecord
     // "disconnect", "exit" or "crash"; empty while the connection is counted;
     // "unknown" for connections of a first-version history, which kept no end.
     QString endedBy;
+    // What each program moved and its share of the data money, written with
+    // the row; the lists of connections leave it empty (appUsage() reads it).
+    QList<AppUsageRecord> apps;
 
     bool operator==(const ConnectionRecord &) const = default;
 };

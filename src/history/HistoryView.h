@@ -26,6 +26,21 @@ public:
     // cannot be read.
     virtual QList<ConnectionRecord> page(const ConnectionRecord *after, int count) const = 0;
 
+    // The programs' rows of one connection, as last written.
+    virtual QList<AppUsageRecord> appUsage(qint64 connectionId) const
+    {
+        Q_UNUSED(connectionId);
+        return {};
+    }
+    // The programs' rows of the connections that started on the local days
+    // from `first` to `last`, summed: one row per application and program.
+    virtual QList<AppUsageRecord> appUsageBetween(QDate first, QDate last) const
+    {
+        Q_UNUSED(first);
+        Q_UNUSED(last);
+        return {};
+    }
+
     // How many reads have failed since the history was opened: a reader of
     // many pages tells a short page that is the end from one that failed.
     virtual int failedReads() const { return 0; }
