@@ -31,10 +31,18 @@ qint64 beyondAllowance(std::optional<qint64> allowanceMB, qint64 usedBefore, qin
     return qint64(std::max<__int128>(0, bytes - left));
 }
 
-qint64 connectionKopecks(const QList<Part> &parts, const MobilePlan &plan, qint64 tariffPerHour,
-                         qint64 homeUsedBefore)
+namespace {
+
+struct PartMoney
 {
-    qint64 money = 0;
+    qint64 time = 0;
+    qint64 data = 0;
+};
+
+QList<PartMoney> partMoney(const QList<Part> &parts, const MobilePlan &plan, qint64 tariffPerHour,
+                           qint64 homeUsedBefore)
+{
+    QList<PartMoney> money;
     qint64 homeUsed = homeUsedBefore;
     for (const Part &part : parts) {
         const Prices price = prices(plan, tariffPerHour, part.roaming);
@@ -43,10 +51,30 @@ qint64 connectionKopecks(const QList<Part> &parts, const MobilePlan &plan, qint6
             paidBytes = beyondAllowance(plan.allowanceMB, homeUsed, part.bytes);
             homeUsed += part.bytes;
         }
-        money += Money::costKopecks(price.perHour, part.seconds)
-                 + dataKopecks(price.perMB, paidBytes);
+        money.append({Money::costKopecks(price.perHour, part.seconds),
+                      dataKopecks(price.perMB, paidBytes)});
     }
     return money;
+}
+
+} // namespace
+
+qint64 connectionKopecks(const QList<Part> &parts, const MobilePlan &plan, qint64 tariffPerHour,
+                         qint64 homeUsedBefore)
+{
+    qint64 money = 0;
+    for (const PartMoney &part : partMoney(parts, plan, tariffPerHour, homeUsedBefore))
+        money += part.time + part.data;
+    return money;
+}
+
+QList<qint64> dataKopecksByPart(const QList<Part> &parts, const MobilePlan &plan,
+                                qint64 tariffPerHour, qint64 homeUsedBefore)
+{
+    QList<qint64> data;
+    for (const PartMoney &part : partMoney(parts, plan, tariffPerHour, homeUsedBefore))
+        data.append(part.data);
+    return data;
 }
 
 } // namespace MobileMoney

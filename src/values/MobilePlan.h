@@ -71,4 +71,8 @@ struct Part
 qint64 connectionKopecks(const QList<Part> &parts, const MobilePlan &plan, qint64 tariffPerHour,
                          qint64 homeUsedBefore);
 
+// Of what connectionKopecks() gives, the data's money of each part, in order.
+QList<qint64> dataKopecksByPart(const QList<Part> &parts, const MobilePlan &plan,
+                                qint64 tariffPerHour, qint64 homeUsedBefore);
+
 } // namespace MobileMoney
