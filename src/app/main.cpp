@@ -1,6 +1,7 @@
 #include "app/GlobalKeys.h"
 #include "app/QuitOnSignal.h"
 #include "app/StatisticsAlone.h"
+#include "platform/DbusAppTraffic.h"
 #include "counter/FrmAbout.h"
 #include "counter/FrmKalvine.h"
 #include "dialup/PppDialUp.h"
@@ -78,7 +79,11 @@ int main(int argc, char *argv[])
     // Wayland session, else the X11 keys; where neither works the user is told.
     GlobalKeys hotKeys(QProcessEnvironment::systemEnvironment(), QDBusConnection::sessionBus());
     SysfsInterfaceCounters counters;
-    MeterSession meter({clock, probe, links, counters, dialUp, notifier, history, modems}, appDir);
+    // Without the counting service the meter counts as ever; the
+    // Applications page says what to install.
+    DbusAppTraffic appTraffic(QDBusConnection::systemBus());
+    MeterSession meter({clock, probe, links, counters, dialUp, notifier, history, modems, appTraffic},
+                       appDir);
     // The operator's balance by USSD, through the counted modem.
     MmUssd ussd(QDBusConnection::systemBus());
     OperatorBalance operatorBalance(meter, ussd);

@@ -35,6 +35,28 @@ bool ConnectionBook::write()
     return done;
 }
 
+void ConnectionBook::amend(const ConnectionRecord &row)
+{
+    for (ConnectionRecord &kept : m_unwritten) {
+        if (kept.started == row.started && kept.link == row.link) {
+            kept.apps = row.apps;
+            return;
+        }
+    }
+    ConnectionRecord amended = row;
+    if (m_row.started == row.started && m_row.link == row.link) {
+        m_row.apps = row.apps;
+        amended.id = m_row.id;
+    }
+    // A row neither in the file nor kept is not added twice.
+    if (amended.id == 0)
+        return;
+    const bool done = put(amended);
+    if (!done)
+        m_unwritten.append(amended);
+    outcome(done);
+}
+
 bool ConnectionBook::retry()
 {
     if (m_unwritten.isEmpty())

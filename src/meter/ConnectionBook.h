@@ -28,6 +28,9 @@ public:
     // Writes the counted row as it stands; an ended one (endedBy set) that
     // does not reach the file is kept for retry().
     bool write();
+    // An ended connection's row brought up to date after its end (its
+    // programs' last counts): written again, or kept for retry().
+    void amend(const ConnectionRecord &row);
     // Writes the rows kept from ended connections; true when none is left.
     bool retry();
     // Whether a row of this run is not in the file as it stands.

@@ -69,6 +69,23 @@ qint64 CountedConnection::roamingBytes() const
     return bytes;
 }
 
+QList<qint64> CountedConnection::dataMoneyByPart() const
+{
+    return MobileMoney::dataKopecksByPart(parts(), m_prices.plan, m_prices.tariff.price,
+                                          m_prices.homeUsedBefore);
+}
+
+bool CountedConnection::dataPaidNow() const
+{
+    if (m_roaming)
+        return true;
+    qint64 homeUsed = m_prices.homeUsedBefore;
+    for (const MobileMoney::Part &part : parts())
+        if (!part.roaming)
+            homeUsed += part.bytes;
+    return MobileMoney::beyondAllowance(m_prices.plan.allowanceMB, homeUsed, 1) > 0;
+}
+
 void CountedConnection::end()
 {
     m_time.reset();

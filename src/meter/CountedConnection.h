@@ -59,6 +59,13 @@ public:
     // Whether any part roamed, and the bytes moved roaming as last counted.
     bool roamed() const;
     qint64 roamingBytes() const;
+    // The data's money of each part as last counted, in order; the parts
+    // are numbered by partIndex() from 0.
+    QList<qint64> dataMoneyByPart() const;
+    int partIndex() const { return int(m_closed.size()); }
+    // Whether the bytes moving now are paid for: roaming, or at home beyond
+    // the period's free megabytes or without any.
+    bool dataPaidNow() const;
 
 private:
     // The parts as counted now: the closed ones and the one going on.

@@ -45,6 +45,7 @@ MeterSession::MeterSession(Services services, const QString &appDir, QObject *pa
     , m_book(services.history)
     , m_period(services.history)
     , m_hangUp(services.dialUp, services.links, services.notifier, m_inForce)
+    , m_apps(services.appTraffic)
 {
     m_reading.balance = settings().balance;
     connect(&m_links, &NetworkLinks::profilesReady, this,
@@ -58,6 +59,9 @@ MeterSession::MeterSession(Services services, const QString &appDir, QObject *pa
     connect(&m_book, &ConnectionBook::written, this, &MeterSession::historyWritten);
     connect(&m_book, &ConnectionBook::notWritten, this, &MeterSession::tellNotWritten);
     connect(&m_book, &ConnectionBook::keptAside, this, &MeterSession::tellKeptAside);
+    connect(&m_apps, &AppUsage::changed, this, &MeterSession::appsChanged);
+    // The programs' last counts of an ended connection come after its end.
+    connect(&m_apps, &AppUsage::finished, &m_book, &ConnectionBook::amend);
 }
 
 void MeterSession::load()
@@ -134,6 +138,12 @@ void MeterSession::PollConnection()
         if (s.dataWarnMB || s.dataLimitMB || m_connection.pricedByData())
             m_connection.countBytes();
         Money();
+        // The programs' bytes before a new part or the end of the free
+        // megabytes are asked for as it comes, so each is shared by its own.
+        if (appSlice() != m_appSlice) {
+            m_appSlice = appSlice();
+            m_apps.ask(m_appSlice);
+        }
         m_lastCounted = m_clock.localNow();
         checkpoint();
         watchLimits();
@@ -167,6 +177,25 @@ void MeterSession::beginConnection()
                                            settings().mobile, m_period.homeBefore()};
     m_connection.begin(prices, m_link.interfaces(settings()),
                        m_link.roaming(m_link.modem(settings(), true), prices.plan, russian(), true));
+    m_appSlice = appSlice();
+    m_apps.begin(row.started, m_link.interfaces(settings()), m_appSlice);
+}
+
+AppUsage::Slice MeterSession::appSlice() const
+{
+    return {m_connection.partIndex(), m_connection.dataPaidNow()};
+}
+
+QList<AppUsageRecord> MeterSession::countedApps() const
+{
+    return m_reading.onLine ? m_apps.records(m_connection.dataMoneyByPart())
+                            : QList<AppUsageRecord>();
+}
+
+void MeterSession::askApps()
+{
+    if (m_reading.onLine)
+        m_apps.ask(appSlice());
 }
 
 void MeterSession::bookEnd(const QString &endedBy, const QDateTime &endedAt)
@@ -183,6 +212,7 @@ void MeterSession::bookEnd(const QString &endedBy, const QDateTime &endedAt)
     // The period's data keeps what this connection moved.
     m_period.add(qint64(m_connection.bytes().total()), m_connection.roamingBytes());
     writeRow(endedBy, endedAt);
+    m_apps.end(m_book.row(), m_connection.dataMoneyByPart());
 }
 
 // A disconnection, a suspend or a limit's hang-up: booked, logged with the
@@ -290,6 +320,7 @@ void MeterSession::writeRow(const QString &endedBy, const QDateTime &endedAt)
     row.endedBy = endedBy;
     row.roamed = m_connection.roamed();
     row.roamingBytes = m_connection.roamingBytes();
+    row.apps = m_apps.records(m_connection.dataMoneyByPart());
     const ByteCount &bytes = m_connection.bytes();
     if (bytes.counting()) {
         row.received = qint64(bytes.received());
@@ -318,6 +349,7 @@ void MeterSession::checkpoint()
         return;
     m_lastCheckpoint = now;
     m_connection.countBytes();
+    m_apps.ask(appSlice());
     m_book.retry();
     writeRow(QString(), m_lastCounted);
     if (m_inForce.behind())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "meter/ActivityLog.h"
+#include "meter/AppUsage.h"
 #include "meter/ConnectionBook.h"
 #include "meter/CountedConnection.h"
 #include "meter/CountedLink.h"
@@ -59,6 +60,8 @@ public:
         // The mobile modems: which network the counted one is on, and
         // whether it roams, which the mobile plan prices.
         Modems &modems;
+        // The counting service: what each program moved on the counted link.
+        AppTraffic &appTraffic;
     };
 
     // appDir is the folder of kalvine.ini and kalvine.log.
@@ -90,6 +93,18 @@ public:
     // Whether a write of the history or the settings failed and waits for
     // the next checkpoint.
     bool writesBehind() const { return m_book.behind() || m_inForce.behind(); }
+
+    // What each program moved on the counted connection as last answered,
+    // with its share of the money counted so far; empty off line.
+    QList<AppUsageRecord> countedApps() const;
+    // How the counting service last answered.
+    AppTrafficReply::Status appsStatus() const { return m_apps.status(); }
+    QString appsError() const { return m_apps.error(); }
+    // Asks the counting service now, unless a request is going on: while
+    // the user watches the programs, at most once a tick.
+    void askApps();
+    // Names applications by their desktop entries in the rows booked.
+    void setAppNames(AppUsage::DisplayName names) { m_apps.setDisplayName(std::move(names)); }
 
     // The settings in force; `balance` is the balance before the connection
     // being counted.
@@ -165,6 +180,8 @@ signals:
     void modemsChanged();
     // A connection is over and booked.
     void connectionEnded();
+    // The counting service answered: countedApps() or appsStatus() changed.
+    void appsChanged();
 
 private:
     void LogY();
@@ -189,6 +206,8 @@ private:
     bool sleptSinceLastTick();
     void refreshPeriod();
     bool russian() const;
+    // Where the bytes moving now belong among the connection's parts.
+    AppUsage::Slice appSlice() const;
     Settings::SaveOutcome putInForce(const StoredSettings &settings);
     void tellNotWritten();
     void tellKeptAside(const QString &name);
@@ -207,6 +226,8 @@ private:
     PeriodData m_period;
     HangUpCommand m_hangUp;
     Limits m_limits;
+    AppUsage m_apps;
+    AppUsage::Slice m_appSlice;
 
     Reading m_reading;
     bool m_loaded = false;

@@ -28,6 +28,7 @@
 // destructor run; the program then starts again on what it left.
 // A failure prints the shortest sequence of steps that shows it and the
 // seed that replays it (RC_PARAMS="reproduce=...").
+#include "../support/FakeAppTraffic.h"
 #include "../support/FakeClock.h"
 #include "../support/FileAccessGuard.h"
 #include "../support/FakeConnectionProbe.h"
@@ -248,6 +249,7 @@ struct World
     FakeDialUp dialUp;
     FakeNotifier notifier;
     FakeModems modems;
+    FakeAppTraffic appTraffic;
     FakeUssd ussd;
     FakeShell shell;
     FakeProcessStarter starter;
@@ -260,7 +262,8 @@ struct Run
 {
     explicit Run(World &w)
         : history(Settings::historyPath(w.dir.path()), w.clock)
-        , meter({w.clock, w.probe, w.links, w.counters, w.dialUp, w.notifier, history, w.modems},
+        , meter({w.clock, w.probe, w.links, w.counters, w.dialUp, w.notifier, history, w.modems,
+                 w.appTraffic},
                 w.dir.path())
         , operatorBalance(meter, w.ussd)
         , strip(meter, {w.shell, w.starter, &w.hotKeys, &w.hotKeysWarning, &operatorBalance})

@@ -3,6 +3,7 @@
 #include "history/History.h"
 #include "meter/MeterSession.h"
 #include "settings/AppDir.h"
+#include "FakeAppTraffic.h"
 #include "FakeClock.h"
 #include "FakeConnectionProbe.h"
 #include "FakeDialUp.h"
@@ -17,7 +18,7 @@ struct MeterRig
 {
     explicit MeterRig(const QString &dir)
         : history(Settings::historyPath(dir), clock)
-        , meter({clock, probe, links, counters, dialUp, notifier, history, modems}, dir)
+        , meter({clock, probe, links, counters, dialUp, notifier, history, modems, appTraffic}, dir)
     {
     }
 
@@ -28,6 +29,7 @@ struct MeterRig
     FakeDialUp dialUp;
     FakeNotifier notifier;
     FakeModems modems;
+    FakeAppTraffic appTraffic;
     History history;
     MeterSession meter;
 };
