@@ -19,6 +19,9 @@ void AppUsage::begin(const QDateTime &started, const QStringList &interfaces, Sl
     counting.now = now;
     m_current = counting;
     ++m_serial;
+    // An answer from now on would count this connection's bytes as the
+    // ended one's: that keeps what was booked at its end.
+    m_ended.reset();
     // A request still going on for the connection before asks for this one
     // when its answer comes.
     if (!m_service.busy())

@@ -42,7 +42,8 @@ public:
     };
 
     // A connection began at `started` on these interfaces: the service's
-    // counts now are its zero.
+    // counts now are its zero. An ended connection not finished yet keeps
+    // the programs booked at its end.
     void begin(const QDateTime &started, const QStringList &interfaces, Slice now);
     // Asks for the counts unless a request is going on. The bytes since the
     // last answer belong where they moved: a change of slice asks at once,
@@ -50,7 +51,8 @@ public:
     void ask(Slice now);
     // The connection is over as `ended` was booked: the service is asked
     // once more, and finished() gives the row with what its programs moved
-    // up to then, their money shared from `partMoney`.
+    // up to then, their money shared from `partMoney`, unless another
+    // connection begins first.
     void end(const ConnectionRecord &ended, const QList<qint64> &partMoney);
 
     // The counted connection's programs as last answered, their money

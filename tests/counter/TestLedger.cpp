@@ -70,6 +70,7 @@
 #include <rapidcheck/state.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -87,6 +88,24 @@ constexpr int kLongestTick = 30;
 // A tick moves at most this many bytes.
 constexpr qint64 kMostBytesATick = 500000;
 constexpr qint64 kBytesPerMB = 1'000'000;
+
+// The programs that move the line's bytes, as the counting service names
+// them: an application's scope, a program in a session's shared scope, and
+// the rest of the link's bytes.
+struct Program
+{
+    const char *cgroup;
+    const char *program;
+    const char *appId;
+};
+constexpr Program kPrograms[] = {
+    {"/user.slice/user-1000.slice/user@1000.service/app.slice/app-gnome-firefox-41.scope",
+     "firefox", "firefox"},
+    {"/user.slice/user-1000.slice/session-2.scope", "apt", "session-2.scope"},
+    {"other", "", "other"},
+};
+constexpr int kProgramCount = int(std::size(kPrograms));
+using ProgramBytes = std::array<qint64, kProgramCount>;
 
 // A balance of 100,00, the correction at 5 seconds, and two tariffs: ten
 // kopecks a second in force, and a cheaper one to switch to whose price
@@ -165,6 +184,8 @@ struct Priced
     // The bytes the line carried while it was counted, and those of them the
     // meter has read so far.
     qint64 moved = 0;
+    // What each program moved of them.
+    ProgramBytes programMoved{};
     qint64 read = 0;
     qint64 lastCheckpoint = 0;
     // Money at the last checkpoint whose history write, and whose settings
@@ -193,6 +214,14 @@ struct Priced
     {
         if (endedBy == QLatin1String("crash"))
             return crashCharge;
+        return priced(true);
+    }
+
+    // Of the money, the data's alone (a crashed connection's as it ran).
+    qint64 dataMoney() const { return priced(false); }
+
+    qint64 priced(bool withTime) const
+    {
         const bool roamingTariff = plan.roamingPerHour || plan.roamingPerMB;
         qint64 used = homeUsedBefore;
         qint64 total = 0;
@@ -211,7 +240,7 @@ struct Priced
                 }
                 used += part.bytes;
             }
-            total += rounded(__int128(part.seconds) * perHourNow, 3600)
+            total += (withTime ? rounded(__int128(part.seconds) * perHourNow, 3600) : 0)
                      + rounded(__int128(paid) * perMB, kBytesPerMB);
         }
         return total;
@@ -249,7 +278,10 @@ struct World
     FakeDialUp dialUp;
     FakeNotifier notifier;
     FakeModems modems;
+    // The counting service: each program's bytes since it started counting.
     FakeAppTraffic appTraffic;
+    quint64 countingSince = quint64(clock.localNow().toMSecsSinceEpoch() - 1000) * 1000;
+    ProgramBytes serviceCounts{};
     FakeUssd ussd;
     FakeShell shell;
     FakeProcessStarter starter;
@@ -335,6 +367,7 @@ struct Sut
         for (QObject *sender : world)
             for (QObject *receiver : objects)
                 QObject::disconnect(sender, nullptr, receiver, nullptr);
+        QObject::disconnect(&this->world.appTraffic, nullptr, nullptr, nullptr);
         for (QTimer *timer : run->strip.findChildren<QTimer *>())
             timer->stop();
         for (QWidget *window : QApplication::topLevelWidgets())
@@ -344,6 +377,8 @@ struct Sut
 
     void start()
     {
+        // A request of the program before is never answered to this one.
+        world.appTraffic.forget();
         run = std::make_unique<Run>(world);
         roaming = false;
     }
@@ -488,6 +523,27 @@ struct Sut
         }
     }
 
+    // The counting service answers the request going on: away, or with each
+    // program's bytes since it started (again, from zero, when restarted).
+    void answerService(bool away, bool restarted)
+    {
+        if (!world.appTraffic.busy())
+            return;
+        if (away) {
+            world.appTraffic.answerUnavailable(AppTrafficReply::Status::NotInstalled);
+            return;
+        }
+        if (restarted) {
+            world.countingSince = quint64(world.clock.localNow().toMSecsSinceEpoch()) * 1000;
+            world.serviceCounts = {};
+        }
+        QList<AppTrafficRow> rows;
+        for (int i = 0; i < kProgramCount; ++i)
+            rows.append({QLatin1String(kPrograms[i].cgroup), QLatin1String(kPrograms[i].program),
+                         kLink, quint64(world.serviceCounts[i]), 0});
+        world.appTraffic.answerRows(rows, world.countingSince);
+    }
+
     // The end of the counted connection: the bytes read once more.
     void endCounted(const QString &how)
     {
@@ -520,6 +576,30 @@ struct Sut
     bool settled() const
     {
         return settingsSettled() && !historyFails() && historyTicked > kSettle;
+    }
+
+    // dataMoney is what the shares must add up to, or -1 when only their
+    // bounds are known (a row of a checkpoint before the last).
+    static void checkPrograms(const QList<AppUsageRecord> &apps, const Priced &p,
+                              qint64 dataMoney, qint64 rowMoney)
+    {
+        if (apps.isEmpty())
+            return;
+        qint64 shared = 0;
+        for (const AppUsageRecord &app : apps) {
+            RC_ASSERT(app.money >= 0 && app.money <= rowMoney);
+            shared += app.money;
+            int index = 0;
+            while (index < kProgramCount
+                   && (app.appId != QLatin1String(kPrograms[index].appId)
+                       || app.program != QLatin1String(kPrograms[index].program)))
+                ++index;
+            RC_ASSERT(index < kProgramCount);
+            RC_ASSERT(app.received + app.sent <= p.programMoved[index]);
+        }
+        if (dataMoney >= 0)
+            RC_ASSERT(shared == dataMoney);
+        RC_ASSERT(shared <= rowMoney);
     }
 
     void checkLedger()
@@ -563,6 +643,20 @@ struct Sut
         }
         if (settled())
             RC_ASSERT(!meter.writesBehind());
+
+        // Each program's money is its share of the data money, no program
+        // pays beyond its row, and none has more bytes than it moved.
+        if (p)
+            checkPrograms(meter.countedApps(), *p, p->dataMoney(), p->money());
+        for (const Priced &b : books) {
+            const std::optional<ConnectionRecord> row = rowOf(b, rows);
+            if (!row)
+                continue;
+            const QList<AppUsageRecord> apps = run->history.appUsage(row->id);
+            const bool finished = !b.endedBy.isEmpty() && b.endedBy != QLatin1String("crash")
+                                  && row->endedBy == b.endedBy;
+            checkPrograms(apps, b, finished ? b.dataMoney() : -1, row->money);
+        }
 
         // While the settings cannot be written the file keeps what it had;
         // a checkpoint after they can, it follows again.
@@ -634,6 +728,13 @@ struct Tick : Step
     int seconds = *rc::gen::inRange(1, kLongestTick + 1);
     qint64 received = *rc::gen::inRange<qint64>(0, kMostBytesATick * 4 / 5);
     qint64 sent = *rc::gen::inRange<qint64>(0, kMostBytesATick / 5);
+    // How the bytes are shared among the programs.
+    std::array<int, kProgramCount> weights{*rc::gen::inRange(0, 4), *rc::gen::inRange(0, 4),
+                                           *rc::gen::inRange(0, 2)};
+    // The counting service's answer to the meter's request comes before it.
+    bool answered = *rc::gen::arbitrary<bool>();
+    // The user watches the programs' page, so the meter asks every tick.
+    bool watching = *rc::gen::arbitrary<bool>();
 
     void apply(Model &model) const override
     {
@@ -658,9 +759,13 @@ struct Tick : Step
         sut.world.probe.onLine = online;
         sut.settingsTicked += seconds;
         sut.historyTicked += seconds;
+        if (answered)
+            sut.answerService(false, false);
         // The timer runs until the strip unloads, whatever window is open.
         RC_ASSERT(sut.run->strip.Timer1->isActive());
         sut.run->strip.Timer1_Timer();
+        if (watching)
+            sut.run->meter.askApps();
         sut.accountTick(slept);
         sut.checkLedger();
         if (Priced *p = sut.counted()) {
@@ -668,6 +773,17 @@ struct Tick : Step
             bytes.received += quint64(received);
             bytes.sent += quint64(sent);
             p->moved += received + sent;
+            int weight = 0;
+            for (int w : weights)
+                weight += w;
+            qint64 left = received + sent;
+            for (int i = 0; i < kProgramCount && weight > 0; ++i) {
+                const qint64 share = i == kProgramCount - 1 ? left
+                                                            : (received + sent) * weights[i] / weight;
+                p->programMoved[i] += share;
+                sut.world.serviceCounts[i] += share;
+                left -= share;
+            }
         }
     }
     void show(std::ostream &os) const override
@@ -1031,6 +1147,25 @@ struct HistoryFault : Step
 
 // Esc, then the program started again on the same files. The files must be
 // writable: what an exit cannot write stays as the last checkpoint left it.
+// The counting service answers the meter's request, is away, or has
+// started counting again from zero.
+struct ServiceAnswers : Step
+{
+    enum class How { Counts, Away, Restarted };
+    How how = *rc::gen::weightedElement<How>({{1, How::Counts}, {1, How::Away}, {2, How::Restarted}});
+
+    void run(const Model &, Sut &sut) const override
+    {
+        sut.answerService(how == How::Away, how == How::Restarted);
+        sut.checkLedger();
+    }
+    void show(std::ostream &os) const override
+    {
+        static const char *const names[] = {"counts", "away", "restarted"};
+        os << "ServiceAnswers(" << names[int(how)] << ")";
+    }
+};
+
 struct ExitAndStart : Step
 {
     void checkPreconditions(const Model &model) const override
@@ -1149,6 +1284,7 @@ class TestLedger : public QObject
 private slots:
     void initTestCase();
     void everyPathKeepsTheBooks();
+    void everyProgramPaysItsShare();
 };
 
 void TestLedger::initTestCase()
@@ -1177,7 +1313,32 @@ void TestLedger::everyPathKeepsTheBooks()
                          rc::state::gen::execOneOfWithArgs<
                              Tick, Tick, Tick, Tick, Tick, Tick, Sleep, DaysPass, OpenOptions,
                              TypeBalance, AddTariff, EditTariffs, PressOk, PressCancel, SetLimits,
-                             SetMobilePlan, ModemChanges, OperatorAnswers, Disconnect,
+                             SetMobilePlan, ModemChanges, OperatorAnswers, Disconnect, ServiceAnswers, ServiceAnswers,
+                             SettingsFault, ExitAndStart, CrashAndStart>());
+    });
+    QVERIFY(held);
+}
+
+// The same books over the steps that move data and change its prices, so
+// that long connections with many answers of the counting service come up.
+void TestLedger::everyProgramPaysItsShare()
+{
+    const bool held = rc::check("each program's money is its share of the data money", [] {
+        Model model;
+        Sut sut;
+        // Data has a price from the start: a few kopecks to a few roubles a
+        // megabyte, at home and sometimes roaming, often with free megabytes.
+        SetMobilePlan priced;
+        priced.plan.homePerMB = *rc::gen::inRange<qint64>(1, 100'00);
+        if (*rc::gen::arbitrary<bool>())
+            priced.plan.allowanceMB = *rc::gen::inRange<qint64>(0, 2);
+        if (*rc::gen::arbitrary<bool>())
+            priced.plan.roamingPerMB = *rc::gen::inRange<qint64>(1, 1000'00);
+        priced.run(model, sut);
+        rc::state::check(model, sut,
+                         rc::state::gen::execOneOfWithArgs<
+                             Tick, Tick, Tick, Tick, Tick, Tick, Tick, Tick, SetMobilePlan,
+                             ModemChanges, ServiceAnswers, Disconnect, Sleep, DaysPass,
                              SettingsFault, ExitAndStart, CrashAndStart>());
     });
     QVERIFY(held);

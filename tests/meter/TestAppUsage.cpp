@@ -140,26 +140,42 @@ private slots:
                                                   record("org.gnome.Terminal", "apt", 100, 0, 30)}));
     }
 
-    // A request going on at the end is answered late enough to be the last;
-    // a connection that begins before it comes gets its zero after it.
-    void endWhileAskingThenANewConnection()
+    // A request going on at the end is answered late enough to be the last.
+    void endWhileAsking()
     {
         QSignalSpy finished(m_apps.get(), &AppUsage::finished);
         m_apps->begin(kStarted, {QStringLiteral("wwan0")}, {});
         m_service->answerRows({}, kCountingBefore);
         m_apps->ask({});
         m_apps->end(ConnectionRecord{}, {10});
-        m_apps->begin(kStarted.addSecs(5), {QStringLiteral("ppp0")}, {});
         QCOMPARE(m_service->requests.size(), 2);
         m_service->answerRows({row(kFirefox, "firefox", 200, 0)}, kCountingBefore);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished[0][0].value<ConnectionRecord>().apps,
                  QList<AppUsageRecord>{record("firefox", "firefox", 200, 0, 10)});
+        QCOMPARE(m_service->requests.size(), 2);
+    }
+
+    // A connection that begins before the ended one's last answer: that
+    // answer holds the new one's bytes too, so the ended row keeps what was
+    // booked at its end, and the new one gets its zero after it.
+    void newConnectionBeforeTheLastAnswer()
+    {
+        QSignalSpy finished(m_apps.get(), &AppUsage::finished);
+        m_apps->begin(kStarted, {QStringLiteral("wwan0")}, {});
+        m_service->answerRows({}, kCountingBefore);
+        m_apps->end(ConnectionRecord{}, {10});
+        m_apps->begin(kStarted.addSecs(5), {QStringLiteral("ppp0")}, {});
+        QCOMPARE(m_service->requests.size(), 2);
+        m_service->answerRows({row(kFirefox, "firefox", 200, 0),
+                               row(kFirefox, "firefox", 50, 0, QStringLiteral("ppp0"))},
+                              kCountingBefore);
+        QCOMPARE(finished.size(), 0);
         QCOMPARE(m_service->requests.last(), QStringList{QStringLiteral("ppp0")});
-        m_service->answerRows({row(kFirefox, "firefox", 50, 0, QStringLiteral("ppp0"))},
+        m_service->answerRows({row(kFirefox, "firefox", 60, 0, QStringLiteral("ppp0"))},
                               kCountingBefore);
         m_apps->ask({});
-        m_service->answerRows({row(kFirefox, "firefox", 80, 0, QStringLiteral("ppp0"))},
+        m_service->answerRows({row(kFirefox, "firefox", 90, 0, QStringLiteral("ppp0"))},
                               kCountingBefore);
         QCOMPARE(m_apps->records({}), QList<AppUsageRecord>{record("firefox", "firefox", 30, 0)});
     }

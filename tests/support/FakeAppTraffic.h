@@ -42,6 +42,9 @@ public:
         answer({status, {}, 0, error});
     }
 
+    // The caller went away: its request is never answered.
+    void forget() { m_busy = false; }
+
     QList<QStringList> requests; // the interfaces of each request, in order
 
 private:
