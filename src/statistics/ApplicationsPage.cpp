@@ -135,8 +135,12 @@ void ApplicationsPage::setLanguage(bool russian)
 {
     m_russian = russian;
     WindowCaptions::show(this, Captions, russian, [this](QObject *widget, const QString &text) {
-        if (widget == LstApps)
-            LstApps->setHeaderLabels(text.split(u'|'));
+        if (widget != LstApps)
+            return;
+        LstApps->setHeaderLabels(text.split(u'|'));
+        // Numbers line up on the right, under their headings.
+        for (int column : {ReceivedColumn, SentColumn, TotalColumn, MoneyColumn})
+            LstApps->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     });
     // The entries' names and the units of data follow the language.
     refresh();

@@ -147,6 +147,7 @@ private slots:
     void shownOnlyOnItsPage();
     void windowHandsItsPartsToThePage();
     void fitsTheSmallestWindow();
+    void screenshots();
 
 private:
     // The page showing one connection's rows.
@@ -762,6 +763,37 @@ void TestApplicationsPage::fitsTheSmallestWindow()
         QVERIFY(rowHeight > 0);
         QVERIFY2(page->LstApps->viewport()->height() / rowHeight >= 5,
                  qPrintable(QString::number(page->LstApps->viewport()->height() / rowHeight)));
+    }
+}
+
+// Pictures of the page in both languages, for the README and a reviewer's
+// eye: a terminal's programs under it, the rest of the link last.
+void TestApplicationsPage::screenshots()
+{
+    FrmStatistics window(m_clock);
+    m_entries.add(QStringLiteral("firefox-esr"), QStringLiteral("Firefox ESR"),
+                  QStringLiteral("Firefox ESR"));
+    m_entries.add(QStringLiteral("org.gnome.Terminal"), QStringLiteral("Терминал"),
+                  QStringLiteral("Terminal"));
+    window.setDesktopEntries(m_entries);
+    AppUsageHistory stored(history());
+    window.setHistory(stored);
+    window.followApps({row("firefox-esr", "firefox-esr", 84'200'000, 1263, QString(), 3'100'000),
+                       row("org.gnome.Terminal", "apt", 25'400'000, 381, QString(), 410'000),
+                       row("org.gnome.Terminal", "ssh", 1'200'000, 20, QString(), 900'000),
+                       row("org.telegram.desktop", "Telegram", 6'300'000, 97, QString(), 1'500'000),
+                       other(2'100'000, 31)},
+                      Status::Counted);
+    window.showPage(QStringLiteral("PageApplications"));
+    window.resize(800, 480);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (bool russian : {true, false}) {
+        window.setLanguage(russian);
+        QCoreApplication::processEvents();
+        QVERIFY(window.grab().save(QStringLiteral(KALVINE_BUILD_DIR "/applications-")
+                                   + (russian ? QStringLiteral("ru") : QStringLiteral("en"))
+                                   + QStringLiteral(".png")));
     }
 }
 
