@@ -289,10 +289,11 @@ void ApplicationsPage::showNote()
     LblNote->setVisible(!note.isEmpty());
 }
 
-QIcon ApplicationsPage::icon(const QString &name)
+QIcon ApplicationsPage::icon(const QString &entryIcon)
 {
-    if (name.isEmpty())
-        return QIcon();
+    // A row without an icon of its own would start its name further left
+    // than its neighbours.
+    const QString name = entryIcon.isEmpty() ? QStringLiteral("application-x-executable") : entryIcon;
     auto known = m_icons.constFind(name);
     if (known == m_icons.cend())
         known = m_icons.insert(name, QDir::isAbsolutePath(name) ? QIcon(name)

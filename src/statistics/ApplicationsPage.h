@@ -93,7 +93,7 @@ private:
     QList<AppUsageRecord> rowsOfTheRange() const;
     void showNote();
     void showRows();
-    QIcon icon(const QString &name);
+    QIcon icon(const QString &entryIcon);
 
     const HistoryView *m_history = nullptr;
     const DesktopEntries *m_entries = nullptr;

@@ -309,7 +309,8 @@ void TestApplicationsPage::names()
     QCOMPARE(m_entries.asked, asked);
 }
 
-// An entry's icon, by a path or by the theme's name, stands before its name.
+// An entry's icon, by a path or by the theme's name, stands before its name;
+// an application without one gets the theme's icon of a program.
 void TestApplicationsPage::iconsFromEntries()
 {
     const QString png =
@@ -321,8 +322,14 @@ void TestApplicationsPage::iconsFromEntries()
     m_page->setDesktopEntries(&m_entries);
     showConnection({row("kalvine", "kalvine", 10, 2), row("plain", "plain", 10, 1)});
     QCOMPARE(tree(m_page->LstApps), (QStringList{"Калвин", "Простая"}));
-    QVERIFY(!m_page->LstApps->topLevelItem(0)->icon(0).isNull());
-    QVERIFY(m_page->LstApps->topLevelItem(1)->icon(0).isNull());
+    const QIcon own = m_page->LstApps->topLevelItem(0)->icon(0);
+    QVERIFY(!own.isNull());
+    QCOMPARE(own.pixmap(32).toImage(), QIcon(png).pixmap(32).toImage());
+    // The theme's icon of a program stands in for a missing one.
+    const QImage standIn = m_page->LstApps->topLevelItem(1)->icon(0).pixmap(32).toImage();
+    QCOMPARE(standIn,
+             QIcon::fromTheme(QStringLiteral("application-x-executable")).pixmap(32).toImage());
+    QVERIFY(standIn != own.pixmap(32).toImage());
 }
 
 void TestApplicationsPage::ranges_data()
