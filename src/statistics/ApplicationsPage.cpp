@@ -185,6 +185,14 @@ void ApplicationsPage::followApps(const QList<AppUsageRecord> &counted,
     refresh();
 }
 
+void ApplicationsPage::dropCounted()
+{
+    if (m_live.isEmpty())
+        return;
+    m_live.clear();
+    refresh();
+}
+
 void ApplicationsPage::setRange(Range range)
 {
     switch (range) {

@@ -64,6 +64,11 @@ public:
     void followApps(const QList<AppUsageRecord> &counted, AppTrafficReply::Status status,
                     const QString &error, const QDateTime &now);
 
+    // Forgets the counted connection's rows until the meter hands them
+    // again: rows kept from before a disconnection would count twice once
+    // the history has the connection's end.
+    void dropCounted();
+
     void setRange(Range range);
     Range range() const;
 

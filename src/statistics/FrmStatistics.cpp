@@ -134,6 +134,8 @@ QList<ConnectionRecord> FrmStatistics::connections() const
 void FrmStatistics::follow(const Reading &reading, qint64 periodBytes)
 {
     PageOverview->setBalance(reading.balance);
+    if (!reading.onLine)
+        PageApplications->dropCounted();
     if (!reading.onLine || !isVisible())
         return;
     const std::optional<ConnectionRecord> stored = PageConnections->running();
@@ -282,7 +284,10 @@ QString FrmStatistics::currentPage() const
 void FrmStatistics::hideEvent(QHideEvent *event)
 {
     // A window minimised is still where it was.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         emit placeLeft(place());
+        // The meter hands no rows while the page is not shown.
+        PageApplications->dropCounted();
+    }
     QWidget::hideEvent(event);
 }

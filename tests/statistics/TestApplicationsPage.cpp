@@ -4,6 +4,7 @@
 // place of its stored ones, what the page says when the counting service
 // does not answer, both languages, the CSV export, and the window's side:
 // whether the page is shown, its place and the smallest window.
+#include "meter/Reading.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "statistics/ApplicationsPage.h"
@@ -146,6 +147,8 @@ private slots:
     void shownOnlyOnItsPage_data();
     void shownOnlyOnItsPage();
     void windowHandsItsPartsToThePage();
+    void countedRowsGoWithTheConnection_data();
+    void countedRowsGoWithTheConnection();
     void fitsTheSmallestWindow();
     void screenshots();
 
@@ -736,6 +739,46 @@ void TestApplicationsPage::windowHandsItsPartsToThePage()
     window.setPlace({std::nullopt, QStringLiteral("PageApplications")});
     QCOMPARE(window.currentPage(), QStringLiteral("PageApplications"));
     QCOMPARE(window.place().page, QStringLiteral("PageApplications"));
+}
+
+void TestApplicationsPage::countedRowsGoWithTheConnection_data()
+{
+    QTest::addColumn<bool>("closed"); // the window closed, else a reading off line
+    QTest::newRow("the window closed") << true;
+    QTest::newRow("the meter off line") << false;
+}
+
+// The meter hands the counted connection's rows only while the page is
+// shown: rows from before the window closed, or from before the connection
+// ended, would count it twice beside its finished row.
+void TestApplicationsPage::countedRowsGoWithTheConnection()
+{
+    QFETCH(bool, closed);
+    FrmStatistics window(m_clock);
+    QList<ConnectionRecord> records = history();
+    AppUsageHistory stored(records);
+    window.setHistory(stored);
+    window.showPage(QStringLiteral("PageApplications"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.PageApplications->setRange(Range::Today);
+    window.followApps({row("vlc", "vlc", 100, 1)}, Status::Counted);
+    const QStringList today{"org.telegram.desktop:16000:160", "firefox-esr:8000:80", "vlc:100:1",
+                            "other:100:1"};
+    QCOMPARE(sums(window.PageApplications), today);
+    // The connection ends and the history has it, with its rows.
+    records << connection(6, at(12, 13, 14, 30), {row("vlc", "vlc", 100, 1)});
+    AppUsageHistory ended(records);
+    if (closed) {
+        window.close();
+    } else {
+        Reading offLine;
+        offLine.now = kNow;
+        window.follow(offLine, 0);
+    }
+    window.setHistory(ended);
+    window.show();
+    QCOMPARE(sums(window.PageApplications), today);
 }
 
 // At the window's smallest size the page needs no scrolling: the note
