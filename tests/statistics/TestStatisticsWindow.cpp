@@ -294,7 +294,7 @@ void TestStatisticsWindow::refreshesNeverResizeIt()
         for (ConnectionRecord &r : large) {
             r.money = 99'999'999'999;
             r.balance = -99'999'999'999;
-            r.seconds = 999'999 * 3600;
+            r.seconds = qint64(999'999) * 3600;
             r.connection = QString(80, u'Ж');
         }
         m_window->setConnections(large);
