@@ -1,45 +1,32 @@
 #include "statistics/ConnectionsPage.h"
 
 #include "history/HistoryView.h"
-#include "platform/FileDialog.h"
-#include "platform/MessageBox.h"
 #include "statistics/ConnectionListModel.h"
 #include "statistics/HistoryCsv.h"
 #include "statistics/WidgetNames.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 using WidgetNames::named;
 
-const std::array<ConnectionsPage::Caption, 6> ConnectionsPage::Captions = {{
+const std::array<ConnectionsPage::Caption, 4> ConnectionsPage::Captions = {{
     {"GrpConnections", "Соединения", "Connections"},
     {"LstConnections", "Начало|Длительность|Деньги|Данные|Остаток|Имя|Оператор|Роуминг",
      "Start|Length|Money|Data|Balance after|Name|Operator|Roaming"},
     {"CmdExport", "Экспорт...", "Export..."},
-    // Texts of the export and the list, not of a widget.
-    {"ExportFilter", "Файлы CSV (*.csv);;Все файлы (*)", "CSV files (*.csv);;All files (*)"},
-    {"ExportFailed", "Не удалось записать файл\n%1", "Could not write the file\n%1"},
+    // The list's word for a connection that roamed, not a widget's.
     {"RoamedYes", "да", "yes"},
 }};
 
-namespace {
-
-const QString kSuggestedName = QStringLiteral("kalvine-history.csv");
-
-} // namespace
-
 ConnectionsPage::ConnectionsPage(QWidget *parent)
     : QWidget(parent)
-    , m_exportFolder(QDir::homePath())
+    , m_export(QStringLiteral("kalvine-history.csv"))
 {
     setObjectName(QStringLiteral("PageConnections"));
     GrpConnections = named(new QGroupBox(this), "GrpConnections");
@@ -133,17 +120,7 @@ void ConnectionsPage::follow(const ConnectionRecord &live)
 
 bool ConnectionsPage::exportCsv()
 {
-    const QString path = FileDialog::getSaveFileName(
-        window(), caption("ExportFilter"), QDir(m_exportFolder).filePath(kSuggestedName));
-    if (path.isEmpty())
-        return false;
-    m_exportFolder = QFileInfo(path).absolutePath();
-    QSaveFile file(path);
-    if (!m_history || !file.open(QIODevice::WriteOnly) || !writeHistoryCsv(file, *m_history)
-        || !file.commit()) {
-        MessageBox::warning(window(), window()->windowTitle(),
-                            caption("ExportFailed").arg(QDir::toNativeSeparators(path)));
-        return false;
-    }
-    return true;
+    return m_export.save(this, m_russian, [this](QIODevice &file) {
+        return m_history && writeHistoryCsv(file, *m_history);
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/ConnectionRecord.h"
+#include "statistics/CsvFile.h"
 #include "statistics/WindowCaptions.h"
 
 #include <QList>
@@ -26,7 +27,7 @@ class ConnectionsPage : public QWidget
 
 public:
     using Caption = WindowCaption;
-    static const std::array<Caption, 6> Captions;
+    static const std::array<Caption, 4> Captions;
 
     explicit ConnectionsPage(QWidget *parent = nullptr);
 
@@ -60,5 +61,5 @@ private:
     const HistoryView *m_history = nullptr;
     ConnectionListModel *m_rows;
     bool m_russian = true;
-    QString m_exportFolder;
+    CsvFile m_export;
 };

@@ -4,6 +4,7 @@
 #include "meter/Reading.h"
 #include "platform/Clock.h"
 #include "platform/Twips.h"
+#include "statistics/ApplicationsPage.h"
 #include "statistics/ConnectionsPage.h"
 #include "statistics/MobilePage.h"
 #include "statistics/OverviewPage.h"
@@ -24,11 +25,12 @@
 
 using WidgetNames::named;
 
-const std::array<FrmStatistics::Caption, 5> FrmStatistics::Captions = {{
+const std::array<FrmStatistics::Caption, 6> FrmStatistics::Captions = {{
     {"", "Статистика", "Statistics"},
     {"PageOverview", "Обзор", "Overview"},
     {"PageConnections", "Соединения", "Connections"},
     {"PageMobile", "Мобильная связь", "Mobile"},
+    {"PageApplications", "Программы", "Applications"},
     {"CmdClose", "Закрыть", "Close"},
 }};
 
@@ -44,10 +46,13 @@ FrmStatistics::FrmStatistics(const Clock &clock, QWidget *parent)
     addPage(PageOverview = new OverviewPage);
     addPage(PageConnections = new ConnectionsPage);
     addPage(PageMobile = new MobilePage);
+    addPage(PageApplications = new ApplicationsPage);
 
     connect(PageOverview, &OverviewPage::limitsChanged, this, &FrmStatistics::limitsChanged);
     connect(PageOverview, &OverviewPage::dataLimitsChanged, this,
             &FrmStatistics::dataLimitsChanged);
+    connect(PageOverview, &OverviewPage::dataLimitsChanged, PageApplications,
+            &ApplicationsPage::setPeriodDay);
     connect(PageOverview, &OverviewPage::countedChosen, this, &FrmStatistics::countedChosen);
     connect(PageMobile, &MobilePage::mobilePlanChanged, this, [this](const MobilePlan &plan) {
         PageOverview->setAllowance(plan.allowanceMB);
@@ -99,6 +104,7 @@ void FrmStatistics::setLanguage(bool russian)
     PageOverview->setLanguage(russian);
     PageConnections->setLanguage(russian);
     PageMobile->setLanguage(russian);
+    PageApplications->setLanguage(russian);
 }
 
 void FrmStatistics::setHistory(const HistoryView &history)
@@ -106,6 +112,7 @@ void FrmStatistics::setHistory(const HistoryView &history)
     m_history = &history;
     PageOverview->setHistory(&history, m_clock.localNow());
     PageConnections->setHistory(&history);
+    PageApplications->setHistory(&history, m_clock.localNow());
 }
 
 void FrmStatistics::setConnections(const QList<ConnectionRecord> &records)
@@ -127,6 +134,8 @@ QList<ConnectionRecord> FrmStatistics::connections() const
 void FrmStatistics::follow(const Reading &reading, qint64 periodBytes)
 {
     PageOverview->setBalance(reading.balance);
+    if (!reading.onLine)
+        PageApplications->dropCounted();
     if (!reading.onLine || !isVisible())
         return;
     const std::optional<ConnectionRecord> stored = PageConnections->running();
@@ -142,6 +151,22 @@ void FrmStatistics::follow(const Reading &reading, qint64 periodBytes)
         *live.received += since;
     PageConnections->follow(live);
     PageOverview->follow(*stored, live);
+}
+
+void FrmStatistics::followApps(const QList<AppUsageRecord> &counted,
+                               AppTrafficReply::Status status, const QString &error)
+{
+    PageApplications->followApps(counted, status, error, m_clock.localNow());
+}
+
+bool FrmStatistics::applicationsShown() const
+{
+    return isVisible() && !isMinimized() && currentPage() == PageApplications->objectName();
+}
+
+void FrmStatistics::setDesktopEntries(const DesktopEntries &entries)
+{
+    PageApplications->setDesktopEntries(&entries);
 }
 
 void FrmStatistics::setBalance(qint64 balance)
@@ -168,6 +193,7 @@ void FrmStatistics::setDataLimits(int periodDay, std::optional<qint64> warnMB,
                                   std::optional<qint64> limitMB)
 {
     PageOverview->setDataLimits(periodDay, warnMB, limitMB);
+    PageApplications->setPeriodDay(periodDay);
 }
 
 void FrmStatistics::setCountedChoices(const QStringList &texts, int current)
@@ -258,7 +284,10 @@ QString FrmStatistics::currentPage() const
 void FrmStatistics::hideEvent(QHideEvent *event)
 {
     // A window minimised is still where it was.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         emit placeLeft(place());
+        // The meter hands no rows while the page is not shown.
+        PageApplications->dropCounted();
+    }
     QWidget::hideEvent(event);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "history/AppUsageRecord.h"
 #include "history/ConnectionRecord.h"
 #include "history/UssdRecord.h"
+#include "platform/AppTraffic.h"
 #include "platform/Modems.h"
 #include "settings/StoredSettings.h"
 #include "statistics/WindowCaptions.h"
@@ -14,8 +16,10 @@
 #include <memory>
 #include <optional>
 
+class ApplicationsPage;
 class Clock;
 class ConnectionsPage;
+class DesktopEntries;
 class HistoryList;
 class HistoryView;
 class MobilePage;
@@ -27,7 +31,8 @@ struct Reading;
 // The statistics window: a page a tab. Overview: what this period and today
 // cost, the limits, the chart and the forecast; Connections: every
 // connection, newest first, and the export; Mobile: the counted modem, the
-// mobile plan and the operator's answers. It holds the pages and hands each
+// mobile plan and the operator's answers; Applications: what each program
+// moved and spent. It holds the pages and hands each
 // what it shows; it reads no file itself, and reports the user's edits by
 // signals. While a connection is counted, follow() moves its row and the
 // totals every second between the history's checkpoints.
@@ -41,7 +46,7 @@ class FrmStatistics : public QWidget
 
 public:
     using Caption = WindowCaption;
-    static const std::array<Caption, 5> Captions;
+    static const std::array<Caption, 6> Captions;
 
     // The operator's answers it lists, the latest.
     static constexpr int kAnswers = 100;
@@ -68,6 +73,18 @@ public:
     // the counted connection's: the balance the forecast reckons with and,
     // while a connection is counted, its row and the totals.
     void follow(const Reading &reading, qint64 periodBytes);
+
+    // The counted connection's rows of each program as of now (empty while
+    // off line or not known yet) and how the counting service last
+    // answered, with its words when it failed.
+    void followApps(const QList<AppUsageRecord> &counted, AppTrafficReply::Status status,
+                    const QString &error = QString());
+    // Whether the window shows the Applications page: only then need the
+    // programs' rows be asked for.
+    bool applicationsShown() const;
+    // Names the applications by their desktop entries, which must outlive
+    // the window; without, by the names stored with the rows.
+    void setDesktopEntries(const DesktopEntries &entries);
 
     // The balance the forecast reckons with, where no meter reads it.
     void setBalance(qint64 balance);
@@ -100,7 +117,7 @@ public:
     StatisticsPlace place() const;
 
     // The page shown, by its object name ("PageOverview", "PageConnections",
-    // "PageMobile"); an unknown name shows the first.
+    // "PageMobile", "PageApplications"); an unknown name shows the first.
     void showPage(const QString &name);
     QString currentPage() const;
 
@@ -108,6 +125,7 @@ public:
     OverviewPage *PageOverview;
     ConnectionsPage *PageConnections;
     MobilePage *PageMobile;
+    ApplicationsPage *PageApplications;
     QPushButton *CmdClose;
 
 signals:

@@ -1,6 +1,7 @@
 #include "statistics/HistoryCsv.h"
 
 #include "history/HistoryView.h"
+#include "statistics/CsvText.h"
 #include "values/IsoTime.h"
 #include "values/Money.h"
 
@@ -9,42 +10,8 @@
 
 namespace {
 
-// A spreadsheet program runs a cell that starts with =, +, - or @ as a
-// formula, and a tab, CR or LF at the start can hide such a start from a
-// check. The tariff, the link, the connection's name and the operator come
-// from a hand-editable settings file, from the system and from the mobile
-// network, so a text field starting so gets an apostrophe in front, which the
-// spreadsheet programs take as "this is text" and do not show. The numbers
-// are written by this function alone and stay bare, so that "-0.30" is still
-// read as a number.
-QString text(const QString &field)
-{
-    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r\n");
-    if (!field.isEmpty() && kFormulaStarts.contains(field.front()))
-        return u'\'' + field;
-    return field;
-}
-
-// RFC 4180: a field holding a comma, a quote, CR or LF is put in quotes, its
-// quotes doubled.
-QString quoted(const QString &field)
-{
-    if (!field.contains(u',') && !field.contains(u'"') && !field.contains(u'\r')
-        && !field.contains(u'\n'))
-        return field;
-    QString inner = field;
-    inner.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + inner + u'"';
-}
-
-QString line(const QStringList &fields)
-{
-    QStringList cells;
-    cells.reserve(fields.size());
-    for (const QString &field : fields)
-        cells.append(quoted(field));
-    return cells.join(u',') + QStringLiteral("\r\n");
-}
+using CsvText::line;
+using CsvText::text;
 
 // Bytes as a bare number; empty where the history does not know them.
 QString count(std::optional<qint64> bytes)

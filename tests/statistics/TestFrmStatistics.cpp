@@ -3,6 +3,7 @@
 // and months as values and as pixels, its tool tips, both languages, the CSV
 // export through the file dialog, the limits the user edits, the counted
 // modem, and the mobile plan the user edits in the Mobile window.
+#include "statistics/ApplicationsPage.h"
 #include "statistics/BarChart.h"
 #include "statistics/ConnectionListModel.h"
 #include "statistics/FrmMobile.h"
@@ -191,7 +192,8 @@ template <class Table>
 void checkCaptions(QWidget *window, const Table &table, bool russian)
 {
     static const QStringList elsewhere{QStringLiteral("Export"), QStringLiteral("Modem"),
-                                       QStringLiteral("Forecast"),
+                                       QStringLiteral("Forecast"), QStringLiteral("Status"),
+                                       QStringLiteral("EmptyRange"), QStringLiteral("OtherName"),
                                        QStringLiteral("Roamed"), QStringLiteral("Automatic"),
                                        QStringLiteral("Invalid")};
     for (const WindowCaption &row : table) {
@@ -966,6 +968,8 @@ void TestFrmStatistics::languages()
         checkCaptions(m_window->PageConnections, ConnectionsPage::Captions, russian);
         checkCaptions(m_window->PageMobile, MobilePage::Captions, russian);
         checkCaptions(m_window->PageMobile->Mobile, FrmMobile::Captions, russian);
+        checkCaptions(m_window->PageApplications, ApplicationsPage::Captions, russian);
+        checkCaptions(m_window, CsvFile::Captions, russian);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(m_window->PageMobile->Mobile->CboModem->itemText(0),

@@ -185,6 +185,7 @@ void TestStatisticsWindow::shrinksOnEveryPage_data()
     QTest::newRow("Overview") << "PageOverview";
     QTest::newRow("Connections") << "PageConnections";
     QTest::newRow("Mobile") << "PageMobile";
+    QTest::newRow("Applications") << "PageApplications";
 }
 
 // With everything shown a page can show: 640x480 holds, the rest scrolls.
@@ -265,10 +266,11 @@ void TestStatisticsWindow::refreshesNeverResizeIt_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<int>("refresh");
-    const char *const pages[] = {"PageOverview", "PageConnections", "PageMobile"};
+    const char *const pages[] = {"PageOverview", "PageConnections", "PageMobile",
+                                 "PageApplications"};
     const char *const refreshes[] = {"a history of large amounts", "the other language",
                                      "a long counted choice", "a modem and answers",
-                                     "a running connection"};
+                                     "a running connection", "programs and a failed service"};
     for (const char *page : pages) {
         for (int i = 0; i < int(std::size(refreshes)); ++i)
             QTest::addRow("%s, %s", page, refreshes[i]) << QString::fromLatin1(page) << i;
@@ -292,7 +294,7 @@ void TestStatisticsWindow::refreshesNeverResizeIt()
         for (ConnectionRecord &r : large) {
             r.money = 99'999'999'999;
             r.balance = -99'999'999'999;
-            r.seconds = 999'999 * 3600;
+            r.seconds = qint64(999'999) * 3600;
             r.connection = QString(80, u'Ж');
         }
         m_window->setConnections(large);
@@ -322,6 +324,19 @@ void TestStatisticsWindow::refreshesNeverResizeIt()
                              qint64(1) << 50);
         }
         break;
+    case 5: {
+        QList<AppUsageRecord> rows;
+        for (int i = 0; i < 100; ++i) {
+            AppUsageRecord row;
+            row.appId = QString(60, u'a') + QString::number(i);
+            row.program = QString(15, u'p');
+            row.received = qint64(1) << 50;
+            row.money = 99'999'999'999;
+            rows.append(row);
+        }
+        m_window->followApps(rows, AppTrafficReply::Status::Failed, QString(400, u'Ж'));
+        break;
+    }
     }
     QCoreApplication::processEvents();
     QCOMPARE(m_window->size(), before);
@@ -342,9 +357,11 @@ void TestStatisticsWindow::storedPlaceAndPage_data()
         << QRect(screen.right() + 500, screen.top(), 700, 500) << "PageMobile" << false;
     QTest::newRow("above every screen")
         << QRect(screen.left(), screen.top() - 2000, 700, 500) << "PageOverview" << false;
-    QTest::newRow("a page no longer there")
+    QTest::newRow("the Applications page")
         << QRect(screen.topLeft() + QPoint(30, 20), QSize(700, 500)) << "PageApplications"
         << true;
+    QTest::newRow("a page no longer there")
+        << QRect(screen.topLeft() + QPoint(30, 20), QSize(700, 500)) << "PageUsage" << true;
 }
 
 // The window opens where it was left, at its size and on its page; a place
@@ -365,7 +382,7 @@ void TestStatisticsWindow::storedPlaceAndPage()
         QVERIFY2(screen.intersects(at), qPrintable(QStringLiteral("%1,%2").arg(at.x()).arg(at.y())));
     }
     QCOMPARE(m_window->currentPage(),
-             page == QStringLiteral("PageApplications") ? QStringLiteral("PageOverview") : page);
+             page == QStringLiteral("PageUsage") ? QStringLiteral("PageOverview") : page);
 }
 
 // Closing tells where the window stands and the page it shows, in twips,
@@ -402,6 +419,7 @@ void TestStatisticsWindow::escapeCloses_data()
     QTest::newRow("Overview, the period's day") << "PageOverview" << "SpnPeriodDay";
     QTest::newRow("Connections, the list") << "PageConnections" << "LstConnections";
     QTest::newRow("Mobile, the plan's button") << "PageMobile" << "CmdMobile";
+    QTest::newRow("Applications, the list") << "PageApplications" << "LstApps";
     QTest::newRow("the tabs") << "PageConnections" << "";
 }
 
@@ -431,6 +449,8 @@ void TestStatisticsWindow::tabReachesEveryField_data()
     QTest::newRow("Connections") << "PageConnections"
                                  << QStringList{"LstConnections", "CmdExport", "CmdClose"};
     QTest::newRow("Mobile") << "PageMobile" << QStringList{"CmdMobile", "LstAnswers", "CmdClose"};
+    QTest::newRow("Applications")
+        << "PageApplications" << QStringList{"OptConnection", "LstApps", "CmdExport", "CmdClose"};
 }
 
 // From the tabs, Tab goes round every field and table of the page and the
