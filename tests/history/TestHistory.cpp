@@ -453,7 +453,7 @@ void TestHistory::newFileIsWalAtOurVersion()
     QVERIFY(history.open());
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA journal_mode")}).toString(), QStringLiteral("wal"));
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA user_version")}).toInt(), History::kSchemaVersion);
-    QCOMPARE(History::kSchemaVersion, 6);
+    QCOMPARE(History::kSchemaVersion, 7);
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA quick_check")}).toString(), QStringLiteral("ok"));
     // The columns other programs may read, by name.
     QVERIFY(sql(path(), {QStringLiteral("SELECT count(id) + count(started) + count(ended)"
