@@ -584,6 +584,23 @@ bool History::failed(const QSqlQuery &query, const char *what) const
     return m_open;
 }
 
+template<typename Row>
+bool History::readRows(QSqlQuery &query, const char *what, Row row) const
+{
+    if (!query.exec()) {
+        failed(query, what);
+        return false;
+    }
+    while (query.next())
+        row(std::as_const(query));
+    // A damaged page can show in the middle of the rows.
+    if (query.lastError().isValid()) {
+        failed(query, what);
+        return false;
+    }
+    return true;
+}
+
 bool History::isOpen() const
 {
     return m_open;
@@ -734,17 +751,9 @@ QList<ConnectionRecord> History::page(const ConnectionRecord *after, int count) 
         query.bindValue(QStringLiteral(":id"), after->id);
     }
     query.bindValue(QStringLiteral(":count"), count);
-    if (!query.exec()) {
-        failed(query, "read connections");
-        return records;
-    }
-    while (query.next())
-        records.append(recordFrom(query));
-    // A damaged page can show in the middle of the rows.
-    if (query.lastError().isValid()) {
-        failed(query, "read connections");
+    if (!readRows(query, "read connections",
+                  [&records](const QSqlQuery &row) { records.append(recordFrom(row)); }))
         return {};
-    }
     return records;
 }
 
@@ -763,19 +772,12 @@ QList<HistorySums::Sum> History::daySums(QDate first, QDate last) const
         " WHERE started >= :from AND started < :to GROUP BY substr(started, 1, 10)"));
     query.bindValue(QStringLiteral(":from"), first.toString(Qt::ISODate));
     query.bindValue(QStringLiteral(":to"), last.addDays(1).toString(Qt::ISODate));
-    if (!query.exec()) {
-        failed(query, "sum the days");
-        return sums;
-    }
-    while (query.next()) {
-        sums.append({QDate::fromString(query.value(0).toString(), Qt::ISODate),
-                     query.value(1).toLongLong(), query.value(2).toLongLong(),
-                     query.value(3).toLongLong()});
-    }
-    if (query.lastError().isValid()) {
-        failed(query, "sum the days");
+    if (!readRows(query, "sum the days", [&sums](const QSqlQuery &row) {
+            sums.append({QDate::fromString(row.value(0).toString(), Qt::ISODate),
+                         row.value(1).toLongLong(), row.value(2).toLongLong(),
+                         row.value(3).toLongLong()});
+        }))
         return {};
-    }
     return sums;
 }
 
@@ -788,18 +790,12 @@ QList<AppUsageRecord> History::appUsage(qint64 connectionId) const
     query.prepare(QStringLiteral("SELECT app_id, display_name, program, received, sent, money"
                                  " FROM app_usage WHERE connection = :id"));
     query.bindValue(QStringLiteral(":id"), connectionId);
-    if (!query.exec()) {
-        failed(query, "read a connection's programs");
-        return {};
-    }
     ConnectionRecord connection;
     connection.id = connectionId;
-    while (query.next())
-        connection.apps.append(appFrom(query, 0));
-    if (query.lastError().isValid()) {
-        failed(query, "read a connection's programs");
+    if (!readRows(query, "read a connection's programs", [&connection](const QSqlQuery &row) {
+            connection.apps.append(appFrom(row, 0));
+        }))
         return {};
-    }
     return AppUsageSums::perProgram({connection});
 }
 
@@ -819,28 +815,22 @@ QList<AppUsageRecord> History::appUsageBetween(QDate first, QDate last) const
         " WHERE c.started >= :from AND c.started < :to AND a.connection = c.id"));
     query.bindValue(QStringLiteral(":from"), first.toString(Qt::ISODate));
     query.bindValue(QStringLiteral(":to"), last.addDays(1).toString(Qt::ISODate));
-    if (!query.exec()) {
-        failed(query, "sum the programs");
-        return {};
-    }
     QList<ConnectionRecord> connections;
     QHash<qint64, qsizetype> byId;
-    while (query.next()) {
-        const qint64 id = query.value(0).toLongLong();
+    const auto add = [&](const QSqlQuery &row) {
+        const qint64 id = row.value(0).toLongLong();
         auto found = byId.constFind(id);
         if (found == byId.cend()) {
             found = byId.insert(id, connections.size());
             ConnectionRecord connection;
             connection.id = id;
-            connection.started = timeFrom(query.value(1));
+            connection.started = timeFrom(row.value(1));
             connections.append(connection);
         }
-        connections[*found].apps.append(appFrom(query, 2));
-    }
-    if (query.lastError().isValid()) {
-        failed(query, "sum the programs");
+        connections[*found].apps.append(appFrom(row, 2));
+    };
+    if (!readRows(query, "sum the programs", add))
         return {};
-    }
     return AppUsageSums::perProgram(connections);
 }
 

@@ -106,6 +106,10 @@ private:
     // started with this run's rows, so that the calls after this one work.
     // True when that new history was started.
     bool failed(const QSqlQuery &query, const char *what) const;
+    // Runs a read and hands each row to `row`; false, with the failure
+    // counted and told as failed() does, when the read or a row fails.
+    template<typename Row>
+    bool readRows(QSqlQuery &query, const char *what, Row row) const;
     // Whether a write may go ahead: the file is still the one opened, or a
     // new one was started in its place, or a closed history opened now.
     bool readyToWrite();

@@ -3,7 +3,7 @@
 // half written; read for a connection and summed for a range of days, the
 // same by the file and by a list in memory; kept through a file set aside;
 // and read from years of history without touching the other years' pages.
-#include "AppUsageText.h"
+#include "AppUsageRows.h"
 #include "history/History.h"
 #include "history/HistoryList.h"
 #include "../support/FakeClock.h"
@@ -47,13 +47,6 @@ ConnectionRecord record(const QDateTime &started)
     r.tariff = kNight;
     r.link = QStringLiteral("wwan0");
     return r;
-}
-
-AppUsageRecord app(const char *appId, const char *displayName, const char *program,
-                   qint64 received, qint64 sent, qint64 money)
-{
-    return {QString::fromUtf8(appId), QString::fromUtf8(displayName), QString::fromUtf8(program),
-            received, sent, money};
 }
 
 // A row of Firefox, Telegram or "other" whose sent bytes and money follow

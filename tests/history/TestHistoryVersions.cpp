@@ -2,7 +2,7 @@
 // version made it: opened and brought to the current version, read back
 // whole with its sums, answers and programs' rows, written on, and left
 // exactly as it is by the next open.
-#include "AppUsageText.h"
+#include "AppUsageRows.h"
 #include "HistoryOfVersion.h"
 #include "history/History.h"
 #include "history/HistorySums.h"
@@ -48,13 +48,6 @@ ConnectionRecord connection(qint64 id, const char *started, qint64 seconds, qint
     r.connection = QStringLiteral("Mobile");
     r.operatorName = QStringLiteral("MTS");
     return r;
-}
-
-AppUsageRecord app(const char *appId, const char *displayName, const char *program,
-                   qint64 received, qint64 sent, qint64 money)
-{
-    return {QString::fromUtf8(appId), QString::fromUtf8(displayName), QString::fromUtf8(program),
-            received, sent, money};
 }
 
 // Three connections over two days, the oldest first, as the meter wrote
