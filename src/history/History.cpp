@@ -638,7 +638,9 @@ qint64 History::insert(const ConnectionRecord &record, bool keepId) const
 {
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     QSqlQuery query(db);
-    if (!run(query, QStringLiteral("BEGIN"))) {
+    // The row and its programs together, or neither; the lock taken first,
+    // so that no other writer's commit can come between our read and write.
+    if (!run(query, QStringLiteral("BEGIN IMMEDIATE"))) {
         if (!keepId)
             failed(query, "add a connection");
         return 0;
@@ -693,7 +695,7 @@ bool History::update(const ConnectionRecord &record)
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     QSqlQuery query(db);
     // The row and its programs together, or neither.
-    if (!run(query, QStringLiteral("BEGIN")))
+    if (!run(query, QStringLiteral("BEGIN IMMEDIATE")))
         return failed(query, "update a connection") && known != m_runRows.end();
     query.prepare(QStringLiteral(
         "UPDATE connections SET ended = :ended, seconds = :seconds, money = :money,"
