@@ -135,8 +135,8 @@ QList<ConnectionRecord> rangeRecords()
     };
 }
 
-// The history's file is its own index for the programs' rows; the index on
-// the start is the connections' for a range. Their leaf pages, in key order.
+// What a read of the programs could reach: the connections, their index on
+// the start, and the programs' table, which is keyed by the connection.
 const char *const kReadTrees[] = {"connections", "connections_by_start", "app_usage"};
 
 } // namespace
