@@ -1,5 +1,6 @@
 #include "history/History.h"
 
+#include "history/AppUsageSums.h"
 #include "platform/Clock.h"
 #include "values/IsoTime.h"
 
@@ -7,6 +8,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -60,6 +62,17 @@ const QList<const char *> kUpgrades[] = {
      " amount INTEGER,"
      " estimate INTEGER NOT NULL DEFAULT 0,"
      " applied INTEGER NOT NULL DEFAULT 0)"},
+    // Keyed by the connection first, the table is its own index for both
+    // reads: a connection's rows, and those of the connections of a range.
+    {"CREATE TABLE app_usage ("
+     " connection INTEGER NOT NULL REFERENCES connections (id),"
+     " app_id TEXT NOT NULL,"
+     " display_name TEXT NOT NULL DEFAULT '',"
+     " program TEXT NOT NULL DEFAULT '',"
+     " received INTEGER NOT NULL,"
+     " sent INTEGER NOT NULL,"
+     " money INTEGER NOT NULL,"
+     " PRIMARY KEY (connection, app_id, program)) WITHOUT ROWID"},
 };
 static_assert(std::size(kUpgrades) == History::kSchemaVersion);
 
@@ -145,9 +158,16 @@ const char *const kColumnsOfVersion[] = {
     " sent, operator, roamed, roaming_bytes",
     "id, started, ended, seconds, money, balance, tariff, link, ended_by, connection, received,"
     " sent, operator, roamed, roaming_bytes",
+    "id, started, ended, seconds, money, balance, tariff, link, ended_by, connection, received,"
+    " sent, operator, roamed, roaming_bytes",
 };
 static_assert(std::size(kColumnsOfVersion) == History::kSchemaVersion + 1);
 const char *const kColumns = kColumnsOfVersion[History::kSchemaVersion];
+// The programs' rows, from the version that keeps them: a file that says it
+// is of that version without them is not one of ours, and every write of a
+// connection would fail on it.
+constexpr int kAppsSince = 7;
+const char kAppColumns[] = "connection, app_id, display_name, program, received, sent, money";
 
 FileState failure(const QSqlError &error)
 {
@@ -197,7 +217,10 @@ FileState inspect(QSqlDatabase &db, int &version)
         return query.value(0).toLongLong() == 0 ? FileState::Ready : FileState::NotHistory;
     }
     if (!run(query, QStringLiteral("SELECT %1 FROM connections LIMIT 0")
-                        .arg(QLatin1String(kColumnsOfVersion[version]))))
+                        .arg(QLatin1String(kColumnsOfVersion[version])))
+        || (version >= kAppsSince
+            && !run(query, QStringLiteral("SELECT %1 FROM app_usage LIMIT 0")
+                               .arg(QLatin1String(kAppColumns)))))
         return sqliteCode(query.lastError()) == kSqliteError ? FileState::NotHistory
                                                              : failure(query.lastError());
     if (!run(query, QStringLiteral("SELECT max(id) FROM connections")) || !query.next())
@@ -391,6 +414,61 @@ void bindMobile(QSqlQuery &query, const ConnectionRecord &record)
     query.bindValue(QStringLiteral(":roaming_bytes"), record.roamingBytes);
 }
 
+// Replaces the programs' rows of a connection by those given. An empty list
+// leaves the stored ones: the counting service may not have answered yet.
+// Two rows of one program (two windows of an application, each in a scope
+// of its own) add up to one.
+bool writeApps(QSqlQuery &query, qint64 connection, const QList<AppUsageRecord> &apps)
+{
+    if (apps.isEmpty())
+        return true;
+    query.prepare(QStringLiteral("DELETE FROM app_usage WHERE connection = :connection"));
+    query.bindValue(QStringLiteral(":connection"), connection);
+    if (!query.exec())
+        return false;
+    query.prepare(QStringLiteral(
+        "INSERT INTO app_usage (connection, app_id, display_name, program, received, sent, money)"
+        " VALUES (:connection, COALESCE(:app_id, ''), COALESCE(:display_name, ''),"
+        " COALESCE(:program, ''), :received, :sent, :money)"
+        " ON CONFLICT (connection, app_id, program) DO UPDATE SET"
+        " received = received + excluded.received, sent = sent + excluded.sent,"
+        " money = money + excluded.money,"
+        " display_name = CASE display_name WHEN '' THEN excluded.display_name"
+        " ELSE display_name END"));
+    for (const AppUsageRecord &app : apps) {
+        query.bindValue(QStringLiteral(":connection"), connection);
+        query.bindValue(QStringLiteral(":app_id"), app.appId);
+        query.bindValue(QStringLiteral(":display_name"), app.displayName);
+        query.bindValue(QStringLiteral(":program"), app.program);
+        query.bindValue(QStringLiteral(":received"), app.received);
+        query.bindValue(QStringLiteral(":sent"), app.sent);
+        query.bindValue(QStringLiteral(":money"), app.money);
+        if (!query.exec())
+            return false;
+    }
+    return true;
+}
+
+// Undoes a write begun; a query of its own, so the failed one keeps its error.
+void rollBack(const QSqlDatabase &db)
+{
+    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+}
+
+// The programs' columns from `first` on: app_id, display_name, program,
+// received, sent, money.
+AppUsageRecord appFrom(const QSqlQuery &query, int first)
+{
+    AppUsageRecord app;
+    app.appId = query.value(first).toString();
+    app.displayName = query.value(first + 1).toString();
+    app.program = query.value(first + 2).toString();
+    app.received = query.value(first + 3).toLongLong();
+    app.sent = query.value(first + 4).toLongLong();
+    app.money = query.value(first + 5).toLongLong();
+    return app;
+}
+
 QAtomicInteger<quint64> s_nextConnection;
 
 } // namespace
@@ -506,6 +584,23 @@ bool History::failed(const QSqlQuery &query, const char *what) const
     return m_open;
 }
 
+template<typename Row>
+bool History::readRows(QSqlQuery &query, const char *what, Row row) const
+{
+    if (!query.exec()) {
+        failed(query, what);
+        return false;
+    }
+    while (query.next())
+        row(std::as_const(query));
+    // A damaged page can show in the middle of the rows.
+    if (query.lastError().isValid()) {
+        failed(query, what);
+        return false;
+    }
+    return true;
+}
+
 bool History::isOpen() const
 {
     return m_open;
@@ -541,7 +636,15 @@ qint64 History::begin(const ConnectionRecord &record)
 
 qint64 History::insert(const ConnectionRecord &record, bool keepId) const
 {
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    QSqlQuery query(db);
+    // The row and its programs together, or neither; the lock taken first,
+    // so that no other writer's commit can come between our read and write.
+    if (!run(query, QStringLiteral("BEGIN IMMEDIATE"))) {
+        if (!keepId)
+            failed(query, "add a connection");
+        return 0;
+    }
     // Qt binds a null QString as NULL; COALESCE keeps an unset tariff or link
     // the empty text the columns hold.
     query.prepare(QStringLiteral(
@@ -565,13 +668,17 @@ qint64 History::insert(const ConnectionRecord &record, bool keepId) const
     query.bindValue(QStringLiteral(":sent"), countValue(record.sent));
     query.bindValue(QStringLiteral(":ended_by"), endedByValue(record.endedBy));
     bindMobile(query, record);
-    if (!query.exec()) {
+    qint64 id = 0;
+    if (query.exec())
+        id = query.lastInsertId().toLongLong();
+    if (id <= 0 || !writeApps(query, id, record.apps) || !run(query, QStringLiteral("COMMIT"))) {
+        rollBack(db);
         // A row written again into a new file has no second chance there.
         if (!keepId)
             failed(query, "add a connection");
         return 0;
     }
-    return query.lastInsertId().toLongLong();
+    return id;
 }
 
 bool History::update(const ConnectionRecord &record)
@@ -580,9 +687,16 @@ bool History::update(const ConnectionRecord &record)
         return false;
     // Kept first: a file started anew by this call's failure gets it too.
     const auto known = m_runRows.find(record.id);
-    if (known != m_runRows.end())
+    if (known != m_runRows.end()) {
+        QList<AppUsageRecord> apps = record.apps.isEmpty() ? known->apps : record.apps;
         *known = record;
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+        known->apps = std::move(apps);
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    QSqlQuery query(db);
+    // The row and its programs together, or neither.
+    if (!run(query, QStringLiteral("BEGIN IMMEDIATE")))
+        return failed(query, "update a connection") && known != m_runRows.end();
     query.prepare(QStringLiteral(
         "UPDATE connections SET ended = :ended, seconds = :seconds, money = :money,"
         " balance = :balance, ended_by = :ended_by, received = :received, sent = :sent,"
@@ -597,11 +711,19 @@ bool History::update(const ConnectionRecord &record)
     query.bindValue(QStringLiteral(":sent"), countValue(record.sent));
     query.bindValue(QStringLiteral(":id"), record.id);
     bindMobile(query, record);
-    if (!query.exec()) {
+    const bool rowWritten = query.exec();
+    if (rowWritten && query.numRowsAffected() != 1) {
+        // No such row: nothing to write the programs to either.
+        rollBack(db);
+        return false;
+    }
+    if (!rowWritten || !writeApps(query, record.id, record.apps)
+        || !run(query, QStringLiteral("COMMIT"))) {
+        rollBack(db);
         // A file started anew holds the row as it is now.
         return failed(query, "update a connection") && known != m_runRows.end();
     }
-    return query.numRowsAffected() == 1;
+    return true;
 }
 
 QList<ConnectionRecord> History::connections() const
@@ -631,17 +753,9 @@ QList<ConnectionRecord> History::page(const ConnectionRecord *after, int count) 
         query.bindValue(QStringLiteral(":id"), after->id);
     }
     query.bindValue(QStringLiteral(":count"), count);
-    if (!query.exec()) {
-        failed(query, "read connections");
-        return records;
-    }
-    while (query.next())
-        records.append(recordFrom(query));
-    // A damaged page can show in the middle of the rows.
-    if (query.lastError().isValid()) {
-        failed(query, "read connections");
+    if (!readRows(query, "read connections",
+                  [&records](const QSqlQuery &row) { records.append(recordFrom(row)); }))
         return {};
-    }
     return records;
 }
 
@@ -660,20 +774,66 @@ QList<HistorySums::Sum> History::daySums(QDate first, QDate last) const
         " WHERE started >= :from AND started < :to GROUP BY substr(started, 1, 10)"));
     query.bindValue(QStringLiteral(":from"), first.toString(Qt::ISODate));
     query.bindValue(QStringLiteral(":to"), last.addDays(1).toString(Qt::ISODate));
-    if (!query.exec()) {
-        failed(query, "sum the days");
-        return sums;
-    }
-    while (query.next()) {
-        sums.append({QDate::fromString(query.value(0).toString(), Qt::ISODate),
-                     query.value(1).toLongLong(), query.value(2).toLongLong(),
-                     query.value(3).toLongLong()});
-    }
-    if (query.lastError().isValid()) {
-        failed(query, "sum the days");
+    if (!readRows(query, "sum the days", [&sums](const QSqlQuery &row) {
+            sums.append({QDate::fromString(row.value(0).toString(), Qt::ISODate),
+                         row.value(1).toLongLong(), row.value(2).toLongLong(),
+                         row.value(3).toLongLong()});
+        }))
         return {};
-    }
     return sums;
+}
+
+QList<AppUsageRecord> History::appUsage(qint64 connectionId) const
+{
+    if (!m_open || connectionId <= 0)
+        return {};
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT app_id, display_name, program, received, sent, money"
+                                 " FROM app_usage WHERE connection = :id"));
+    query.bindValue(QStringLiteral(":id"), connectionId);
+    ConnectionRecord connection;
+    connection.id = connectionId;
+    if (!readRows(query, "read a connection's programs", [&connection](const QSqlQuery &row) {
+            connection.apps.append(appFrom(row, 0));
+        }))
+        return {};
+    return AppUsageSums::perProgram({connection});
+}
+
+QList<AppUsageRecord> History::appUsageBetween(QDate first, QDate last) const
+{
+    if (!m_open || !first.isValid() || !last.isValid() || first > last)
+        return {};
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    query.setForwardOnly(true);
+    // The days are a stretch of the index on the start, as for daySums();
+    // CROSS JOIN keeps the connections the outer loop, whatever SQLite would
+    // guess of the tables' sizes, so each one's programs are found by the
+    // key that begins with it and no other rows are read.
+    query.prepare(QStringLiteral(
+        "SELECT c.id, c.started, a.app_id, a.display_name, a.program, a.received, a.sent, a.money"
+        " FROM connections AS c CROSS JOIN app_usage AS a"
+        " WHERE c.started >= :from AND c.started < :to AND a.connection = c.id"));
+    query.bindValue(QStringLiteral(":from"), first.toString(Qt::ISODate));
+    query.bindValue(QStringLiteral(":to"), last.addDays(1).toString(Qt::ISODate));
+    QList<ConnectionRecord> connections;
+    QHash<qint64, qsizetype> byId;
+    const auto add = [&](const QSqlQuery &row) {
+        const qint64 id = row.value(0).toLongLong();
+        auto found = byId.constFind(id);
+        if (found == byId.cend()) {
+            found = byId.insert(id, connections.size());
+            ConnectionRecord connection;
+            connection.id = id;
+            connection.started = timeFrom(row.value(1));
+            connections.append(connection);
+        }
+        connections[*found].apps.append(appFrom(row, 2));
+    };
+    if (!readRows(query, "sum the programs", add))
+        return {};
+    return AppUsageSums::perProgram(connections);
 }
 
 History::Data History::dataBetween(const QDate &from, const QDate &until) const

@@ -45,10 +45,13 @@ public:
     // Returns how many. Reads only those rows, through an index of its own.
     int recoverCrashed();
 
-    // A new connection; its row id, or 0 when it could not be written.
+    // A new connection with its programs' rows; its row id, or 0 when it
+    // could not be written.
     qint64 begin(const ConnectionRecord &record);
     // The row's end, seconds, money and balance so far, and endedBy once it
-    // is over.
+    // is over. The programs' rows given replace those stored, in the same
+    // transaction: a failure of either writes neither. An empty list leaves
+    // the stored ones, as the counting service may not have answered yet.
     bool update(const ConnectionRecord &record);
 
     // Before each write the file is checked to be the one opened and still a
@@ -72,6 +75,7 @@ public:
     Data dataBetween(const QDate &from, const QDate &until) const;
 
     // Every connection, newest first: by the instant it started, then by id.
+    // Their apps are left empty here and in page(): appUsage() reads them.
     QList<ConnectionRecord> connections() const;
 
     // The sums by the local date each connection started on, its first ten
@@ -80,6 +84,11 @@ public:
     // A page of connections() from the index of their order; it costs the
     // same at the end of the history as at its start.
     QList<ConnectionRecord> page(const ConnectionRecord *after, int count) const override;
+    // A connection's programs through the key of their table; those of the
+    // connections of a range of days through the index on the start, then
+    // that key, so neither reads the rows of other days.
+    QList<AppUsageRecord> appUsage(qint64 connectionId) const override;
+    QList<AppUsageRecord> appUsageBetween(QDate first, QDate last) const override;
     int failedReads() const override { return m_failedReads; }
 
     // An answer of the operator to a balance request; its row id, or 0.
@@ -90,13 +99,17 @@ public:
     QList<UssdRecord> ussdAnswers(int count) const;
 
     // The schema this program writes.
-    static constexpr int kSchemaVersion = 6;
+    static constexpr int kSchemaVersion = 7;
 
 private:
     // Logs a failed statement; a damaged file is set aside and a new history
     // started with this run's rows, so that the calls after this one work.
     // True when that new history was started.
     bool failed(const QSqlQuery &query, const char *what) const;
+    // Runs a read and hands each row to `row`; false, with the failure
+    // counted and told as failed() does, when the read or a row fails.
+    template<typename Row>
+    bool readRows(QSqlQuery &query, const char *what, Row row) const;
     // Whether a write may go ahead: the file is still the one opened, or a
     // new one was started in its place, or a closed history opened now.
     bool readyToWrite();

@@ -12,6 +12,9 @@ public:
 
     QList<HistorySums::Sum> daySums(QDate first, QDate last) const override;
     QList<ConnectionRecord> page(const ConnectionRecord *after, int count) const override;
+    // Both from the records' own rows of programs, summed as the file sums them.
+    QList<AppUsageRecord> appUsage(qint64 connectionId) const override;
+    QList<AppUsageRecord> appUsageBetween(QDate first, QDate last) const override;
 
     // Newest first.
     const QList<ConnectionRecord> &records() const { return m_records; }

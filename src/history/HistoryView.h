@@ -26,14 +26,17 @@ public:
     // cannot be read.
     virtual QList<ConnectionRecord> page(const ConnectionRecord *after, int count) const = 0;
 
-    // The programs' rows of one connection, as last written.
+    // The programs' rows of one connection, as last written: one per
+    // application and program, in the order AppUsageSums::perProgram() gives.
     virtual QList<AppUsageRecord> appUsage(qint64 connectionId) const
     {
         Q_UNUSED(connectionId);
         return {};
     }
     // The programs' rows of the connections that started on the local days
-    // from `first` to `last`, summed: one row per application and program.
+    // from `first` to `last`, summed: one row per application and program, as
+    // AppUsageSums::perProgram() sums them. Empty as well when the history
+    // cannot be read.
     virtual QList<AppUsageRecord> appUsageBetween(QDate first, QDate last) const
     {
         Q_UNUSED(first);

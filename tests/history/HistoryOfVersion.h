@@ -45,6 +45,11 @@ inline constexpr Version kVersions[] = {
      " code TEXT NOT NULL DEFAULT '', operator TEXT NOT NULL DEFAULT '',"
      " reply TEXT NOT NULL DEFAULT '', amount INTEGER, estimate INTEGER NOT NULL DEFAULT 0,"
      " applied INTEGER NOT NULL DEFAULT 0)"},
+    {"the programs' rows", "",
+     "CREATE TABLE app_usage (connection INTEGER NOT NULL REFERENCES connections (id),"
+     " app_id TEXT NOT NULL, display_name TEXT NOT NULL DEFAULT '',"
+     " program TEXT NOT NULL DEFAULT '', received INTEGER NOT NULL, sent INTEGER NOT NULL,"
+     " money INTEGER NOT NULL, PRIMARY KEY (connection, app_id, program)) WITHOUT ROWID"},
 };
 
 inline constexpr int kNewest = int(std::size(kVersions)) - 1;
@@ -111,6 +116,17 @@ inline QVariantMap storedAnswer(const UssdRecord &a)
             {QStringLiteral("applied"), int(a.applied)}};
 }
 
+inline QVariantMap storedApp(qint64 connection, const AppUsageRecord &a)
+{
+    return {{QStringLiteral("connection"), connection},
+            {QStringLiteral("app_id"), storedText(a.appId)},
+            {QStringLiteral("display_name"), storedText(a.displayName)},
+            {QStringLiteral("program"), storedText(a.program)},
+            {QStringLiteral("received"), a.received},
+            {QStringLiteral("sent"), a.sent},
+            {QStringLiteral("money"), a.money}};
+}
+
 // A row as this program reads it from a history of `version`: what that
 // version did not keep is empty, unknown or none.
 inline ConnectionRecord asRead(ConnectionRecord r, int version)
@@ -128,6 +144,8 @@ inline ConnectionRecord asRead(ConnectionRecord r, int version)
         r.roamed = false;
         r.roamingBytes = 0;
     }
+    if (version < 7)
+        r.apps.clear();
     return r;
 }
 
@@ -145,8 +163,8 @@ inline bool insert(QSqlQuery &query, const char *table, const QVariantMap &value
 }
 
 // Writes a history of `version` at path, as that version wrote it: its
-// tables, the rows and, from the version that kept them, the answers, and
-// the version in the file's header.
+// tables, the rows and, from the versions that kept them, the answers and the
+// programs' rows, and the version in the file's header.
 inline bool write(const QString &path, int version, const QList<ConnectionRecord> &rows,
                   const QList<UssdRecord> &answers = {})
 {
@@ -170,8 +188,11 @@ inline bool write(const QString &path, int version, const QList<ConnectionRecord
         ok = db.open();
         for (const QString &statement : std::as_const(statements))
             ok = ok && query.exec(statement);
-        for (const ConnectionRecord &row : rows)
+        for (const ConnectionRecord &row : rows) {
             ok = ok && insert(query, "connections", storedRow(row, version));
+            for (const AppUsageRecord &app : row.apps)
+                ok = ok && (version < 7 || insert(query, "app_usage", storedApp(row.id, app)));
+        }
         for (const UssdRecord &answer : answers)
             ok = ok && (version < 6 || insert(query, "ussd_answers", storedAnswer(answer)));
         if (!ok)

@@ -312,6 +312,7 @@ private:
     QByteArray m_history;     // a history of 300 connections
     QByteArray m_otherProgram; // a database of some other program
     QByteArray m_version1Foreign; // version 1 in its header, but not our table
+    QByteArray m_version7NoApps; // version 7 in its header, without the programs' table
 };
 
 void TestHistory::initTestCase()
@@ -342,6 +343,11 @@ void TestHistory::initTestCase()
             false);
     });
     QVERIFY(m_version1Foreign.startsWith("SQLite format 3"));
+    m_version7NoApps = databaseBytes([](const QString &file) {
+        QVERIFY(historyOfVersion::write(file, 6, {version1Row()}));
+        sql(file, {QStringLiteral("PRAGMA user_version = 7")}, false);
+    });
+    QVERIFY(m_version7NoApps.startsWith("SQLite format 3"));
 }
 
 void TestHistory::init()
@@ -453,7 +459,7 @@ void TestHistory::newFileIsWalAtOurVersion()
     QVERIFY(history.open());
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA journal_mode")}).toString(), QStringLiteral("wal"));
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA user_version")}).toInt(), History::kSchemaVersion);
-    QCOMPARE(History::kSchemaVersion, 6);
+    QCOMPARE(History::kSchemaVersion, 7);
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA quick_check")}).toString(), QStringLiteral("ok"));
     // The columns other programs may read, by name.
     QVERIFY(sql(path(), {QStringLiteral("SELECT count(id) + count(started) + count(ended)"
@@ -561,6 +567,7 @@ void TestHistory::unusableFileSetAside_data()
     QTest::newRow("history cut inside its header") << m_history.left(50) << true;
     QTest::newRow("another program's database") << m_otherProgram << true;
     QTest::newRow("version 1 without our table") << m_version1Foreign << true;
+    QTest::newRow("version 7 without the programs' table") << m_version7NoApps << true;
     // SQLite takes an empty file for an empty database: nothing to keep.
     QTest::newRow("empty file") << QByteArray() << false;
 }

@@ -1,7 +1,8 @@
 // A history of every schema version Kalvine has written, each made as that
 // version made it: opened and brought to the current version, read back
-// whole with its sums and answers, written on, and left exactly as it is by
-// the next open.
+// whole with its sums, answers and programs' rows, written on, and left
+// exactly as it is by the next open.
+#include "AppUsageRows.h"
 #include "HistoryOfVersion.h"
 #include "history/History.h"
 #include "history/HistorySums.h"
@@ -51,7 +52,7 @@ ConnectionRecord connection(qint64 id, const char *started, qint64 seconds, qint
 
 // Three connections over two days, the oldest first, as the meter wrote
 // them: two finished, one roaming, and the last one still counted when the
-// meter died.
+// meter died; with their programs' rows, which only the newest version keeps.
 QList<ConnectionRecord> oldRows()
 {
     ConnectionRecord first = connection(7, "2023-11-05T22:15:00", 2730, 1266, 4321);
@@ -69,6 +70,11 @@ QList<ConnectionRecord> oldRows()
     ConnectionRecord counted = connection(9, "2023-11-06T08:00:00", 120, 60, 3961);
     counted.received = 3'000;
     counted.sent = 1'000;
+    first.apps = {app("org.mozilla.firefox", "Firefox", "firefox", 800'000, 150'000, 1000),
+                  app("other", "", "", 200'000, 50'000, 266)};
+    roaming.apps = {app("org.mozilla.firefox", "Firefox Web Browser", "firefox", 400'000, 40'000, 240),
+                    app("org.telegram.desktop", "", "Telegram", 100'000, 10'000, 60)};
+    counted.apps = {app("session-2.scope", "", "curl", 3'000, 1'000, 60)};
     return {first, roaming, counted};
 }
 
@@ -180,6 +186,20 @@ void TestHistoryVersions::everyVersion()
         {QDate(2023, 11, 5), 3330, 1566, bytesKept ? 1'750'000 : 0},
         {QDate(2023, 11, 6), 120, 60, bytesKept ? 4'000 : 0}};
     const History::Data november{bytesKept ? 1'754'000 : 0, roamingKept ? 400'000 : 0};
+    // The two days' programs, summed; the name is the newest connection's.
+    QList<AppUsageRecord> twoDays;
+    if (version >= 7)
+        twoDays = {app("org.mozilla.firefox", "Firefox Web Browser", "firefox", 1'200'000, 190'000, 1240),
+                   app("org.telegram.desktop", "", "Telegram", 100'000, 10'000, 60),
+                   app("other", "", "", 200'000, 50'000, 266),
+                   app("session-2.scope", "", "curl", 3'000, 1'000, 60)};
+    const auto verifyApps = [&](const History &history) {
+        for (const ConnectionRecord &r : expected)
+            QCOMPARE(describeApps(history.appUsage(r.id)), describeApps(r.apps));
+        QCOMPARE(describeApps(history.appUsageBetween(QDate(2023, 11, 5), QDate(2023, 11, 6))),
+                 describeApps(twoDays));
+        QCOMPARE(history.failedReads(), 0);
+    };
 
     QStringList afterUpgrade;
     {
@@ -192,6 +212,9 @@ void TestHistoryVersions::everyVersion()
         QCOMPARE(describe(history.dataBetween(QDate(2023, 11, 1), QDate(2023, 12, 1))),
                  describe(november));
         QCOMPARE(history.ussdAnswers(10), answers);
+        verifyApps(history);
+        if (QTest::currentTestFailed())
+            return;
 
         // The first version kept no end, so none of its rows is taken for a
         // connection that died; a later one's row without an end is.
@@ -204,8 +227,10 @@ void TestHistoryVersions::everyVersion()
         ConnectionRecord next = connection(0, "2024-01-10T09:00:00", 0, 0, 3961);
         next.received = 5'000'000;
         next.sent = 250'000;
+        next.apps = {app("org.mozilla.firefox", "Firefox", "firefox", 5'000'000, 250'000, 0)};
         next.id = history.begin(next);
         QCOMPARE(next.id, 10);
+        QCOMPARE(describeApps(history.appUsage(next.id)), describeApps(next.apps));
         next.ended = next.started.addSecs(900);
         next.seconds = 900;
         next.money = 250;
@@ -215,7 +240,12 @@ void TestHistoryVersions::everyVersion()
         next.roamed = true;
         next.roamingBytes = 1'500'000;
         next.endedBy = QStringLiteral("disconnect");
+        next.apps = {app("org.mozilla.firefox", "Firefox", "firefox", 5'500'000, 200'000, 200),
+                     app("other", "", "", 500'000, 50'000, 50)};
         QVERIFY(history.update(next));
+        QCOMPARE(describeApps(history.appUsage(next.id)), describeApps(next.apps));
+        QCOMPARE(describeApps(history.appUsageBetween(QDate(2024, 1, 10), QDate(2024, 1, 10))),
+                 describeApps(next.apps));
         expected.prepend(next);
         QCOMPARE(describe(history.connections()), describe(expected));
         QCOMPARE(describe(history.dataBetween(QDate(2024, 1, 1), QDate(2024, 2, 1))),
@@ -241,6 +271,9 @@ void TestHistoryVersions::everyVersion()
         QCOMPARE(describe(again.connections()), afterUpgrade);
         QCOMPARE(again.ussdAnswers(10), answers);
         QCOMPARE(describe(HistorySums::perDay(again, QDate(2023, 11, 6), 2)), describe(days));
+        verifyApps(again);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(again.recoverCrashed(), 0);
     }
     QCOMPARE(readBytes(path), bytes);
