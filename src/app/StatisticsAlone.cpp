@@ -14,7 +14,7 @@
 #include <QApplication>
 
 bool showStatisticsAlone(const QString &appDir, const Clock &clock, InstanceLock &lock,
-                         const Modems &modems)
+                         const Modems &modems, const DesktopEntries *entries)
 {
     // The settings load as the meter loads them, so a first run leaves the
     // same default file the meter would; the limits set here are written by
@@ -27,6 +27,8 @@ bool showStatisticsAlone(const QString &appDir, const Clock &clock, InstanceLock
 
     FrmStatistics window(clock);
     window.setWindowIcon(FrmAbout::programIcon());
+    if (entries)
+        window.setDesktopEntries(*entries);
     window.setLanguage(InterfaceLanguage::russian(settings.language));
     QtTranslations::apply(InterfaceLanguage::russian(settings.language));
     window.setPlace(settings.statistics);

@@ -1,16 +1,17 @@
 #include "app/GlobalKeys.h"
 #include "app/QuitOnSignal.h"
 #include "app/StatisticsAlone.h"
-#include "platform/DbusAppTraffic.h"
 #include "counter/FrmAbout.h"
 #include "counter/FrmKalvine.h"
 #include "dialup/PppDialUp.h"
 #include "history/History.h"
 #include "meter/MeterSession.h"
 #include "meter/OperatorBalance.h"
+#include "platform/DbusAppTraffic.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/DesktopShell.h"
 #include "platform/InstanceLock.h"
+#include "platform/InterfaceLanguage.h"
 #include "platform/LinuxConnectionProbe.h"
 #include "platform/MmModems.h"
 #include "platform/MmUssd.h"
@@ -18,6 +19,7 @@
 #include "platform/SysfsInterfaceCounters.h"
 #include "platform/SystemClock.h"
 #include "platform/SystemProcessStarter.h"
+#include "platform/XdgDesktopEntries.h"
 #include "settings/AppDir.h"
 #include "settings/SettingsTakeOver.h"
 
@@ -62,7 +64,9 @@ int main(int argc, char *argv[])
     SystemClock clock;
     // Without ModemManager there is no modem, and nothing is priced as roaming.
     MmModems modems(QDBusConnection::systemBus());
-    if (statistics && !showStatisticsAlone(appDir, clock, lock, modems))
+    // The applications' names as their menus show them.
+    const XdgDesktopEntries desktopEntries;
+    if (statistics && !showStatisticsAlone(appDir, clock, lock, modems, &desktopEntries))
         return 0;
 
     // The real system services, the only ones the program makes; everything
@@ -84,11 +88,17 @@ int main(int argc, char *argv[])
     DbusAppTraffic appTraffic(QDBusConnection::systemBus());
     MeterSession meter({clock, probe, links, counters, dialUp, notifier, history, modems, appTraffic},
                        appDir);
+    // Each row keeps the application's name of the day it was booked.
+    meter.setAppNames([&desktopEntries, &meter](const QString &appId) {
+        const std::optional<DesktopEntry> entry =
+            desktopEntries.find(appId, InterfaceLanguage::russian(meter.settings().language));
+        return entry ? entry->name : QString();
+    });
     // The operator's balance by USSD, through the counted modem.
     MmUssd ussd(QDBusConnection::systemBus());
     OperatorBalance operatorBalance(meter, ussd);
     FrmKalvine strip(meter, {shell, SystemProcessStarter::instance(), &hotKeys,
-                             &hotKeys.warning(), &operatorBalance});
+                             &hotKeys.warning(), &operatorBalance, &desktopEntries});
     strip.Form_Load();
     strip.show();
     strip.activateWindow();

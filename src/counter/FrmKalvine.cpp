@@ -82,6 +82,7 @@ FrmKalvine::FrmKalvine(MeterSession &meter, Platform platform, QWidget *parent)
     , m_meter(meter)
     , m_shell(platform.shell)
     , m_starter(platform.starter)
+    , m_desktopEntries(platform.desktopEntries)
     , m_hotKeys(platform.hotKeys)
     , m_hotKeysWarning(platform.hotKeysWarning)
 {
@@ -308,8 +309,20 @@ void FrmKalvine::Timer1_Timer()
     mnuOptions->setEnabled(!reading.onLine && !adjusting);
     drawBalance();
     LblTsys->setText(TimeText::clockText(reading.now.time()));
-    if (Statistics)
+    if (Statistics) {
         Statistics->follow(reading, m_meter.periodData());
+        followApps();
+    }
+}
+
+// While the user watches the programs, the meter asks the counting service
+// every second; the answer shows at the next tick.
+void FrmKalvine::followApps()
+{
+    if (!Statistics->applicationsShown())
+        return;
+    m_meter.askApps();
+    Statistics->followApps(m_meter.countedApps(), m_meter.appsStatus(), m_meter.appsError());
 }
 
 // The balance counter turns red at or below the low-balance threshold.
@@ -483,6 +496,8 @@ void FrmKalvine::mnuStat_Click()
     if (!Statistics) {
         Statistics = new FrmStatistics(m_meter.clock());
         Statistics->setWindowIcon(FrmAbout::programIcon());
+        if (m_desktopEntries)
+            Statistics->setDesktopEntries(*m_desktopEntries);
         SettingsInForce &inForce = m_meter.settingsInForce();
         Statistics->setPlace(inForce.settings().statistics);
         connect(Statistics, &FrmStatistics::placeLeft, &inForce,

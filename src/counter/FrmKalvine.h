@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QWidget>
 
+class DesktopEntries;
 class FrmAbout;
 class HotKeysWarning;
 class FrmStatistics;
@@ -47,6 +48,9 @@ public:
         HotKeysWarning *hotKeysWarning = nullptr;
         // Asks the operator for the balance; null: the menu has no such entry.
         OperatorBalance *operatorBalance = nullptr;
+        // Names the applications on the usage window's Applications page;
+        // null: their ids and the names stored with them.
+        const DesktopEntries *desktopEntries = nullptr;
     };
 
     FrmKalvine(MeterSession &meter, Platform platform, QWidget *parent = nullptr);
@@ -143,6 +147,7 @@ private:
     void tellPlace();
     void optionsClosed();
     void drawBalance();
+    void followApps();
     void showWarning(const QString &title, const QString &text);
     void refreshStatistics();
     void showCountedChoices();
@@ -171,6 +176,7 @@ private:
     CountedLinks::Choices m_counted;
     Shell &m_shell;
     ProcessStarter &m_starter;
+    const DesktopEntries *m_desktopEntries;
     HotKeys *m_hotKeys;
     HotKeysWarning *m_hotKeysWarning;
     bool m_loaded = false;
