@@ -179,8 +179,6 @@ private:
     // Exports the rows the Applications page shows through its own button
     // and the save dialog, into `path`.
     void exportThePage(qulonglong window, const QString &path);
-    // The service's way in: it runs in the link's network namespace.
-    QStringList inside() const;
 
     TestCgroups m_cgroups;
     QStringList m_scopes;
@@ -231,7 +229,7 @@ void TestAppTrafficProgram::initTestCase()
     }
 
     m_service = std::make_unique<TrafficServiceProcess>(m_bus->address());
-    QVERIFY2(m_service->start(inside()), qPrintable(m_service->said()));
+    QVERIFY2(m_service->start(m_here->networkOnlyPrefix()), qPrintable(m_service->said()));
     const QDBusMessage answer = askService();
     if (answer.errorName() == AppTrafficWire::kErrorNoBpf)
         QSKIP(qPrintable(QStringLiteral("the kernel cannot count by program: %1")
@@ -255,14 +253,6 @@ void TestAppTrafficProgram::cleanupTestCase()
     m_keeper.kill();
     m_keeper.waitForFinished(5000);
     QDBusConnection::disconnectFromBus(QStringLiteral("apps-test"));
-}
-
-QStringList TestAppTrafficProgram::inside() const
-{
-    // nsenter changes only the network namespace; ip netns exec would also
-    // mount a /sys of the namespace's own, without the cgroup tree.
-    return {QStringLiteral("nsenter"), QStringLiteral("--net=/run/netns/") + m_here->name(),
-            QStringLiteral("--")};
 }
 
 QDBusMessage TestAppTrafficProgram::askService() const

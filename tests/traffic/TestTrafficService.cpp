@@ -116,7 +116,7 @@ private slots:
         }
 
         m_service = std::make_unique<TrafficServiceProcess>(m_bus->address());
-        QVERIFY2(m_service->start(inside()), qPrintable(m_service->said()));
+        QVERIFY2(m_service->start(m_here->networkOnlyPrefix()), qPrintable(m_service->said()));
         for (const Sender &sender : kSenders)
             send(sender);
     }
@@ -325,7 +325,7 @@ private slots:
             QVERIFY2(!programLoaded(id), qPrintable(QStringLiteral("program %1 is still loaded").arg(id)));
         QCOMPARE(call({kLink}).errorName(), QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"));
 
-        QVERIFY2(m_service->start(inside()), qPrintable(m_service->said()));
+        QVERIFY2(m_service->start(m_here->networkOnlyPrefix()), qPrintable(m_service->said()));
         QVERIFY(countingSince() > since);
         send({"A", "kalagain", 10, 700});
         const QList<AppTrafficRow> rows = countsAsRoot({kLink});
@@ -335,15 +335,6 @@ private slots:
     }
 
 private:
-    // The service's interfaces are those of the network namespace it runs
-    // in. nsenter changes only that; ip netns exec would also mount a /sys
-    // of the namespace's own, without the cgroup tree.
-    QStringList inside() const
-    {
-        return {QStringLiteral("nsenter"), QStringLiteral("--net=/run/netns/") + m_here->name(),
-                QStringLiteral("--")};
-    }
-
     void send(const Sender &sender)
     {
         ScopeSenders::send(*m_here, m_cgroups, m_scopes.value(QLatin1String(sender.scope)),
