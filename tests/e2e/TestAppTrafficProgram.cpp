@@ -2,9 +2,10 @@
 // kalvine-traffic counts on a bus of the test's own, two programs in two
 // application scopes send known bytes over a counted veth link, and when the
 // link goes down the history holds both, with the connection's data money
-// shared between them, and the statistics window's Applications page lists
-// them, as its own export of the rows shown says.
-#include "../support/BusReplies.h"
+// shared between them. The statistics window's Applications page lists them
+// while the connection is counted and once it is booked, as its own export
+// of the rows shown says.
+#include "../support/BusMonitor.h"
 #include "../support/FakeClock.h"
 #include "../support/NetNamespace.h"
 #include "../support/RealProgram.h"
@@ -20,8 +21,10 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QRect>
 #include <QProcess>
 #include <QScreen>
 #include <QSqlDatabase>
@@ -174,15 +177,18 @@ private:
     // Waits until the service has answered the meter: its zero is then
     // taken, and what is sent from now on is the connection's.
     void waitForTheMetersZero();
-    // Saves the window's picture into the build folder, for a person to see.
-    void saveShot(const QRect &window) const;
+    // Opens the running meter's statistics window, on its Applications
+    // page, as a user would from a terminal.
+    void openThePage();
     // Exports the rows the Applications page shows through its own button
-    // and the save dialog, into `path`.
-    void exportThePage(qulonglong window, const QString &path);
+    // and the save dialog, into the file `name` of the test's folder, and
+    // reads them back; the window's picture beside it in the build folder
+    // is for a person to see.
+    void exportThePage(const QString &name, QList<AppUsageRecord> &rows);
 
     TestCgroups m_cgroups;
     QStringList m_scopes;
-    std::unique_ptr<BusReplies> m_replies;
+    std::unique_ptr<BusMonitor> m_monitor;
     std::unique_ptr<SystemLikeBus> m_bus;
     std::unique_ptr<NetNamespace> m_here;
     std::unique_ptr<NetNamespace> m_far;
@@ -191,6 +197,7 @@ private:
     QTemporaryDir m_dir;
     QProcess m_meter;
     QProcess m_keeper;
+    qulonglong m_window = 0; // the statistics window
 };
 
 void TestAppTrafficProgram::initTestCase()
@@ -212,10 +219,10 @@ void TestAppTrafficProgram::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY(keepDisplay(m_keeper));
 
-    m_replies = std::make_unique<BusReplies>();
+    m_monitor = std::make_unique<BusMonitor>();
     m_bus = std::make_unique<SystemLikeBus>(
         QStringList{QStringLiteral(KALVINE_SOURCE_DIR "/src/traffic/io.github.kalvine.Traffic.conf"),
-                    m_replies->policy()});
+                    m_monitor->policy()});
     QVERIFY2(!m_bus->address().isEmpty(), qPrintable(m_bus->problem()));
     m_here = std::make_unique<NetNamespace>(QStringLiteral("kalapps"));
     m_far = std::make_unique<NetNamespace>(QStringLiteral("kalappsfar"));
@@ -293,25 +300,37 @@ void TestAppTrafficProgram::waitForTheMetersZero()
     QTRY_VERIFY2_WITH_TIMEOUT(logEndsWith(m_dir.path(), "Connection"),
                               "no Connection line in kalvine.log", 20000);
     // The meter asks at the first tick on line, and nobody else asks now.
-    QTRY_VERIFY2_WITH_TIMEOUT(m_replies->repliesFrom(service) > 0,
+    QTRY_VERIFY2_WITH_TIMEOUT(m_monitor->repliesFrom(service) > 0,
                               "the meter did not ask the counting service", 20000);
 }
 
-void TestAppTrafficProgram::saveShot(const QRect &window) const
+void TestAppTrafficProgram::openThePage()
 {
-    const QString path = QStringLiteral(KALVINE_BUILD_DIR "/TestAppTrafficProgram.png");
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(
-        0, window.x(), window.y(), window.width(), window.height());
-    QVERIFY2(!shot.isNull() && shot.save(path, "PNG"), qPrintable(path));
-    qInfo("the Applications page: %s", qPrintable(path));
+    const Run again = run(NetNamespace::ipCommand(),
+                          m_here->execCommand({m_dir.filePath(QStringLiteral("kalvine")),
+                                               QStringLiteral("--statistics")})
+                              .mid(1));
+    QCOMPARE(again.rc, 0);
+    QList<qulonglong> found;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(found = titled(m_meter.processId(), QStringLiteral("Statistics"))).isEmpty(), 20000);
+    m_window = found.constFirst();
+    QTRY_VERIFY_WITH_TIMEOUT(geometry(m_window).width() > 0, 10000);
 }
 
-void TestAppTrafficProgram::exportThePage(qulonglong window, const QString &path)
+void TestAppTrafficProgram::exportThePage(const QString &name, QList<AppUsageRecord> &rows)
 {
+    const QRect place = geometry(m_window);
+    const QString shot = QStringLiteral(KALVINE_BUILD_DIR "/TestAppTrafficProgram-%1.png")
+                             .arg(QFileInfo(name).completeBaseName());
+    QVERIFY2(QGuiApplication::primaryScreen()
+                 ->grabWindow(0, place.x(), place.y(), place.width(), place.height())
+                 .save(shot, "PNG"),
+             qPrintable(shot));
+
     const qint64 pid = m_meter.processId();
     const QList<qulonglong> before = windowsOf(pid);
-    const QString id = QString::number(window);
-    const QRect place = geometry(window);
+    const QString id = QString::number(m_window);
     // A click into the list gives it the focus; the page's export button
     // comes next. The pointer then leaves the list, so that no row's tool
     // tip comes up as another window.
@@ -335,6 +354,7 @@ void TestAppTrafficProgram::exportThePage(qulonglong window, const QString &path
         }(),
         20000);
     const QString dialog = QString::number(dialogs.constFirst());
+    const QString path = m_dir.filePath(name);
     QCOMPARE(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog}).rc, 0);
     QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}).rc, 0);
     QCOMPARE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), path})
@@ -342,6 +362,7 @@ void TestAppTrafficProgram::exportThePage(qulonglong window, const QString &path
              0);
     QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}).rc, 0);
     QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(path), "the page's export wrote nothing", 20000);
+    rows = csvRows(readBytes(path));
 }
 
 void TestAppTrafficProgram::programsOfTheConnectionAreBookedAndListed()
@@ -350,7 +371,7 @@ void TestAppTrafficProgram::programsOfTheConnectionAreBookedAndListed()
     CHECKED(ScopeSenders::send(*m_here, m_cgroups, m_scopes[0], QLatin1String(kSenders[0].program),
                                kEarlyCount, kEarlySize, kFar));
 
-    QVERIFY(m_replies->start(m_bus->address()));
+    QVERIFY(m_monitor->start(m_bus->address()));
     CHECKED(startMeter());
     CHECKED(waitForTheMetersZero());
     for (qsizetype i = 0; i < m_scopes.size(); ++i) {
@@ -359,38 +380,39 @@ void TestAppTrafficProgram::programsOfTheConnectionAreBookedAndListed()
                                    s.count, s.size, kFar));
     }
 
+    // The page while the connection is counted: the meter asks every
+    // second while it is shown, and a tick shows the answer to the ask
+    // before it. Once two asks came after the programs sent, the page shows
+    // all they sent.
+    const int asked = m_monitor->callsTo(AppTrafficWire::kService);
+    CHECKED(openThePage());
+    QTRY_VERIFY2_WITH_TIMEOUT(m_monitor->callsTo(AppTrafficWire::kService) >= asked + 2,
+                              "the shown page does not ask the counting service", 20000);
+    QList<AppUsageRecord> live;
+    CHECKED(exportThePage(QStringLiteral("live.csv"), live));
+
     // The end of the connection: the meter asks once more and books the
-    // programs with the row.
+    // programs with the row, which the page then shows.
     QVERIFY(m_here->setLink(kLink, "down"));
     const QString historyPath = Settings::historyPath(m_dir.path());
     QList<AppUsageRecord> stored;
     QTRY_VERIFY2_WITH_TIMEOUT(holdsEveryApp(stored = endedConnectionsApps(historyPath)),
                               qPrintable(describe(stored)), 20000);
-
-    // The running meter's Applications page, asked for as a user would from
-    // a terminal.
-    const Run again = run(NetNamespace::ipCommand(),
-                          m_here->execCommand({m_dir.filePath(QStringLiteral("kalvine")),
-                                               QStringLiteral("--statistics")})
-                              .mid(1));
-    QCOMPARE(again.rc, 0);
-    QList<qulonglong> found;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !(found = titled(m_meter.processId(), QStringLiteral("Statistics"))).isEmpty(), 20000);
-    const qulonglong window = found.constFirst();
-    QTRY_VERIFY_WITH_TIMEOUT(geometry(window).width() > 0, 10000);
-    CHECKED(saveShot(geometry(window)));
-    const QString exported = m_dir.filePath(QStringLiteral("export.csv"));
-    CHECKED(exportThePage(window, exported));
-    const QByteArray csv = readBytes(exported);
-    const QList<AppUsageRecord> listed = csvRows(csv);
+    QList<AppUsageRecord> listed;
+    CHECKED(exportThePage(QStringLiteral("stored.csv"), listed));
     for (const Sender &s : kSenders) {
+        const AppUsageRecord *counted = rowOf(live, s);
         const AppUsageRecord *shown = rowOf(listed, s);
         const AppUsageRecord *booked = rowOf(stored, s);
-        QVERIFY2(shown && booked, csv.constData());
+        QVERIFY2(counted, qPrintable(describe(live)));
+        QVERIFY2(shown, qPrintable(describe(listed)));
         QCOMPARE(shown->received, booked->received);
         QCOMPARE(shown->sent, booked->sent);
         QCOMPARE(shown->money, booked->money);
+        // Nothing moved after the programs sent: the end adds no byte of
+        // theirs to what the page showed live.
+        QCOMPARE(counted->received, booked->received);
+        QCOMPARE(counted->sent, booked->sent);
     }
 
     QVERIFY(::kill(pid_t(m_meter.processId()), SIGTERM) == 0);

@@ -1,9 +1,10 @@
 #pragma once
 
-// Watches a test's bus for the replies one of its services sends, so that a
-// test can wait until a program has had its answer instead of guessing how
-// long that takes. busctl watches as a monitor, which the bus allows only
-// root, through a policy of its own given to the bus when it starts.
+// Watches a test's bus for the calls to one of its services and its replies,
+// so that a test can wait until a program has asked or had its answer
+// instead of guessing how long that takes. busctl watches as a monitor,
+// which the bus allows only root, through a policy of its own given to the
+// bus when it starts.
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -15,17 +16,17 @@
 #include <csignal>
 #include <sys/prctl.h>
 
-class BusReplies
+class BusMonitor
 {
 public:
-    BusReplies()
+    BusMonitor()
     {
         QFile file(m_dir.filePath(QStringLiteral("monitor.conf")));
         if (m_dir.isValid() && file.open(QIODevice::WriteOnly))
             file.write(kPolicy);
     }
 
-    ~BusReplies()
+    ~BusMonitor()
     {
         m_monitor.kill();
         m_monitor.waitForFinished(5000);
@@ -52,14 +53,18 @@ public:
         return watching;
     }
 
+    // The method calls sent to `destination` (a name as the callers give it)
+    // since the start.
+    int callsTo(const QString &destination)
+    {
+        readMessages();
+        return m_calls.value(destination);
+    }
+
     // The method returns that `sender` (a unique name) sent since the start.
     int repliesFrom(const QString &sender)
     {
-        while (m_monitor.canReadLine()) {
-            const QJsonObject message = QJsonDocument::fromJson(m_monitor.readLine()).object();
-            if (message.value(QStringLiteral("type")).toString() == QLatin1String("method_return"))
-                ++m_replies[message.value(QStringLiteral("sender")).toString()];
-        }
+        readMessages();
         return m_replies.value(sender);
     }
 
@@ -74,7 +79,20 @@ private:
         "  </policy>\n"
         "</busconfig>\n";
 
+    void readMessages()
+    {
+        while (m_monitor.canReadLine()) {
+            const QJsonObject message = QJsonDocument::fromJson(m_monitor.readLine()).object();
+            const QString type = message.value(QStringLiteral("type")).toString();
+            if (type == QLatin1String("method_call"))
+                ++m_calls[message.value(QStringLiteral("destination")).toString()];
+            else if (type == QLatin1String("method_return"))
+                ++m_replies[message.value(QStringLiteral("sender")).toString()];
+        }
+    }
+
     QTemporaryDir m_dir;
     QProcess m_monitor;
+    QHash<QString, int> m_calls;
     QHash<QString, int> m_replies;
 };
