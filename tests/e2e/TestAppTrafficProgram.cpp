@@ -24,8 +24,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
-#include <QRect>
 #include <QProcess>
+#include <QRect>
 #include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <unistd.h>
