@@ -83,12 +83,15 @@ void AppUsage::answered(const AppTrafficReply &reply)
     }
     emit changed();
     // A connection that began while the service was asked for another still
-    // needs its zero; an ended one still needs its last counts.
+    // needs its zero; an ended one still needs its last counts. One whose
+    // own request got no counts waits for the meter's next ask: asking at
+    // once would ask again as fast as a bus without the service says no.
     if (m_service.busy())
         return;
+    const bool askedForCurrent = !asked.forEnded && asked.serial == m_serial;
     if (m_ended)
         request(true);
-    else if (m_current && !m_current->based)
+    else if (m_current && !m_current->based && !askedForCurrent)
         request(false);
 }
 

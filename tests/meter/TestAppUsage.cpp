@@ -180,6 +180,36 @@ private slots:
         QCOMPARE(m_apps->records({}), QList<AppUsageRecord>{record("firefox", "firefox", 30, 0)});
     }
 
+    // A connection's first request that gets no counts is asked again when
+    // the meter next asks, not at once: without the service every answer
+    // would make another request, as fast as the bus replies.
+    void noCountsAreAskedForAgainByTheMeter_data()
+    {
+        QTest::addColumn<AppTrafficReply::Status>("status");
+        QTest::newRow("not installed") << AppTrafficReply::Status::NotInstalled;
+        QTest::newRow("not allowed") << AppTrafficReply::Status::NotAllowed;
+        QTest::newRow("no eBPF") << AppTrafficReply::Status::NoBpf;
+        QTest::newRow("failed") << AppTrafficReply::Status::Failed;
+    }
+
+    void noCountsAreAskedForAgainByTheMeter()
+    {
+        QFETCH(AppTrafficReply::Status, status);
+        m_apps->begin(kStarted, {QStringLiteral("wwan0")}, {});
+        m_service->answerUnavailable(status);
+        QCOMPARE(m_service->requests.size(), 1);
+        QCOMPARE(m_apps->status(), status);
+
+        // The first counts that come are still the connection's zero.
+        m_apps->ask({});
+        QCOMPARE(m_service->requests.size(), 2);
+        m_service->answerRows({row(kFirefox, "firefox", 1000, 100)}, kCountingBefore);
+        QVERIFY(m_apps->records({}).isEmpty());
+        m_apps->ask({});
+        m_service->answerRows({row(kFirefox, "firefox", 1300, 150)}, kCountingBefore);
+        QCOMPARE(m_apps->records({}), QList<AppUsageRecord>{record("firefox", "firefox", 300, 50)});
+    }
+
 private:
     std::unique_ptr<FakeAppTraffic> m_service;
     std::unique_ptr<AppUsage> m_apps;

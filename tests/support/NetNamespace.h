@@ -119,6 +119,15 @@ public:
         return QStringList{m_ip, QStringLiteral("netns"), QStringLiteral("exec"), m_name} + command;
     }
 
+    // The words that run a command in this namespace's network and nothing
+    // else of it: ip netns exec would also mount a /sys of the namespace's
+    // own, without the cgroup tree a counting service reads.
+    QStringList networkOnlyPrefix() const
+    {
+        return {QStringLiteral("nsenter"), QStringLiteral("--net=/run/netns/") + m_name,
+                QStringLiteral("--")};
+    }
+
     // Moves this thread into the namespace until leave() or the destructor.
     // Code that reads /proc/net sees the namespace of the main thread, the
     // one /proc/self stands for: call it there.

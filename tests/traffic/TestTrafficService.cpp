@@ -3,6 +3,7 @@
 // service, on a bus with its own policy, tells each caller its share.
 #include "platform/AppTrafficWire.h"
 #include "../support/NetNamespace.h"
+#include "../support/ScopeSenders.h"
 #include "../support/SystemLikeBus.h"
 #include "../support/TestCgroups.h"
 #include "../support/TrafficServiceProcess.h"
@@ -26,28 +27,6 @@ namespace {
 
 const QString kLink = QStringLiteral("vA");
 const QString kFar = QStringLiteral("192.0.2.2");
-// IPv4 and UDP headers: what the kernel counts of a datagram beyond its data.
-constexpr quint64 kHeaders = 28;
-
-// Waits for a line, names itself, then sends its datagrams, so that the test
-// can move it into its cgroup before it makes its socket.
-const QString kSender = QStringLiteral(
-    "import socket, sys\n"
-    "sys.stdin.readline()\n"
-    "open('/proc/self/comm', 'w').write(sys.argv[1])\n"
-    "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
-    "for _ in range(int(sys.argv[2])):\n"
-    "    s.sendto(b'x' * int(sys.argv[3]), (sys.argv[4], 9))\n");
-
-// Reads whatever comes, so that no datagram is answered "port unreachable".
-const QString kReceiver = QStringLiteral(
-    "import socket, sys\n"
-    "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
-    "s.bind((sys.argv[1], 9))\n"
-    "print('ready', flush=True)\n"
-    "while True:\n"
-    "    s.recv(65536)\n");
-
 // Listens once it is let go, under its own name, and reads one connection
 // to its end.
 const QString kServer = QStringLiteral(
@@ -124,12 +103,9 @@ private slots:
         QVERIFY2(m_here->isValid() && m_far->isValid(), qPrintable(m_here->error() + m_far->error()));
         QVERIFY(m_here->linkTo(*m_far, kLink, QStringLiteral("vB"), QStringLiteral("192.0.2.1"), kFar));
 
-        m_receiver.setChildProcessModifier(TrafficServiceProcess::endWithParent);
-        m_receiver.start(m_far->execCommand({})[0],
-                         m_far->execCommand({QStringLiteral("python3"), QStringLiteral("-c"), kReceiver, kFar})
-                             .mid(1));
-        QVERIFY(m_receiver.waitForReadyRead(10000));
-        QCOMPARE(m_receiver.readLine().trimmed(), QByteArray("ready"));
+        ScopeSenders::startReceiver(m_receiver, *m_far, kFar);
+        if (QTest::currentTestFailed())
+            return;
 
         for (const auto &[key, relative] :
              {std::pair{"A", "user-0.slice/app-kaltest.A-1.scope"}, std::pair{"B", "user-0.slice/app-kaltest.B-2.scope"},
@@ -140,7 +116,7 @@ private slots:
         }
 
         m_service = std::make_unique<TrafficServiceProcess>(m_bus->address());
-        QVERIFY2(m_service->start(inside()), qPrintable(m_service->said()));
+        QVERIFY2(m_service->start(m_here->networkOnlyPrefix()), qPrintable(m_service->said()));
         for (const Sender &sender : kSenders)
             send(sender);
     }
@@ -181,7 +157,7 @@ private slots:
         QVERIFY2(found.size() == 1, qPrintable(describe(rows)));
         const AppTrafficRow &row = found.first();
         QCOMPARE(row.interface, kLink);
-        QVERIFY2(row.sent >= count * size && row.sent <= count * (size + kHeaders),
+        QVERIFY2(row.sent >= count * size && row.sent <= count * (size + ScopeSenders::kHeaders),
                  qPrintable(QStringLiteral("sent %1 of %2 x %3").arg(row.sent).arg(count).arg(size)));
         QCOMPARE(row.received, quint64(0));
     }
@@ -327,14 +303,14 @@ private slots:
         QVERIFY(m_cgroups.remove(seen));
         const std::optional<AppTrafficRow> kept = rowOf(countsAsRoot({kLink}), seen, QStringLiteral("kalseen"));
         QVERIFY(kept);
-        QCOMPARE(kept->sent, 40 * (600 + kHeaders));
+        QCOMPARE(kept->sent, 40 * (600 + ScopeSenders::kHeaders));
 
         const quint64 otherBefore = countsAsRoot({kLink}).last().sent;
         send({"U", "kalunseen", 30, 900});
         QVERIFY(m_cgroups.remove(unseen));
         const QList<AppTrafficRow> rows = countsAsRoot({kLink});
         QVERIFY(!rowOf(rows, unseen, QStringLiteral("kalunseen")));
-        QVERIFY(rows.last().sent - otherBefore >= 30 * (900 + kHeaders));
+        QVERIFY(rows.last().sent - otherBefore >= 30 * (900 + ScopeSenders::kHeaders));
     }
 
     // SIGTERM detaches the programs; started again, it counts from zero and
@@ -349,39 +325,20 @@ private slots:
             QVERIFY2(!programLoaded(id), qPrintable(QStringLiteral("program %1 is still loaded").arg(id)));
         QCOMPARE(call({kLink}).errorName(), QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"));
 
-        QVERIFY2(m_service->start(inside()), qPrintable(m_service->said()));
+        QVERIFY2(m_service->start(m_here->networkOnlyPrefix()), qPrintable(m_service->said()));
         QVERIFY(countingSince() > since);
         send({"A", "kalagain", 10, 700});
         const QList<AppTrafficRow> rows = countsAsRoot({kLink});
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(0).program, QStringLiteral("kalagain"));
-        QCOMPARE(rows.at(0).sent, 10 * (700 + kHeaders));
+        QCOMPARE(rows.at(0).sent, 10 * (700 + ScopeSenders::kHeaders));
     }
 
 private:
-    // The service's interfaces are those of the network namespace it runs
-    // in. nsenter changes only that; ip netns exec would also mount a /sys
-    // of the namespace's own, without the cgroup tree.
-    QStringList inside() const
-    {
-        return {QStringLiteral("nsenter"), QStringLiteral("--net=/run/netns/") + m_here->name(),
-                QStringLiteral("--")};
-    }
-
     void send(const Sender &sender)
     {
-        QProcess process;
-        const QStringList command = m_here->execCommand(
-            {QStringLiteral("python3"), QStringLiteral("-c"), kSender, QLatin1String(sender.program),
-             QString::number(sender.count), QString::number(sender.size), kFar});
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(command.first(), command.mid(1));
-        QVERIFY(process.waitForStarted(10000));
-        // ip netns exec execs python in its place: the pid is the sender's.
-        QVERIFY(m_cgroups.move(process.processId(), m_scopes.value(QLatin1String(sender.scope))));
-        process.write("go\n");
-        QVERIFY(process.waitForFinished(20000));
-        QCOMPARE(process.exitCode(), 0);
+        ScopeSenders::send(*m_here, m_cgroups, m_scopes.value(QLatin1String(sender.scope)),
+                           QLatin1String(sender.program), sender.count, sender.size, kFar);
     }
 
     // busctl on the test's bus as the user nobody, with these words.
