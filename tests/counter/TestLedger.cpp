@@ -192,6 +192,9 @@ struct Priced
     // write, could work.
     qint64 moneyInHistory = 0;
     qint64 moneyInSettings = 0;
+    // The home bytes the history's row held after that checkpoint: what a
+    // crashed connection leaves to the period's free megabytes.
+    qint64 homeInHistory = 0;
 
     // "" while counted, then how it ended; a crashed one is charged what its
     // last checkpoint left in the settings file.
@@ -465,7 +468,8 @@ struct Sut
         for (const Priced &p : books) {
             const QDate day = p.started.date();
             if (day >= start && day < next)
-                used += p.read - p.roamingBytes();
+                used += p.endedBy == QLatin1String("crash") ? p.homeInHistory
+                                                             : p.read - p.roamingBytes();
         }
         return used;
     }
@@ -516,8 +520,10 @@ struct Sut
         if (now() - p->lastCheckpoint >= MeterSession::kCheckpointSeconds) {
             p->lastCheckpoint = now();
             p->read = p->moved;
-            if (!historyFails())
+            if (!historyFails()) {
                 p->moneyInHistory = p->money();
+                p->homeInHistory = p->read - p->roamingBytes();
+            }
             if (!settingsFail())
                 p->moneyInSettings = p->money();
         }
@@ -1243,6 +1249,10 @@ struct CrashAndStart : Step
         const QByteArray settingsLeft = readBytes(Settings::settingsPath(sut.dir()));
         const QByteArray logLeft = readBytes(Settings::logPath(sut.dir()));
         sut.abandon();
+        {
+            HistoryLock probe(Settings::historyPath(sut.dir()));
+            RC_ASSERT(probe.locked());
+        }
         RC_ASSERT(readBytes(Settings::settingsPath(sut.dir())) == settingsLeft);
         sut.typedBalance.reset();
         sut.start();
