@@ -15,7 +15,9 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -489,6 +491,7 @@ History::~History()
         db.close();
     }
     QSqlDatabase::removeDatabase(m_connectionName);
+    forgetFile();
 }
 
 bool History::open()
@@ -517,13 +520,35 @@ QString History::takeKeptAside()
     return std::exchange(m_keptAside, QString());
 }
 
+// SQLite locks its files with POSIX record locks, which the system drops
+// for the whole process as soon as any descriptor of the file is closed.
+// The descriptor that looks at the file's first bytes is therefore opened
+// once and closed only when SQLite has let go of that file; another closed
+// at every checkpoint would drop the meter's locks, and a reader elsewhere
+// could then take the file as its alone and remove the meter's log.
 void History::rememberFile() const
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(m_path).constData(), &info) == 0)
-        m_file = FileId{quint64(info.st_dev), quint64(info.st_ino)};
-    else
-        m_file.reset();
+    const QByteArray path = QFile::encodeName(m_path);
+    if (::stat(path.constData(), &info) != 0) {
+        forgetFile();
+        return;
+    }
+    const FileId id{quint64(info.st_dev), quint64(info.st_ino)};
+    if (m_file && m_file->device == id.device && m_file->inode == id.inode && m_handle >= 0)
+        return;
+    forgetFile();
+    m_file = id;
+    m_handle = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+}
+
+// Only when SQLite holds the file no longer: see rememberFile().
+void History::forgetFile() const
+{
+    if (m_handle >= 0)
+        ::close(m_handle);
+    m_handle = -1;
+    m_file.reset();
 }
 
 // The file at the path is the one opened, a regular file that still begins
@@ -535,12 +560,13 @@ bool History::stillTheFileOpened() const
     if (!m_file || ::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)
         || quint64(info.st_dev) != m_file->device || quint64(info.st_ino) != m_file->inode)
         return false;
+    // Without a descriptor of its own the file is taken on its name alone.
+    if (m_handle < 0)
+        return true;
     static constexpr char kHeader[] = "SQLite format 3";
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(sizeof kHeader);
-    return head.size() == sizeof kHeader && std::memcmp(head.constData(), kHeader, sizeof kHeader) == 0;
+    char head[sizeof kHeader] = {};
+    return ::pread(m_handle, head, sizeof head, 0) == qint64(sizeof head)
+           && std::memcmp(head, kHeader, sizeof kHeader) == 0;
 }
 
 bool History::readyToWrite()
@@ -561,12 +587,11 @@ void History::startAnew() const
     // whatever now stands at the path.
     db.close();
     const QDateTime now = m_clock.localNow();
+    forgetFile();
     const bool cleared = !QFileInfo::exists(m_path) || setAside(m_path, now, &m_keptAside);
     m_open = cleared && openFile(db, m_path, now, &m_keptAside);
-    if (!m_open) {
-        m_file.reset();
+    if (!m_open)
         return;
-    }
     rememberFile();
     for (const ConnectionRecord &row : std::as_const(m_runRows))
         insert(row, true);

@@ -115,6 +115,7 @@ private:
     bool readyToWrite();
     bool stillTheFileOpened() const;
     void rememberFile() const;
+    void forgetFile() const;
     // Sets the file at the path aside and starts a new one with this run's rows.
     void startAnew() const;
     qint64 insert(const ConnectionRecord &record, bool keepId) const;
@@ -134,6 +135,8 @@ private:
     // call sees only as the history it already was told had failed.
     mutable bool m_open = false;
     mutable std::optional<FileId> m_file;
+    // A descriptor of that file, open while SQLite holds it.
+    mutable int m_handle = -1;
     // Every row this run wrote, as last written: what a new file gets.
     mutable QMap<qint64, ConnectionRecord> m_runRows;
     mutable QString m_keptAside;

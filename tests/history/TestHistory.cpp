@@ -18,6 +18,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QtEndian>
@@ -284,6 +285,7 @@ private slots:
     void roundTrip();
     void newFileIsWalAtOurVersion();
     void crashLeavesLastCheckpoint();
+    void readerElsewhereLeavesTheLogAlone();
     void unusablePlaces_data();
     void unusablePlaces();
     void unusableFileSetAside_data();
@@ -468,6 +470,42 @@ void TestHistory::newFileIsWalAtOurVersion()
                                         " + count(connection) + count(received) + count(sent)"
                                         " FROM connections")})
                 .isValid());
+}
+
+// SQLite's locks belong to the process: a descriptor of the file that the
+// history closed itself would drop them all, and a reader in another program
+// would then take the file as its alone, checkpoint it and remove the log
+// the meter still writes, losing every write after.
+void TestHistory::readerElsewhereLeavesTheLogAlone()
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        QSKIP("python3 is missing: it plays the other program");
+    const auto secondsElsewhere = [&] {
+        QProcess reader;
+        reader.start(python, {QStringLiteral("-c"),
+                              QStringLiteral("import sqlite3, sys\n"
+                                             "c = sqlite3.connect(sys.argv[1])\n"
+                                             "print(c.execute('SELECT seconds FROM connections')"
+                                             ".fetchone()[0])\n"
+                                             "c.close()"),
+                              path()});
+        reader.waitForFinished();
+        return reader.readAllStandardOutput().trimmed();
+    };
+    History history(path(), testClock());
+    QVERIFY(history.open());
+    ConnectionRecord row = record(localAt("2024-03-01T10:00:00"), QStringLiteral("t"));
+    row.id = history.begin(row);
+    QVERIFY(row.id != 0);
+    // A checkpoint looks at the file before it writes.
+    row.seconds = 60;
+    QVERIFY(history.update(row));
+    QCOMPARE(secondsElsewhere(), QByteArray("60"));
+    QVERIFY(QFile::exists(path() + QLatin1String("-wal")));
+    row.seconds = 120;
+    QVERIFY(history.update(row));
+    QCOMPARE(secondsElsewhere(), QByteArray("120"));
 }
 
 void TestHistory::crashLeavesLastCheckpoint()
