@@ -1,5 +1,7 @@
 #include "platform/FileDialog.h"
 
+#include "platform/NameOnlyIcons.h"
+
 #include <QFileDialog>
 
 #include <optional>
@@ -27,13 +29,34 @@ std::optional<QString> askedWith(const QString &filter)
     return answer;
 }
 
+// Qt's own dialog, when the desktop offers none of its own, with icons that
+// never open the files it lists.
+QString shown(QWidget *parent, QFileDialog::AcceptMode accept, QFileDialog::FileMode mode,
+              const QString &filter, const QString &selection)
+{
+    static NameOnlyIcons icons;
+    QFileDialog dialog(parent, QString(), QString(), filter);
+    dialog.setIconProvider(&icons);
+    dialog.setAcceptMode(accept);
+    dialog.setFileMode(mode);
+    if (!selection.isEmpty()) {
+        const QFileInfo info(selection);
+        if (selection.contains(QLatin1Char('/')))
+            dialog.setDirectory(info.absolutePath());
+        dialog.selectFile(info.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
 } // namespace
 
 QString FileDialog::getOpenFileName(QWidget *parent, const QString &filter)
 {
     if (const std::optional<QString> answer = askedWith(filter))
         return *answer;
-    return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    return shown(parent, QFileDialog::AcceptOpen, QFileDialog::ExistingFile, filter, QString());
 }
 
 QString FileDialog::getSaveFileName(QWidget *parent, const QString &filter,
@@ -41,7 +64,7 @@ QString FileDialog::getSaveFileName(QWidget *parent, const QString &filter,
 {
     if (const std::optional<QString> answer = askedWith(filter))
         return *answer;
-    return QFileDialog::getSaveFileName(parent, QString(), suggestedName, filter);
+    return shown(parent, QFileDialog::AcceptSave, QFileDialog::AnyFile, filter, suggestedName);
 }
 
 void FileDialog::setNextFileName(const QString &fileName)

@@ -1,12 +1,17 @@
 #include "platform/FileDialog.h"
+#include "platform/NameOnlyIcons.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMimeDatabase>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,6 +29,7 @@ private slots:
     void answeredAhead();
     void shownForReal_data();
     void shownForReal();
+    void iconsNeverOpenTheFiles();
 };
 
 void TestFileDialog::answeredAhead_data()
@@ -80,6 +86,7 @@ void TestFileDialog::shownForReal()
     QStringList seenFilters;
     QWidget *seenParent = nullptr;
     QFileDialog::FileMode seenMode = QFileDialog::Directory;
+    bool seenNameOnly = false;
     QTimer::singleShot(0, this, [&] {
         seen = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         if (!seen)
@@ -87,6 +94,7 @@ void TestFileDialog::shownForReal()
         seenFilters = seen->nameFilters();
         seenParent = seen->parentWidget();
         seenMode = seen->fileMode();
+        seenNameOnly = dynamic_cast<const NameOnlyIcons *>(seen->iconProvider()) != nullptr;
         auto *name = seen->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         if (choose && name) {
             // Set whole: typed letter by letter, the completer's list would take the Return.
@@ -105,9 +113,45 @@ void TestFileDialog::shownForReal()
     QCOMPARE(seenParent, &parent);
     QCOMPARE(seenFilters, kFilter.split(QStringLiteral(";;")));
     QCOMPARE(seenMode, QFileDialog::ExistingFile);
+    QVERIFY(seenNameOnly);
     QCOMPARE(answer, choose ? path : QString());
     QCOMPARE(FileDialog::askedFilters(), QStringList{kFilter});
 }
 
+// The dialog lists the settings folder, where SQLite keeps its files: the
+// icons and the types of the files are found without opening any of them.
+void TestFileDialog::iconsNeverOpenTheFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList names{QStringLiteral("kalvine-history.sqlite"),
+                            QStringLiteral("kalvine-history.sqlite-shm"),
+                            QStringLiteral("kalvine-history.sqlite-wal"),
+                            QStringLiteral("connections.csv"), QStringLiteral("README")};
+    for (const QString &name : names) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("SQLite format 3\0 and some bytes a reader could sniff", 48);
+    }
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_OPEN) >= 0);
+
+    const NameOnlyIcons icons;
+    for (const QString &name : names) {
+        const QFileInfo info(dir.filePath(name));
+        QVERIFY(!icons.icon(info).isNull());
+        icons.type(info);
+    }
+    QCOMPARE(icons.type(QFileInfo(dir.filePath(QStringLiteral("connections.csv")))),
+             QMimeDatabase().mimeTypeForName(QStringLiteral("text/csv")).comment());
+
+    char events[4096];
+    const ssize_t read = ::read(watch, events, sizeof events);
+    ::close(watch);
+    QCOMPARE(read, ssize_t(-1)); // nothing was opened
+}
+
 QTEST_MAIN(TestFileDialog)
 #include "TestFileDialog.moc"
+
