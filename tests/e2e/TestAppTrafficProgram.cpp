@@ -170,14 +170,24 @@ private slots:
     void cleanup();
     void cleanupTestCase();
     void programsOfTheConnectionAreBookedAndListed();
+    void aRestartedServiceLosesOnlyWhatMovedWhileAway();
 
 private:
     // The service's counts for the link, asked by the test itself.
     QDBusMessage askService() const;
+    // The unique name of the counting service now running.
+    QString serviceOwner() const;
+    // Starts the meter in the test's folder, with its history of the
+    // connections before.
     void startMeter();
     // Waits until the service has answered the meter: its zero is then
     // taken, and what is sent from now on is the connection's.
     void waitForTheMetersZero();
+    // Waits until the meter, asking every second for the shown page, was
+    // answered for an ask after the `asked`th one to the service.
+    void waitForAnAnswerAfter(int asked);
+    // SIGTERM, as the session ends it; the meter then leaves by itself.
+    void stopTheMeter();
     // Opens the running meter's statistics window, on its Applications
     // page, as a user would from a terminal.
     void openThePage();
@@ -199,6 +209,7 @@ private:
     QProcess m_meter;
     QProcess m_keeper;
     qulonglong m_window = 0; // the statistics window
+    int m_answersBefore = 0; // the service's answers before the meter started
 };
 
 void TestAppTrafficProgram::initTestCase()
@@ -243,6 +254,8 @@ void TestAppTrafficProgram::initTestCase()
         QSKIP(qPrintable(QStringLiteral("the kernel cannot count by program: %1")
                              .arg(answer.errorMessage())));
     QVERIFY2(answer.type() == QDBusMessage::ReplyMessage, qPrintable(answer.errorMessage()));
+    // After the test's own ask: the answers it counts are the meter's.
+    QVERIFY(m_monitor->start(m_bus->address()));
 }
 
 void TestAppTrafficProgram::cleanup()
@@ -273,10 +286,16 @@ QDBusMessage TestAppTrafficProgram::askService() const
     return bus.call(message, QDBus::Block, 10000);
 }
 
+QString TestAppTrafficProgram::serviceOwner() const
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(m_bus->address(), QStringLiteral("apps-test"));
+    return bus.interface()->serviceOwner(AppTrafficWire::kService).value();
+}
+
 void TestAppTrafficProgram::startMeter()
 {
     const QString copy = m_dir.filePath(QStringLiteral("kalvine"));
-    QVERIFY(QFile::copy(QStringLiteral(KALVINE_BUILD_DIR "/kalvine"), copy));
+    QVERIFY(QFile::exists(copy) || QFile::copy(QStringLiteral(KALVINE_BUILD_DIR "/kalvine"), copy));
     QVERIFY(writeBytes(Settings::settingsPath(m_dir.path()), kSettings));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_bus->address());
@@ -289,20 +308,35 @@ void TestAppTrafficProgram::startMeter()
     // In the link's namespace, with its /sys: the meter reads the link's
     // counters there.
     QStringList command = m_here->execCommand({copy});
+    m_answersBefore = m_monitor->repliesFrom(serviceOwner());
     m_meter.start(command.takeFirst(), command);
     QVERIFY(m_meter.waitForStarted());
 }
 
 void TestAppTrafficProgram::waitForTheMetersZero()
 {
-    QDBusConnection bus = QDBusConnection::connectToBus(m_bus->address(), QStringLiteral("apps-test"));
-    const QString service = bus.interface()->serviceOwner(AppTrafficWire::kService).value();
+    const QString service = serviceOwner();
     QVERIFY(!service.isEmpty());
     QTRY_VERIFY2_WITH_TIMEOUT(logEndsWith(m_dir.path(), "Connection"),
                               "no Connection line in kalvine.log", 20000);
     // The meter asks at the first tick on line, and nobody else asks now.
-    QTRY_VERIFY2_WITH_TIMEOUT(m_monitor->repliesFrom(service) > 0,
+    QTRY_VERIFY2_WITH_TIMEOUT(m_monitor->repliesFrom(service) > m_answersBefore,
                               "the meter did not ask the counting service", 20000);
+}
+
+void TestAppTrafficProgram::waitForAnAnswerAfter(int asked)
+{
+    // The meter asks no more while an ask goes on: the first of two asks
+    // was answered before the second.
+    QTRY_VERIFY2_WITH_TIMEOUT(m_monitor->callsTo(AppTrafficWire::kService) >= asked + 2,
+                              "the shown page does not ask the counting service", 20000);
+}
+
+void TestAppTrafficProgram::stopTheMeter()
+{
+    QVERIFY(::kill(pid_t(m_meter.processId()), SIGTERM) == 0);
+    QVERIFY(m_meter.waitForFinished(20000));
+    QCOMPARE(m_meter.exitCode(), 0);
 }
 
 void TestAppTrafficProgram::openThePage()
@@ -372,7 +406,6 @@ void TestAppTrafficProgram::programsOfTheConnectionAreBookedAndListed()
     CHECKED(ScopeSenders::send(*m_here, m_cgroups, m_scopes[0], QLatin1String(kSenders[0].program),
                                kEarlyCount, kEarlySize, kFar));
 
-    QVERIFY(m_monitor->start(m_bus->address()));
     CHECKED(startMeter());
     CHECKED(waitForTheMetersZero());
     for (qsizetype i = 0; i < m_scopes.size(); ++i) {
@@ -387,8 +420,7 @@ void TestAppTrafficProgram::programsOfTheConnectionAreBookedAndListed()
     // all they sent.
     const int asked = m_monitor->callsTo(AppTrafficWire::kService);
     CHECKED(openThePage());
-    QTRY_VERIFY2_WITH_TIMEOUT(m_monitor->callsTo(AppTrafficWire::kService) >= asked + 2,
-                              "the shown page does not ask the counting service", 20000);
+    CHECKED(waitForAnAnswerAfter(asked));
     QList<AppUsageRecord> live;
     CHECKED(exportThePage(QStringLiteral("live.csv"), live));
 
@@ -416,9 +448,7 @@ void TestAppTrafficProgram::programsOfTheConnectionAreBookedAndListed()
         QCOMPARE(counted->sent, booked->sent);
     }
 
-    QVERIFY(::kill(pid_t(m_meter.processId()), SIGTERM) == 0);
-    QVERIFY(m_meter.waitForFinished(20000));
-    QCOMPARE(m_meter.exitCode(), 0);
+    CHECKED(stopTheMeter());
 
     const FakeClock clock;
     History history(historyPath, clock);
@@ -459,6 +489,80 @@ void TestAppTrafficProgram::programsOfTheConnectionAreBookedAndListed()
                                 .arg(app->money)
                                 .arg(row.money)));
     }
+}
+
+void TestAppTrafficProgram::aRestartedServiceLosesOnlyWhatMovedWhileAway()
+{
+    // Datagrams of the first program before the service stops, while it is
+    // away and after it is back: each count apart from the others by far
+    // more than the headers of all.
+    const Sender &a = kSenders[0];
+    constexpr quint64 kBefore = 150;
+    constexpr quint64 kAway = 120;
+    constexpr quint64 kAfter = 80;
+
+    // A test before may have ended the connection.
+    QVERIFY(m_here->setLink(kLink, "up"));
+    CHECKED(startMeter());
+    CHECKED(waitForTheMetersZero());
+    CHECKED(openThePage());
+    CHECKED(ScopeSenders::send(*m_here, m_cgroups, m_scopes[0], QLatin1String(a.program), kBefore,
+                               a.size, kFar));
+    CHECKED(waitForAnAnswerAfter(m_monitor->callsTo(AppTrafficWire::kService)));
+
+    const QString before = serviceOwner();
+    QVERIFY2(m_service->stop(), qPrintable(m_service->said()));
+    CHECKED(ScopeSenders::send(*m_here, m_cgroups, m_scopes[0], QLatin1String(a.program), kAway,
+                               a.size, kFar));
+    QVERIFY2(m_service->start(m_here->networkOnlyPrefix()), qPrintable(m_service->said()));
+    const QString after = serviceOwner();
+    QVERIFY(!after.isEmpty() && after != before);
+    // Nobody but the meter asks the service now.
+    QTRY_VERIFY2_WITH_TIMEOUT(m_monitor->repliesFrom(after) > 0,
+                              "the meter did not ask the started service", 20000);
+    CHECKED(ScopeSenders::send(*m_here, m_cgroups, m_scopes[0], QLatin1String(a.program), kAfter,
+                               a.size, kFar));
+    // The row is booked at the end with the programs as last answered,
+    // then brought up to date by the answer to the last ask, which the meter
+    // leaving at once would miss: all is answered before the end.
+    CHECKED(waitForAnAnswerAfter(m_monitor->callsTo(AppTrafficWire::kService)));
+
+    QVERIFY(m_here->setLink(kLink, "down"));
+    const QString historyPath = Settings::historyPath(m_dir.path());
+    QList<AppUsageRecord> stored;
+    QTRY_VERIFY2_WITH_TIMEOUT(rowOf(stored = endedConnectionsApps(historyPath), a),
+                              qPrintable(describe(stored)), 20000);
+    CHECKED(stopTheMeter());
+
+    const FakeClock clock;
+    History history(historyPath, clock);
+    QVERIFY(history.open());
+    const QList<ConnectionRecord> connections = history.connections();
+    QVERIFY(!connections.isEmpty());
+    // Newest first: this test's connection.
+    const ConnectionRecord &row = connections.first();
+    QCOMPARE(row.endedBy, QStringLiteral("disconnect"));
+    const QList<AppUsageRecord> apps = history.appUsage(row.id);
+    qint64 money = 0;
+    for (const AppUsageRecord &app : apps) {
+        QVERIFY2(app.received >= 0 && app.sent >= 0 && app.money >= 0, qPrintable(describe(apps)));
+        money += app.money;
+    }
+    QVERIFY(row.money > 0);
+    QCOMPARE(money, row.money);
+    // What was sent while the service was away is lost; what it counted
+    // before stays, once, beside what it counted since it is back.
+    const AppUsageRecord *app = rowOf(apps, a);
+    QVERIFY2(app, qPrintable(describe(apps)));
+    const quint64 counted = kBefore + kAfter;
+    QVERIFY2(app->sent >= qint64(counted * a.size)
+                 && app->sent <= qint64(counted * (a.size + ScopeSenders::kHeaders)),
+             qPrintable(QStringLiteral("sent %1 of %2 x %3 counted and %4 x %3 away")
+                            .arg(app->sent)
+                            .arg(counted)
+                            .arg(a.size)
+                            .arg(kAway)));
+    QCOMPARE(app->received, qint64(0));
 }
 
 QTEST_MAIN(TestAppTrafficProgram)
