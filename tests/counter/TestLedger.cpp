@@ -1324,7 +1324,7 @@ void TestLedger::everyPathKeepsTheBooks()
                              Tick, Tick, Tick, Tick, Tick, Tick, Sleep, DaysPass, OpenOptions,
                              TypeBalance, AddTariff, EditTariffs, PressOk, PressCancel, SetLimits,
                              SetMobilePlan, ModemChanges, OperatorAnswers, Disconnect, ServiceAnswers, ServiceAnswers,
-                             SettingsFault, ExitAndStart, CrashAndStart>());
+                             SettingsFault, HistoryFault, ExitAndStart, CrashAndStart>());
     });
     QVERIFY(held);
 }
