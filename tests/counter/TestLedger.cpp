@@ -31,6 +31,7 @@
 #include "../support/FakeAppTraffic.h"
 #include "../support/FakeClock.h"
 #include "../support/FileAccessGuard.h"
+#include "../support/HistoryLock.h"
 #include "../support/FakeConnectionProbe.h"
 #include "../support/FakeDialUp.h"
 #include "../support/FakeHotKeys.h"
@@ -41,6 +42,7 @@
 #include "../support/FakeProcessStarter.h"
 #include "../support/FakeShell.h"
 #include "../support/FakeUssd.h"
+#include "../support/StoredFiles.h"
 #include "../support/TestFiles.h"
 #include "counter/FrmKalvine.h"
 #include "history/History.h"
@@ -116,16 +118,6 @@ const QByteArray kFile = "[ostatok]\r\nOstR=100\r\nOstK=00\r\n\r\n"
                          "[tarif]\r\n00:00 - 00:00   360,00=1\r\n08:00 - 20:00   020,03=0\r\n\r\n"
                          "[files]\r\n=0\r\n\r\n";
 constexpr qint64 kFirstTariff = 36000;
-
-qint64 storedBalance(const QString &dir)
-{
-    const QString text = QString::fromUtf8(readBytes(Settings::settingsPath(dir)));
-    static const QRegularExpression keys(QStringLiteral("OstR=(-?\\d+)\r\nOstK=(\\d\\d?)\r\n"));
-    const QRegularExpressionMatch m = keys.match(text);
-    if (!m.hasMatch())
-        return std::numeric_limits<qint64>::min();
-    return Settings::joinBalance(m.captured(1), m.captured(2));
-}
 
 // The log's disconnection entries, and how many connections it opened.
 struct LogTotals
@@ -310,33 +302,6 @@ struct Run
     MeterSession meter;
     OperatorBalance operatorBalance;
     FrmKalvine strip;
-};
-
-// Another program holding the history's write lock, as a backup or an open
-// sqlite3 shell does.
-class HistoryLock
-{
-public:
-    explicit HistoryLock(const QString &path)
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
-        db.setDatabaseName(path);
-        m_locked = db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
-    }
-    ~HistoryLock()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(kName, false);
-            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(kName);
-    }
-    bool locked() const { return m_locked; }
-
-private:
-    static inline const QString kName = QStringLiteral("ledger-lock");
-    bool m_locked = false;
 };
 
 // The program on the world, and the accountant's books beside it.

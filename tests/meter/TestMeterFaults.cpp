@@ -3,7 +3,9 @@
 // catches up, a history replaced while the meter runs keeps the run's rows,
 // and a Disconnect that cannot end the paid link says so.
 #include "../support/FileAccessGuard.h"
+#include "../support/HistoryLock.h"
 #include "../support/MeterRig.h"
+#include "../support/StoredFiles.h"
 #include "../support/TestFiles.h"
 
 #include <QDir>
@@ -21,60 +23,11 @@ namespace {
 
 const QString kLink = QStringLiteral("ppp0");
 
-qint64 storedBalance(const QString &dir)
-{
-    const QString text = QString::fromUtf8(readBytes(Settings::settingsPath(dir)));
-    const QRegularExpression keys(QStringLiteral("OstR=(-?\\d+)\r\nOstK=(\\d\\d)\r\n"));
-    const QRegularExpressionMatch m = keys.match(text);
-    if (!m.hasMatch())
-        return -999999999;
-    const qint64 magnitude = qAbs(m.captured(1).toLongLong()) * 100 + m.captured(2).toLongLong();
-    return m.captured(1).startsWith(u'-') ? -magnitude : magnitude;
-}
-
-QList<ConnectionRecord> historyIn(const QString &dir)
-{
-    FakeClock clock;
-    History history(Settings::historyPath(dir), clock);
-    return history.open() ? history.connections() : QList<ConnectionRecord>();
-}
-
 // A balance of 100,00, no correction, 36,00 an hour (a kopeck a second)
 // and 2,00 a megabyte.
 const QByteArray kPricedFile = "[ostatok]\r\nOstR=100\r\nOstK=00\r\n[other]\r\nKor=0\r\n"
                                "[tarif]\r\n00:00 - 24:00   036,00=1\r\n"
                                "[mobile]\r\nPerMB=2,00\r\n";
-
-// Another program holding the history's write lock, as a backup or an open
-// sqlite3 shell does.
-class HistoryLock
-{
-public:
-    explicit HistoryLock(const QString &path)
-        : m_name(QStringLiteral("lock-%1").arg(quintptr(this)))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-        m_locked = db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
-    }
-    ~HistoryLock() { release(); }
-    bool locked() const { return m_locked; }
-    void release()
-    {
-        if (!QSqlDatabase::contains(m_name))
-            return;
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-
-private:
-    QString m_name;
-    bool m_locked = false;
-};
 
 } // namespace
 

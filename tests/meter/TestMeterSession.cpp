@@ -4,6 +4,7 @@
 // sleep of the machine, and what OK of the options puts in force.
 #include "../support/FileAccessGuard.h"
 #include "../support/MeterRig.h"
+#include "../support/StoredFiles.h"
 #include "../support/TestFiles.h"
 #include "values/Money.h"
 #include "values/TimeText.h"
@@ -38,18 +39,6 @@ ino_t inode(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
-// The balance stored in a settings file, in kopecks.
-qint64 storedBalance(const QString &dir)
-{
-    const QString text = QString::fromUtf8(readBytes(Settings::settingsPath(dir)));
-    const QRegularExpression keys(QStringLiteral("OstR=(-?\\d+)\r\nOstK=(\\d\\d)\r\n"));
-    const QRegularExpressionMatch m = keys.match(text);
-    if (!m.hasMatch())
-        return -999999999;
-    const qint64 magnitude = qAbs(m.captured(1).toLongLong()) * 100 + m.captured(2).toLongLong();
-    return m.captured(1).startsWith(u'-') ? -magnitude : magnitude;
-}
-
 // A settings file with one tariff line in force and a balance of 100,00.
 QByteArray fileWithTariff(const QByteArray &line)
 {
@@ -67,13 +56,6 @@ QByteArray defaultFileWithBalance(const QByteArray &ostR, const QByteArray &ostK
            "[tarif]\r\n20:00 - 08:00   016,70=1\r\n08:00 - 20:00   020,03=0\r\n\r\n"
            "[files]\r\n/usr/bin/x-www-browser=0\r\n"
            + QByteArray(fullSave ? "=0\r\n" : "") + "\r\n";
-}
-
-QList<ConnectionRecord> historyIn(const QString &dir)
-{
-    FakeClock clock;
-    History history(Settings::historyPath(dir), clock);
-    return history.open() ? history.connections() : QList<ConnectionRecord>();
 }
 
 } // namespace
