@@ -81,7 +81,6 @@ void AppUsage::answered(const AppTrafficReply &reply)
     } else if (!asked.forEnded && m_current && asked.serial == m_serial && counted) {
         book(*m_current, reply, asked.slice);
     }
-    emit changed();
     // A connection that began while the service was asked for another still
     // needs its zero; an ended one still needs its last counts. One whose
     // own request got no counts waits for the meter's next ask: asking at

@@ -64,8 +64,6 @@ public:
     QString error() const { return m_error; }
 
 signals:
-    // An answer changed the counted connection's programs or the status.
-    void changed();
     // The last answer for an ended connection: its row with its programs.
     void finished(const ConnectionRecord &ended);
 

@@ -59,7 +59,6 @@ MeterSession::MeterSession(Services services, const QString &appDir, QObject *pa
     connect(&m_book, &ConnectionBook::written, this, &MeterSession::historyWritten);
     connect(&m_book, &ConnectionBook::notWritten, this, &MeterSession::tellNotWritten);
     connect(&m_book, &ConnectionBook::keptAside, this, &MeterSession::tellKeptAside);
-    connect(&m_apps, &AppUsage::changed, this, &MeterSession::appsChanged);
     // The programs' last counts of an ended connection come after its end.
     connect(&m_apps, &AppUsage::finished, &m_book, &ConnectionBook::amend);
 }
@@ -140,9 +139,9 @@ void MeterSession::PollConnection()
         Money();
         // The programs' bytes before a new part or the end of the free
         // megabytes are asked for as it comes, so each is shared by its own.
-        if (appSlice() != m_appSlice) {
-            m_appSlice = appSlice();
-            m_apps.ask(m_appSlice);
+        if (const AppUsage::Slice slice = appSlice(); slice != m_appSlice) {
+            m_appSlice = slice;
+            m_apps.ask(slice);
         }
         m_lastCounted = m_clock.localNow();
         checkpoint();

@@ -180,8 +180,6 @@ signals:
     void modemsChanged();
     // A connection is over and booked.
     void connectionEnded();
-    // The counting service answered: countedApps() or appsStatus() changed.
-    void appsChanged();
 
 private:
     void LogY();
