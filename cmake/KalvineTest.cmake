@@ -10,7 +10,10 @@ function(kalvine_test name label)
     KALVINE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
     KALVINE_BUILD_DIR="${CMAKE_BINARY_DIR}")
   add_test(NAME ${name} COMMAND ${name})
-  set(env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  # What an exit could not write goes to the user's state folder: the tests'
+  # own, never the home of whoever runs them.
+  set(env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp"
+          "XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-state")
   if(label STREQUAL "unit" OR label STREQUAL "gui")
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()

@@ -1,3 +1,4 @@
+#include "app/ExitBooking.h"
 #include "app/GlobalKeys.h"
 #include "app/QuitOnSignal.h"
 #include "app/StatisticsAlone.h"
@@ -99,6 +100,13 @@ int main(int argc, char *argv[])
     OperatorBalance operatorBalance(meter, ussd);
     FrmKalvine strip(meter, {shell, SystemProcessStarter::instance(), &hotKeys,
                              &hotKeys.warning(), &operatorBalance, &desktopEntries});
+    // Before anything can wait: a signal during the start still ends the
+    // run through the shut-down.
+    QuitOnSignal quit([&strip] { strip.closeQuietly(); });
+    // The X server gone: Qt ends the process with exit(), past the strip's
+    // shut-down; the meter's own is made there. Nothing of the windows is
+    // touched then, as their display is gone.
+    ExitBooking booking([&meter] { meter.unload(false); });
     strip.Form_Load();
     strip.show();
     strip.activateWindow();
@@ -113,6 +121,5 @@ int main(int argc, char *argv[])
     QObject::connect(&lock, &InstanceLock::statisticsRequested, &strip,
                      &FrmKalvine::mnuStat_Click);
 
-    QuitOnSignal quit([&strip] { strip.closeQuietly(); });
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "counter/AskOperator.h"
 
+#include "counter/BesideStrip.h"
 #include "counter/PlaceBeside.h"
 #include "meter/OperatorBalance.h"
 #include "options/LanguageTable.h"
@@ -92,18 +93,12 @@ void AskOperator::showAsking(bool asking)
 
 QPoint AskOperator::beside(const QSize &outer) const
 {
-    const QRect strip = m_strip->frameGeometry();
-    const QScreen *screen = QGuiApplication::screenAt(strip.center());
-    if (!screen)
-        screen = m_strip->screen();
-    if (!screen)
-        return strip.bottomLeft() + QPoint(0, 1 + Counter::kBesideGap);
-    return Counter::placeBeside(strip, outer, screen->availableGeometry());
+    return Counter::besideStrip(m_strip)(outer);
 }
 
 MessageBox::Place AskOperator::place() const
 {
-    return [this](const QSize &outer) { return beside(outer); };
+    return Counter::besideStrip(m_strip);
 }
 
 void AskOperator::showReply(const UssdRecord &reply)

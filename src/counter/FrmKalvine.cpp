@@ -1,6 +1,7 @@
 #include "counter/FrmKalvine.h"
 
 #include "counter/AskOperator.h"
+#include "counter/BesideStrip.h"
 #include "counter/FrmAbout.h"
 #include "counter/HelpPage.h"
 #include "counter/Layouts.h"
@@ -210,10 +211,11 @@ void FrmKalvine::Form_Load()
     // Topmost comes with the window's flags.
     m_meter.load();
     showLoaded();
-    // A slot that fails shows its message before the next one starts.
+    // A slot that fails says so in a box that nobody has to answer before
+    // the meter starts counting: a link may be up already.
     for (const ProgramSlot &slot : m_meter.settings().programs) {
         if (slot.autoStart)
-            RunProgram(slot.path, m_starter, this);
+            RunProgram(slot.path, m_starter, this, BoxWait::DoNotWait);
     }
     LanguageTable::apply(this, LanguageTable::Window::Strip, russian());
     QtTranslations::apply(russian());
@@ -411,13 +413,16 @@ Settings::SaveOutcome FrmKalvine::commitEdited(const StoredSettings &edited)
     return outcome;
 }
 
-// Over the dialog when it is open, where the user pressed OK. Never waited
-// for: most warnings come from a tick, and the meter counts on, checkpoints
-// and hangs up at a limit while the box is open.
+// Over the dialog when it is open, where the user pressed OK; otherwise
+// beside the strip, which stays usable: its menu (Disconnect among it) works
+// while the box waits. Never waited for: most warnings come from a tick, and
+// the meter counts on, checkpoints and hangs up at a limit while it is open.
 void FrmKalvine::showWarning(const QString &title, const QString &text)
 {
-    MessageBox::tell(Options && Options->isVisible() ? static_cast<QWidget *>(Options) : this,
-                     title, text);
+    if (Options && Options->isVisible())
+        MessageBox::tell(Options, title, text);
+    else
+        MessageBox::tell(this, title, text, Counter::besideStrip(this));
 }
 
 void FrmKalvine::place(int left, int top)

@@ -69,10 +69,16 @@ bool ActivityLog::unload()
     return append({stamped("Unload")});
 }
 
-bool ActivityLog::append(const QStringList &lines) const
+bool ActivityLog::retry()
 {
+    return m_waiting.isEmpty() || append({});
+}
+
+bool ActivityLog::append(const QStringList &lines)
+{
+    m_waiting += lines;
     QString text;
-    for (const QString &line : lines)
+    for (const QString &line : std::as_const(m_waiting))
         text += line + QLatin1String("\r\n");
     QStringEncoder encode(QStringEncoder::System);
     const QByteArray bytes = encode(text);
@@ -81,7 +87,16 @@ bool ActivityLog::append(const QStringList &lines) const
     QFile file(m_path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
+    const qint64 size = file.size();
     const bool written = file.write(bytes) == bytes.size();
     file.close();
-    return written && file.error() == QFileDevice::NoError;
+    if (!written || file.error() != QFileDevice::NoError) {
+        // A part written by a full disk is taken back, so the entries go in
+        // once and whole when they are written again.
+        if (QFile::exists(m_path) && file.size() != size)
+            QFile::resize(m_path, size);
+        return false;
+    }
+    m_waiting.clear();
+    return true;
 }

@@ -18,12 +18,39 @@ void ConnectionBook::open(const ConnectionRecord &row)
 // failed is added by the next one.
 bool ConnectionBook::put(ConnectionRecord &row)
 {
+    bool done = false;
     if (row.id == 0) {
         // An ended row is added whole; one still counted gets its end later.
         row.id = m_history.begin(row);
-        return row.id != 0 && (row.endedBy.isEmpty() || m_history.update(row));
+        done = row.id != 0 && (row.endedBy.isEmpty() || m_history.update(row));
+    } else {
+        done = m_history.update(row);
     }
-    return m_history.update(row);
+    if (done)
+        m_stored.insert(row.id, {row.totalBytes(), row.roamingBytes});
+    return done;
+}
+
+void ConnectionBook::keep(const QList<ConnectionRecord> &rows,
+                          const QHash<qint64, History::Data> &stored)
+{
+    m_unwritten.append(rows);
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        m_stored.insert(it.key(), it.value());
+}
+
+History::Data ConnectionBook::notInHistory(const QDate &from, const QDate &until) const
+{
+    History::Data data;
+    for (const ConnectionRecord &row : m_unwritten) {
+        const QDate day = row.started.date();
+        if (day < from || day >= until)
+            continue;
+        const History::Data held = row.id == 0 ? History::Data() : m_stored.value(row.id);
+        data.total += row.totalBytes() - held.total;
+        data.roaming += row.roamingBytes - held.roaming;
+    }
+    return data;
 }
 
 bool ConnectionBook::write()

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "history/ConnectionRecord.h"
+#include "history/History.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
-
-class History;
 
 // The history rows of this run on their way to the file: the counted
 // connection's, written at its first tick, its checkpoints and its end, and
@@ -37,6 +37,15 @@ public:
     bool behind() const { return !m_unwritten.isEmpty(); }
     // Rows kept for the next write, oldest first.
     const QList<ConnectionRecord> &unwritten() const { return m_unwritten; }
+    // Rows of ended connections to write with the others, as a run that
+    // could not write them left them; `stored` is what the file already
+    // holds of each (by id), zero for one it never got.
+    void keep(const QList<ConnectionRecord> &rows, const QHash<qint64, History::Data> &stored);
+    // What the file holds of a row this run wrote, by its id.
+    History::Data stored(qint64 id) const { return m_stored.value(id); }
+    // The bytes of the kept rows that started on the days from `from` up to
+    // the day before `until` and that the file does not hold yet.
+    History::Data notInHistory(const QDate &from, const QDate &until) const;
 
     // A history file kept aside since the last look (at opening, or found
     // damaged by a write) is told.
@@ -58,5 +67,7 @@ private:
     History &m_history;
     ConnectionRecord m_row;
     QList<ConnectionRecord> m_unwritten;
+    // The bytes of each row as it last reached the file, by id.
+    QHash<qint64, History::Data> m_stored;
     bool m_failureTold = false;
 };

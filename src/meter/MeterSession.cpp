@@ -11,6 +11,8 @@
 #include "values/Money.h"
 #include "values/TimeText.h"
 
+#include <QProcessEnvironment>
+
 namespace {
 
 // The history could not be written: the counting and the settings go on.
@@ -40,14 +42,14 @@ MeterSession::MeterSession(Services services, const QString &appDir, QObject *pa
     , m_modems(services.modems)
     , m_log(Settings::logPath(appDir), services.clock)
     , m_inForce(Settings::settingsPath(appDir))
+    , m_account(services.history, m_inForce, m_log, services.clock,
+                Settings::pendingPath(appDir, QProcessEnvironment::systemEnvironment()))
     , m_connection(services.clock, services.counters)
     , m_link(services.probe, services.links, services.modems, services.notifier)
-    , m_book(services.history)
-    , m_period(services.history)
     , m_hangUp(services.dialUp, services.links, services.notifier, m_inForce)
     , m_apps(services.appTraffic)
 {
-    m_reading.balance = settings().balance;
+    m_reading.balance = m_account.running();
     connect(&m_links, &NetworkLinks::profilesReady, this,
             [this](const QList<NetworkLinks::Profile> &profiles) {
                 m_profiles = profiles;
@@ -56,16 +58,19 @@ MeterSession::MeterSession(Services services, const QString &appDir, QObject *pa
     connect(&m_modems, &Modems::changed, this, &MeterSession::modemsChanged);
     connect(&m_inForce, &SettingsInForce::warning, this, &MeterSession::warning);
     connect(&m_inForce, &SettingsInForce::changed, this, &MeterSession::settingsChanged);
-    connect(&m_book, &ConnectionBook::written, this, &MeterSession::historyWritten);
-    connect(&m_book, &ConnectionBook::notWritten, this, &MeterSession::tellNotWritten);
-    connect(&m_book, &ConnectionBook::keptAside, this, &MeterSession::tellKeptAside);
+    connect(&m_account, &Account::warning, this, &MeterSession::warning);
+    ConnectionBook &book = m_account.book();
+    connect(&book, &ConnectionBook::written, this, &MeterSession::historyWritten);
+    connect(&book, &ConnectionBook::notWritten, this, &MeterSession::tellNotWritten);
+    connect(&book, &ConnectionBook::keptAside, this, &MeterSession::tellKeptAside);
     // The programs' last counts of an ended connection come after its end.
-    connect(&m_apps, &AppUsage::finished, &m_book, &ConnectionBook::amend);
+    connect(&m_apps, &AppUsage::finished, &book, &ConnectionBook::amend);
 }
 
 void MeterSession::load()
 {
-    m_log.load();
+    m_account.takeLastExit();
+    m_account.logged(m_log.load());
     m_reading.onLine = false;
     m_connection.end();
     // A history that cannot be kept is told at the first connection; the
@@ -73,9 +78,10 @@ void MeterSession::load()
     if (m_history.open())
         m_history.recoverCrashed();
     m_inForce.load();
-    m_book.tellKeptAside();
+    m_account.reconcile();
+    m_account.book().tellKeptAside();
     refreshPeriod();
-    showBalance(settings().balance);
+    showBalance();
     m_loaded = true;
 }
 
@@ -88,12 +94,11 @@ void MeterSession::unload(bool warnOnFailure, const std::function<void()> &close
     m_unloaded = true;
     if (m_reading.onLine)
         bookEnd(QStringLiteral("exit"), m_clock.localNow());
-    m_book.retry();
-    StoreBalance();
-    m_inForce.saveOnExit(m_reading.balance, warnOnFailure);
+    m_account.unload(warnOnFailure);
     if (closeWindows)
         closeWindows();
     m_log.unload();
+    m_account.keepUnwritten();
 }
 
 const Reading &MeterSession::tick()
@@ -152,8 +157,8 @@ void MeterSession::PollConnection()
         endConnection(QStringLiteral("disconnect"), m_clock.localNow());
     StoreBalance();
     catchUp();
-    if (m_period.follow(m_clock.localNow().date(), settings().periodDay))
-        showBalance(m_reading.balance);
+    if (m_account.period().follow(m_clock.localNow().date(), settings().periodDay))
+        showBalance();
 }
 
 void MeterSession::beginConnection()
@@ -170,10 +175,10 @@ void MeterSession::beginConnection()
     const CountedLink::Names names = m_link.names(settings());
     row.link = names.link;
     row.connection = names.connection;
-    m_book.open(row);
+    m_account.book().open(row);
     refreshPeriod();
     const CountedConnection::Prices prices{m_inForce.tariff(), settings().correction,
-                                           settings().mobile, m_period.homeBefore()};
+                                           settings().mobile, m_account.period().homeBefore()};
     m_connection.begin(prices, m_link.interfaces(settings()),
                        m_link.roaming(m_link.modem(settings(), true), prices.plan, russian(), true));
     m_appSlice = appSlice();
@@ -204,14 +209,15 @@ void MeterSession::bookEnd(const QString &endedBy, const QDateTime &endedAt)
     // Data moved since the last tick costs its money when the plan prices
     // data; its time was counted to the last tick.
     if (m_connection.pricedByData()) {
-        const Money::Charge charge = m_connection.charge(settings().balance);
+        const Money::Charge charge = m_connection.charge(m_account.before());
         m_reading.money = charge.money;
-        showBalance(charge.balance);
+        m_account.charge(charge.money);
+        showBalance();
     }
     // The period's data keeps what this connection moved.
-    m_period.add(qint64(m_connection.bytes().total()), m_connection.roamingBytes());
+    m_account.period().add(qint64(m_connection.bytes().total()), m_connection.roamingBytes());
     writeRow(endedBy, endedAt);
-    m_apps.end(m_book.row(), m_connection.dataMoneyByPart());
+    m_apps.end(m_account.book().row(), m_connection.dataMoneyByPart());
 }
 
 // A disconnection, a suspend or a limit's hang-up: booked, logged with the
@@ -229,38 +235,41 @@ void MeterSession::Money()
 {
     const std::optional<Modems::Modem> modem = m_link.modem(settings(), true);
     const Money::Charge charge =
-        m_connection.count(settings().balance,
+        m_connection.count(m_account.before(),
                            m_link.roaming(modem, m_connection.plan(), russian()));
     if (modem && !modem->operatorName.isEmpty())
-        m_book.row().operatorName = modem->operatorName;
+        m_account.book().row().operatorName = modem->operatorName;
     m_reading.elapsed = m_connection.elapsed();
     m_reading.money = charge.money;
+    m_account.charge(charge.money);
     // Its colour follows once the tick has read the bytes (watchLimits).
-    m_reading.balance = charge.balance;
+    m_reading.balance = m_account.running();
 }
 
-// The balance counter turns red at the money's threshold, and at the data's.
-void MeterSession::showBalance(qint64 balance)
+// The account's balance drawn; the balance counter turns red at the money's
+// threshold, and at the data's.
+void MeterSession::showBalance()
 {
-    m_reading.balance = balance;
-    m_reading.lowBalance = Limits::low(settings(), balance, periodData());
+    m_reading.balance = m_account.running();
+    m_reading.lowBalance = Limits::low(settings(), m_reading.balance, periodData());
 }
 
 qint64 MeterSession::periodData() const
 {
-    return m_period.before() + (m_reading.onLine ? qint64(m_connection.bytes().total()) : 0);
+    return m_account.period().before()
+           + (m_reading.onLine ? qint64(m_connection.bytes().total()) : 0);
 }
 
-// The billing period of today and what the history holds of its data.
+// The billing period of today and its data so far.
 void MeterSession::refreshPeriod()
 {
-    m_period.refresh(m_clock.localNow().date(), settings().periodDay);
+    m_account.period().refresh(m_clock.localNow().date(), settings().periodDay);
 }
 
 void MeterSession::watchLimits()
 {
     const Limits::Verdict verdict =
-        m_limits.watch(settings(), m_reading.balance, periodData(), m_period.start());
+        m_limits.watch(settings(), m_account.running(), periodData(), m_account.period().start());
     if (verdict.warnedPeriod)
         m_inForce.setDataWarned(*verdict.warnedPeriod);
     for (const QString &notice : verdict.notices)
@@ -268,7 +277,7 @@ void MeterSession::watchLimits()
     if (verdict.hangUp)
         hangUp();
     // The balance counter's colour, from the money and the bytes of this tick.
-    showBalance(m_reading.balance);
+    showBalance();
 }
 
 // A limit, what is counted or the billing period changed: the balance
@@ -277,13 +286,13 @@ void MeterSession::settingsChanged()
 {
     if (!m_reading.onLine)
         refreshPeriod();
-    showBalance(m_reading.balance);
+    showBalance();
     emit balanceChanged();
 }
 
 void MeterSession::StoreBalance()
 {
-    m_inForce.setBalance(m_reading.balance);
+    m_account.settle();
 }
 
 void MeterSession::hangUp()
@@ -311,11 +320,11 @@ void MeterSession::askCountedChoices()
 // in it.
 void MeterSession::writeRow(const QString &endedBy, const QDateTime &endedAt)
 {
-    ConnectionRecord &row = m_book.row();
+    ConnectionRecord &row = m_account.book().row();
     row.ended = endedAt;
     row.seconds = m_reading.elapsed;
     row.money = m_reading.money;
-    row.balance = m_reading.balance;
+    row.balance = m_account.running();
     row.endedBy = endedBy;
     row.roamed = m_connection.roamed();
     row.roamingBytes = m_connection.roamingBytes();
@@ -325,7 +334,7 @@ void MeterSession::writeRow(const QString &endedBy, const QDateTime &endedAt)
         row.received = qint64(bytes.received());
         row.sent = qint64(bytes.sent());
     }
-    m_book.write();
+    m_account.book().write();
 }
 
 void MeterSession::tellNotWritten()
@@ -349,12 +358,9 @@ void MeterSession::checkpoint()
     m_lastCheckpoint = now;
     m_connection.countBytes();
     m_apps.ask(appSlice());
-    m_book.retry();
+    m_account.book().retry();
     writeRow(QString(), m_lastCounted);
-    if (m_inForce.behind())
-        m_inForce.catchUp(m_reading.balance);
-    else
-        m_inForce.saveBalance(m_reading.balance);
+    m_account.checkpoint();
 }
 
 void MeterSession::catchUp()
@@ -365,26 +371,26 @@ void MeterSession::catchUp()
     if (now - m_lastCheckpoint < kCheckpointSeconds)
         return;
     m_lastCheckpoint = now;
-    m_book.retry();
-    m_inForce.catchUp(m_reading.balance);
+    m_account.catchUp();
 }
 
 void MeterSession::LogY()
 {
-    m_log.connection();
+    m_account.logged(m_log.connection());
 }
 
 // The three counters as the last tick that counted showed them.
 void MeterSession::LogN()
 {
-    m_log.disconnection(TimeText::timeText(m_reading.elapsed), Money::moneyText(m_reading.money),
-                        Money::balanceText(m_reading.balance));
+    m_account.logged(m_log.disconnection(TimeText::timeText(m_reading.elapsed),
+                                         Money::moneyText(m_reading.money),
+                                         Money::balanceText(m_account.running())));
 }
 
 void MeterSession::reload(const StoredSettings &base)
 {
     m_inForce.reload(base);
-    showBalance(m_reading.balance);
+    showBalance();
     emit balanceChanged();
 }
 
@@ -404,9 +410,9 @@ void MeterSession::setPlace(int left, int top)
 void MeterSession::SaveSettings()
 {
     StoreBalance();
-    const Settings::SaveOutcome outcome = m_inForce.save(settings(), m_reading.balance);
+    const Settings::SaveOutcome outcome = m_inForce.save(settings(), m_account.running());
     if (outcome == Settings::SaveOutcome::EmptyList || outcome == Settings::SaveOutcome::NoTick)
-        m_inForce.saveBalance(m_reading.balance);
+        m_inForce.saveBalance(m_account.running());
 }
 
 Settings::SaveOutcome MeterSession::commitEdited(const StoredSettings &edited, bool balanceTyped)
@@ -415,8 +421,10 @@ Settings::SaveOutcome MeterSession::commitEdited(const StoredSettings &edited, b
     // The dialog's own fields; everything else (the place, what is counted,
     // the limits, set elsewhere meanwhile) stays as it is in force.
     StoredSettings settings = this->settings();
-    if (balanceTyped)
+    if (balanceTyped) {
         settings.balance = edited.balance;
+        m_inForce.balanceSetByUser();
+    }
     settings.tariffs = edited.tariffs;
     settings.correction = edited.correction;
     settings.showMoney = edited.showMoney;
@@ -429,9 +437,10 @@ Settings::SaveOutcome MeterSession::commitEdited(const StoredSettings &edited, b
 Settings::SaveOutcome MeterSession::setBalance(qint64 balance)
 {
     StoredSettings settings = this->settings();
+    m_inForce.balanceSetByUser();
     // The balance is the one now: on line, before the connection it was the
     // connection's money more.
-    settings.balance = balance + (m_reading.onLine ? m_reading.money : 0);
+    settings.balance = Account::beforeFor(balance, m_reading.onLine ? m_reading.money : 0);
     return putInForce(settings);
 }
 
@@ -439,14 +448,16 @@ Settings::SaveOutcome MeterSession::putInForce(const StoredSettings &settings)
 {
     // On line the typed balance is the one before the connection, which has
     // cost its money since.
-    const qint64 running = settings.balance - (m_reading.onLine ? m_reading.money : 0);
+    const qint64 running =
+        Account::runningFor(settings.balance, m_reading.onLine ? m_reading.money : 0);
     const Settings::SaveOutcome outcome = m_inForce.save(settings, running);
     if (outcome != Settings::SaveOutcome::Saved && outcome != Settings::SaveOutcome::NotWritten)
         return outcome;
     // The file now holds the running balance: the row goes with it.
+    m_account.showBalance(running);
+    showBalance();
     if (m_reading.onLine)
         writeRow(QString(), m_lastCounted);
-    showBalance(running);
     emit balanceChanged();
     return outcome;
 }

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "meter/Account.h"
 #include "meter/ActivityLog.h"
 #include "meter/AppUsage.h"
-#include "meter/ConnectionBook.h"
 #include "meter/CountedConnection.h"
 #include "meter/CountedLink.h"
 #include "meter/CountedLinks.h"
 #include "meter/HangUpCommand.h"
 #include "meter/Limits.h"
-#include "meter/PeriodData.h"
 #include "meter/Reading.h"
 #include "platform/Modems.h"
 #include "platform/NetworkLinks.h"
@@ -29,11 +28,11 @@ class InterfaceCounters;
 class NetworkLinks;
 class Notifier;
 
-// The meter without a window: whether a connection is counted, the running
-// balance, the checkpoints, and the booking of each connection's end. What
-// is paid for is CountedLink's; the time, money and bytes CountedConnection's;
-// the history rows ConnectionBook's; the period's data PeriodData's; the
-// hang-up HangUpCommand's; the limits Limits'; the settings in force and
+// The meter without a window: whether a connection is counted, the
+// checkpoints, and the booking of each connection's end. What is paid for is
+// CountedLink's; the time, money and bytes CountedConnection's; the balance,
+// the rows on their way to the history and the period's data the Account's;
+// the hang-up HangUpCommand's; the limits Limits'; the settings in force and
 // their file SettingsInForce's, which every window asks for a change. Each
 // tick takes the probe's answer and the clock and gives one Reading; the
 // strip draws it and nothing more. Nothing here waits for a person: what the
@@ -89,10 +88,10 @@ public:
     // The last tick's reading, with the balance brought up to date since.
     const Reading &reading() const { return m_reading; }
     // The counted connection as the history keeps it, up to the last tick.
-    const ConnectionRecord &connectionRow() const { return m_book.row(); }
+    const ConnectionRecord &connectionRow() const { return m_account.book().row(); }
     // Whether a write of the history or the settings failed and waits for
     // the next checkpoint.
-    bool writesBehind() const { return m_book.behind() || m_inForce.behind(); }
+    bool writesBehind() const { return m_account.behind(); }
 
     // What each program moved on the counted connection as last answered,
     // with its share of the money counted so far; empty off line.
@@ -200,7 +199,7 @@ private:
     void watchLimits();
     void settingsChanged();
     void writeRow(const QString &endedBy, const QDateTime &endedAt);
-    void showBalance(qint64 balance);
+    void showBalance();
     bool sleptSinceLastTick();
     void refreshPeriod();
     bool russian() const;
@@ -210,6 +209,7 @@ private:
     void tellNotWritten();
     void tellKeptAside(const QString &name);
 
+
     const Clock &m_clock;
     ConnectionProbe &m_probe;
     NetworkLinks &m_links;
@@ -218,10 +218,9 @@ private:
     Modems &m_modems;
     ActivityLog m_log;
     SettingsInForce m_inForce;
+    Account m_account;
     CountedConnection m_connection;
     CountedLink m_link;
-    ConnectionBook m_book;
-    PeriodData m_period;
     HangUpCommand m_hangUp;
     Limits m_limits;
     AppUsage m_apps;

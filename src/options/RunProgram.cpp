@@ -56,7 +56,7 @@ QStringList Launcher::shellWords(const QString &command)
     return words;
 }
 
-void RunProgram(const QString &command, ProcessStarter &starter, QWidget *parent)
+void RunProgram(const QString &command, ProcessStarter &starter, QWidget *parent, BoxWait wait)
 {
     QString program;
     QStringList arguments;
@@ -77,6 +77,9 @@ void RunProgram(const QString &command, ProcessStarter &starter, QWidget *parent
     static constexpr Bilingual kTitle{"Автозапуск", "Автозапуск"};
     static constexpr Bilingual kNotAProgram{"Файл не найден или не является программным.",
                                             "Файл не найден или не является программным."};
-    MessageBox::warning(parent, kTitle.text(true),
-                        error + u'\r' + kNotAProgram.text(true) + u'\r' + command);
+    const QString text = error + u'\r' + kNotAProgram.text(true) + u'\r' + command;
+    if (wait == BoxWait::Wait)
+        MessageBox::warning(parent, kTitle.text(true), text);
+    else
+        MessageBox::tell(parent, kTitle.text(true), text);
 }

@@ -22,5 +22,9 @@ QStringList shellWords(const QString &command);
 // names an existing file (a path may hold blanks) that is the program, with
 // no arguments; otherwise the first of its words is the program and the rest
 // its arguments. When nothing starts, a warning box says why and shows the
-// command.
-void RunProgram(const QString &command, ProcessStarter &starter, QWidget *parent);
+// command: waited for when the user asked for the start (the options'
+// button), opened without waiting when the meter starts the slots, which
+// must not keep its first tick waiting.
+enum class BoxWait { Wait, DoNotWait };
+void RunProgram(const QString &command, ProcessStarter &starter, QWidget *parent,
+                BoxWait wait = BoxWait::Wait);

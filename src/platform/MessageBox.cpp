@@ -62,15 +62,20 @@ QMessageBox::StandardButton MessageBox::warning(QWidget *parent, const QString &
     return QMessageBox::StandardButton(box.exec());
 }
 
-void MessageBox::tell(QWidget *parent, const QString &title, const QString &text)
+void MessageBox::tell(QWidget *parent, const QString &title, const QString &text,
+                      const Place &place)
 {
-    if (answeredAhead(QMessageBox::Warning, title, text, {}, false))
+    if (answeredAhead(QMessageBox::Warning, title, text, place, false))
         return;
-    auto *box = new QMessageBox(QMessageBox::Warning, title, displayed(text), QMessageBox::Ok, parent);
+    auto *box = new PlacedBox(QMessageBox::Warning, title, displayed(text), QMessageBox::Ok,
+                              parent, place);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::PlainText);
     box->setObjectName(QStringLiteral("toldBox"));
-    box->open();
+    // Modal to nothing: the window it tells about stays usable (the strip's
+    // menu, Disconnect among it) while the box waits for its reader.
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 QMessageBox::StandardButton MessageBox::choose(

@@ -35,10 +35,11 @@ public:
     static QMessageBox::StandardButton warning(QWidget *parent, const QString &title,
                                                const QString &text, const Place &place = {});
 
-    // The same box without waiting for it: it is opened modal to its window
-    // and the caller goes on at once; the box deletes itself when closed.
-    // What a tick must tell goes this way.
-    static void tell(QWidget *parent, const QString &title, const QString &text);
+    // The same box without waiting for it, and modal to nothing: the caller
+    // goes on at once, its window stays usable, and the box deletes itself
+    // when closed. What a tick must tell goes this way.
+    static void tell(QWidget *parent, const QString &title, const QString &text,
+                     const Place &place = {});
 
     // A modal box with these buttons, each with its text, the first the
     // default. Returns the button that closed it; Escape or the close box

@@ -1,5 +1,6 @@
 #include "settings/AppDir.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QProcessEnvironment>
 #include <QTemporaryFile>
@@ -52,6 +53,23 @@ QString logPath(const QString &appDir)
 QString historyPath(const QString &appDir)
 {
     return QDir(appDir).filePath(QStringLiteral("kalvine-history.sqlite"));
+}
+
+QString pendingPath(const QString &appDir, const QProcessEnvironment &environment)
+{
+    QString state = environment.value(QStringLiteral("XDG_STATE_HOME"));
+    if (state.isEmpty() || QDir::isRelativePath(state)) {
+        const QString home = environment.value(QStringLiteral("HOME"));
+        if (home.isEmpty())
+            return QDir(appDir).filePath(QStringLiteral(".kalvine-pending.json"));
+        state = QDir(home).filePath(QStringLiteral(".local/state"));
+    }
+    // Named after the settings folder, so two folders' meters never share one.
+    const QByteArray key = QCryptographicHash::hash(QDir::cleanPath(QDir(appDir).absolutePath()).toUtf8(),
+                                                    QCryptographicHash::Sha256)
+                               .toHex()
+                               .left(16);
+    return QDir(state).filePath(QStringLiteral("kalvine/pending-%1.json").arg(QString::fromLatin1(key)));
 }
 
 } // namespace Settings

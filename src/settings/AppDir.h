@@ -16,4 +16,10 @@ QString settingsPath(const QString &appDir); // kalvine.ini in it
 QString logPath(const QString &appDir);      // kalvine.log in it
 QString historyPath(const QString &appDir);  // kalvine-history.sqlite in it
 
+// What an exit could not write into that folder waits in the user's state
+// folder ($XDG_STATE_HOME/kalvine, ~/.local/state/kalvine by default), one
+// file per settings folder: the folder itself may be what could not be
+// written. Without a home it is a hidden file in the settings folder.
+QString pendingPath(const QString &appDir, const QProcessEnvironment &environment);
+
 } // namespace Settings

@@ -256,8 +256,24 @@ void SettingsFile::LoadSettings(StoredSettings &settings)
     if (ensureDefaults(ini, [this](clsINI &defaults) { return write(defaults); })
         == DefaultsResult::WriteFailed)
         m_lastWriteFailed = true;
+    const qint64 before = settings.balance;
     readSettings(ini, settings);
+    const QString roubles = ini.Value(kOstatok, QStringLiteral("OstR"));
+    if (balanceBeyondRange(roubles)) {
+        settings.balance = before;
+        m_ignoredRoubles = roubles;
+        m_ignoredKopecks = ini.Value(kOstatok, QStringLiteral("OstK"));
+    }
     tellUnusableAmounts(ini);
+}
+
+void SettingsFile::keepIgnoredBalance(clsINI &ini) const
+{
+    if (m_ignoredRoubles.isEmpty())
+        return;
+    ini.Value(kOstatok, QStringLiteral("OstR"), m_ignoredRoubles);
+    if (m_ignoredKopecks != clsINI::NotFound())
+        ini.Value(kOstatok, QStringLiteral("OstK"), m_ignoredKopecks);
 }
 
 // Once a run for each, however often the file is read again.
@@ -278,6 +294,27 @@ SaveOutcome SettingsFile::SaveSettings(const StoredSettings &settings)
     const SaveOutcome outcome = writeSettings(ini, settings);
     if (outcome != SaveOutcome::Saved)
         return outcome;
+    keepIgnoredBalance(ini);
+    return write(ini) ? SaveOutcome::Saved : SaveOutcome::NotWritten;
+}
+
+SaveOutcome SettingsFile::SaveWhole(const StoredSettings &settings)
+{
+    clsINI ini;
+    ini.FileName(m_path);
+    StoredSettings whole = settings;
+    // The limits' section goes back even when the file had none.
+    whole.limitsStored = whole.limitsStored || whole.warnBelow || whole.hangUpAtZero;
+    const SaveOutcome outcome = writeSettings(ini, whole);
+    if (outcome != SaveOutcome::Saved)
+        return outcome;
+    writeCounted(ini, whole);
+    writeDataLimits(ini, whole);
+    writeMobile(ini, whole.mobile);
+    writeStatisticsPlace(ini, whole.statistics);
+    if (whole.dataWarnedPeriod.isValid())
+        ini.Value(kLimits, QStringLiteral("DataWarned"), whole.dataWarnedPeriod.toString(Qt::ISODate));
+    keepIgnoredBalance(ini);
     return write(ini) ? SaveOutcome::Saved : SaveOutcome::NotWritten;
 }
 
@@ -295,11 +332,19 @@ bool SettingsFile::ReadTariffsAndSlots(StoredSettings &settings)
     return true;
 }
 
+bool SettingsFile::hasSections() const
+{
+    clsINI ini;
+    ini.FileName(m_path);
+    return ini.SectionsCount() > 0;
+}
+
 bool SettingsFile::SaveBalance(qint64 balance)
 {
     clsINI ini;
     ini.FileName(m_path);
     writeBalance(ini, balance);
+    keepIgnoredBalance(ini);
     return write(ini);
 }
 
@@ -356,6 +401,7 @@ bool SettingsFile::SaveOnExit(qint64 balance, int left, int top)
     clsINI ini;
     ini.FileName(m_path);
     writeBalance(ini, balance);
+    keepIgnoredBalance(ini);
     ini.Value(kOther, QStringLiteral("Left"), QString::number(left));
     ini.Value(kOther, QStringLiteral("Top"), QString::number(top));
     return write(ini);

@@ -75,6 +75,10 @@ public:
 
     // Checks the tariff list, then writes every setting.
     SaveOutcome SaveSettings(const StoredSettings &settings);
+    // Every key the program owns, those of the statistics window, the
+    // limits and the mobile plan too: a file that was taken away written
+    // back whole. Refused as SaveSettings() refuses a list.
+    SaveOutcome SaveWhole(const StoredSettings &settings);
 
     // The tariff list and the program slots from the file; false, and the
     // value unchanged, when the file holds no section or no longer holds what
@@ -104,6 +108,18 @@ public:
     // The balance and the strip's place, at exit.
     bool SaveOnExit(qint64 balance, int left, int top);
 
+    // Whether the file has at least one section: false once it was taken
+    // away or emptied.
+    bool hasSections() const;
+    // Whether the file could not be read at start-up, and so is never written.
+    bool unreadable() const { return m_unreadable; }
+
+    // The OstR text when it holds a balance beyond the range, which is not
+    // used and which every write keeps as written until the user sets a
+    // balance (balanceSetByUser()); empty otherwise.
+    QString ignoredBalance() const { return m_ignoredRoubles; }
+    void balanceSetByUser() { m_ignoredRoubles.clear(); }
+
     // Whether the file holds the settings in force: it could be read at
     // start-up and the last write reached it.
     bool inSync() const { return !m_unreadable && !m_lastWriteFailed; }
@@ -118,6 +134,7 @@ public:
 
 private:
     bool write(clsINI &ini);
+    void keepIgnoredBalance(clsINI &ini) const;
     void tellUnusableAmounts(const clsINI &ini);
 
     QString m_path;
@@ -126,6 +143,8 @@ private:
     bool m_warned = false;
     QStringList m_toldUnusable;
     QString m_refusedLink;
+    QString m_ignoredRoubles;
+    QString m_ignoredKopecks;
 };
 
 } // namespace Settings

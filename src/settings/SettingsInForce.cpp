@@ -1,7 +1,23 @@
 #include "settings/SettingsInForce.h"
 
+#include "platform/Bilingual.h"
 #include "platform/InterfaceLanguage.h"
 #include "settings/SaveWarning.h"
+
+namespace {
+
+constexpr Bilingual kBalanceIgnored{
+    "Остаток в файле %1 (OstR=%2) выходит за пределы ±999 999 999 999,99 и не учитывается; "
+    "в файле он оставлен как есть.\rЗадайте остаток в настройках.",
+    "The balance in %1 (OstR=%2) is beyond ±999 999 999 999,99 and is not used; the file "
+    "keeps it as written.\rSet the balance in the options."};
+constexpr Bilingual kRestored{
+    "Файл настроек %1 был удалён или опустошён, пока программа работала.\rОн записан заново "
+    "со всеми действующими настройками и остатком.",
+    "The settings file %1 was removed or emptied while the program ran.\rIt is written anew "
+    "with every setting in force and the balance."};
+
+} // namespace
 
 SettingsInForce::SettingsInForce(const QString &settingsPath, QObject *parent)
     : QObject(parent)
@@ -17,6 +33,10 @@ void SettingsInForce::load()
     m_settings = loaded;
     m_storedBalance = m_settings.balance;
     m_tariff = TariffLine::inForce(m_settings.tariffs, m_tariff);
+    if (!fileBalanceUsable())
+        emit warning(QStringLiteral("Kalvine"),
+                     kBalanceIgnored.text(InterfaceLanguage::russian(m_settings.language))
+                         .arg(m_file.path(), m_file.ignoredBalance().trimmed()));
 }
 
 Settings::SaveOutcome SettingsInForce::save(const StoredSettings &candidate, qint64 balanceToStore)
@@ -46,6 +66,8 @@ Settings::SaveOutcome SettingsInForce::save(const StoredSettings &candidate, qin
 
 void SettingsInForce::reload(const StoredSettings &base)
 {
+    // A file taken away would be read as the defaults: it is put back first.
+    restoreIfGone();
     if (!m_file.inSync())
         return;
     StoredSettings loaded = base;
@@ -57,6 +79,7 @@ void SettingsInForce::reload(const StoredSettings &base)
 
 bool SettingsInForce::rereadTariffsAndSlots()
 {
+    restoreIfGone();
     if (!m_file.ReadTariffsAndSlots(m_settings))
         return false;
     m_tariff = TariffLine::inForce(m_settings.tariffs, m_tariff);
@@ -69,8 +92,25 @@ void SettingsInForce::setPlace(int left, int top)
     m_settings.top = top;
 }
 
+// kalvine.ini taken away or emptied while the meter runs (a cleaning or
+// syncing tool) comes back whole before a write of a few keys, which would
+// otherwise leave a file of those keys alone and every other setting at its
+// default at the next start.
+void SettingsInForce::restoreIfGone()
+{
+    if (m_file.unreadable() || m_file.hasSections())
+        return;
+    StoredSettings whole = m_settings;
+    whole.balance = m_storedBalance;
+    if (m_file.SaveWhole(whole) != Settings::SaveOutcome::Saved)
+        return;
+    emit warning(QStringLiteral("Kalvine"),
+                 kRestored.text(InterfaceLanguage::russian(m_settings.language)).arg(m_file.path()));
+}
+
 bool SettingsInForce::saveBalance(qint64 running)
 {
+    restoreIfGone();
     if (m_storedBalance == running)
         return true;
     if (!m_file.SaveBalance(running)) {
@@ -87,6 +127,7 @@ bool SettingsInForce::saveOnExit(qint64 running, bool warnOnFailure)
 {
     // Writes that failed earlier are made first, so the exit's own write
     // leaves the latest balance and place.
+    restoreIfGone();
     catchUp(running);
     if (m_file.SaveOnExit(running, m_settings.left, m_settings.top)) {
         m_storedBalance = running;
@@ -100,6 +141,7 @@ bool SettingsInForce::saveOnExit(qint64 running, bool warnOnFailure)
 
 Settings::SaveOutcome SettingsInForce::setLimits(std::optional<qint64> warnBelow, bool hangUpAtZero)
 {
+    restoreIfGone();
     m_settings.warnBelow = warnBelow;
     m_settings.hangUpAtZero = hangUpAtZero;
     m_settings.limitsStored = true;
@@ -111,6 +153,7 @@ Settings::SaveOutcome SettingsInForce::setLimits(std::optional<qint64> warnBelow
 Settings::SaveOutcome SettingsInForce::setDataLimits(int periodDay, std::optional<qint64> warnMB,
                                                      std::optional<qint64> limitMB)
 {
+    restoreIfGone();
     m_settings.periodDay = periodDay;
     m_settings.dataWarnMB = warnMB;
     m_settings.dataLimitMB = limitMB;
@@ -122,6 +165,7 @@ Settings::SaveOutcome SettingsInForce::setDataLimits(int periodDay, std::optiona
 Settings::SaveOutcome SettingsInForce::setCounted(const QString &link, bool metered,
                                                   const QStringList &connections)
 {
+    restoreIfGone();
     m_settings.link = link;
     m_settings.metered = metered;
     m_settings.connections = connections;
@@ -132,6 +176,7 @@ Settings::SaveOutcome SettingsInForce::setCounted(const QString &link, bool mete
 
 Settings::SaveOutcome SettingsInForce::setMobile(const MobilePlan &plan)
 {
+    restoreIfGone();
     m_settings.mobile = plan;
     const Settings::SaveOutcome outcome = told(m_file.SaveMobile(plan), MobileKeys);
     emit changed();
@@ -142,12 +187,14 @@ Settings::SaveOutcome SettingsInForce::setStatisticsPlace(const StatisticsPlace 
 {
     if (place == m_settings.statistics)
         return Settings::SaveOutcome::Saved;
+    restoreIfGone();
     m_settings.statistics = place;
     return told(m_file.SaveStatisticsPlace(place), StatisticsKeys);
 }
 
 void SettingsInForce::setDataWarned(const QDate &period)
 {
+    restoreIfGone();
     m_settings.dataWarnedPeriod = period;
     told(m_file.SaveDataWarned(period), DataWarnedKey);
 }
@@ -171,6 +218,7 @@ Settings::SaveOutcome SettingsInForce::told(bool written, Write kind)
 
 bool SettingsInForce::catchUp(qint64 running)
 {
+    restoreIfGone();
     if (m_storedBalance != running)
         m_behind |= Balance;
     for (const Write kind : {Full, Balance, LimitKeys, DataLimitKeys, CountedKeys, MobileKeys,

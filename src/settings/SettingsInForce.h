@@ -29,7 +29,14 @@ public:
     const TariffLine::InForce &tariff() const { return m_tariff; }
 
     // Start-up: the file into force (the default file when it has no section).
+    // A balance beyond the range is not taken (the one in force stays) and
+    // is told; the file keeps it until the user sets one.
     void load();
+    // Whether the file's balance was taken at start-up.
+    bool fileBalanceUsable() const { return m_file.ignoredBalance().isEmpty(); }
+    // The user typed a balance, or took the operator's: it replaces one the
+    // file held beyond the range.
+    void balanceSetByUser() { m_file.balanceSetByUser(); }
 
     // A full save: `candidate` goes into force when the outcome is Saved, or
     // NotWritten (the user confirmed it; the file is out of step and is told
@@ -84,6 +91,10 @@ public:
     bool catchUp(qint64 running);
     // Whether a write is waiting for catchUp().
     bool behind() const { return m_behind != 0; }
+    // Whether the running balance has not reached the file.
+    bool balanceBehind() const { return (m_behind & (Full | Balance)) != 0; }
+    // What the file holds as the balance, as far as this run wrote or read it.
+    qint64 storedBalance() const { return m_storedBalance; }
 
 signals:
     // Something the user must read in a warning box.
@@ -104,6 +115,7 @@ private:
         StatisticsKeys = 1u << 7,
     };
     bool redo(Write kind, qint64 running);
+    void restoreIfGone();
     Settings::SaveOutcome told(bool written, Write kind);
     void warnIfNotSaved();
     void warnOf(Settings::SaveOutcome outcome);

@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -58,14 +59,25 @@ namespace Settings {
 
 QString balanceRoubles(const QString &stored)
 {
-    // Nine digits keep any balance, in kopecks, well inside the counters' range.
     const std::optional<qint64> value = Digits::wholeNumber(stored);
-    if (!value || *value < -999'999'999 || *value > 999'999'999)
+    if (!value || *value < -kBalanceRoublesMost || *value > kBalanceRoublesMost)
         return defaultValue(QStringLiteral("ostatok"), QStringLiteral("OstR"));
     // The minus stays even on 0, and leading zeros go.
     const bool negative = stored.trimmed().startsWith(u'-');
     const qint64 magnitude = negative ? -*value : *value;
     return (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude);
+}
+
+bool balanceBeyondRange(const QString &stored)
+{
+    if (stored == clsINI::NotFound())
+        return false;
+    const QString text = stored.trimmed();
+    const QStringView digits = QStringView(text).mid(text.startsWith(u'-') ? 1 : 0);
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; }))
+        return false;
+    const std::optional<qint64> value = Digits::wholeNumber(stored);
+    return !value || *value < -kBalanceRoublesMost || *value > kBalanceRoublesMost;
 }
 
 QString balanceKopecks(const QString &stored)

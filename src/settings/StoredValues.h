@@ -12,9 +12,16 @@
 // optional leading minus; blanks around them are allowed.
 namespace Settings {
 
+// The whole roubles a balance may hold either way: the range of the other
+// money of the program, 999 999 999 999,99, in kopecks far inside 64 bits.
+inline constexpr qint64 kBalanceRoublesMost = 999'999'999'999;
+
 // OstR, whole roubles of the balance. "-0" is kept: it is how a balance
 // between -1 and 0 roubles is stored (with its kopecks in OstK).
 QString balanceRoubles(const QString &stored);
+// Whether OstR holds a whole number beyond that range: such a balance is
+// not used, and the file keeps it as written.
+bool balanceBeyondRange(const QString &stored);
 
 // OstK, kopecks of the balance, 0 to 99, as two digits.
 QString balanceKopecks(const QString &stored);

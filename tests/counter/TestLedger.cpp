@@ -25,9 +25,15 @@
 // - the money of a connection never falls while it is counted.
 // A crash stops the program at a point of a checkpoint (before
 // it, between the history's write and the settings', or after both) with no
-// destructor run; the program then starts again on what it left.
+// destructor run; the program then starts again on what it left. An exit,
+// or the display going away, may come while any file cannot be written; the
+// next start, once the files can be written again, takes up what the exit
+// could not write: the balance, the rows and the log's entries are whole.
+// kalvine.ini may be taken away while the program runs: the next write
+// puts every setting in force back.
 // A failure prints the shortest sequence of steps that shows it and the
-// seed that replays it (RC_PARAMS="reproduce=...").
+// seed that replays it (RC_PARAMS="reproduce=..."); shrinking stops after a
+// few minutes, so the report comes before the test's watchdog.
 #include "../support/FakeAppTraffic.h"
 #include "../support/FakeClock.h"
 #include "../support/FileAccessGuard.h"
@@ -59,6 +65,8 @@
 #include "values/TimeText.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QTimer>
 #include <QLineEdit>
@@ -319,6 +327,7 @@ struct Sut
     {
         historyLock.reset();
         readOnly(false);
+        logCannotBeWritten(false);
         // The dead programs' memory goes only now, when nothing is checked.
         dead.clear();
     }
@@ -374,6 +383,11 @@ struct Sut
 
     // The writes the world makes fail, and since when they work again.
     std::optional<FileAccessGuard> guard;
+    bool folderReadOnly = false;
+    bool logReadOnly = false;
+    qint64 logTicked = kSettle + 1;
+    // kalvine.ini taken away by another program and not written back yet.
+    bool settingsRemoved = false;
     std::unique_ptr<HistoryLock> historyLock;
     // Seconds ticked since each kind of write works again.
     static constexpr qint64 kSettle = MeterSession::kCheckpointSeconds + kLongestTick + 1;
@@ -395,21 +409,58 @@ struct Sut
     bool optionsOpen() const { return options() && options()->isVisible(); }
     const QString dir() const { return world.dir.path(); }
     qint64 now() const { return world.clock.monotonicSeconds(); }
-    bool settingsFail() const { return guard.has_value(); }
+    bool settingsFail() const { return folderReadOnly; }
+    bool logFails() const { return logReadOnly; }
     bool historyFails() const { return historyLock != nullptr; }
+
+    // The test sees the files as their user does while any is read-only.
+    void guardAccess()
+    {
+        if ((folderReadOnly || logReadOnly) && !guard)
+            guard.emplace();
+        else if (!folderReadOnly && !logReadOnly && guard)
+            guard.reset();
+    }
 
     // The settings folder made read-only, or writable again.
     void readOnly(bool on)
     {
-        if (on && !guard) {
-            guard.emplace();
+        if (on && !folderReadOnly) {
+            folderReadOnly = true;
+            guardAccess();
             QFile::setPermissions(dir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        } else if (!on && guard) {
+        } else if (!on && folderReadOnly) {
             QFile::setPermissions(dir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                              | QFileDevice::ExeOwner);
-            guard.reset();
+            folderReadOnly = false;
+            guardAccess();
             settingsTicked = 0;
         }
+    }
+
+    // kalvine.log made read-only (immutable to a backup tool, say), or
+    // writable again.
+    void logCannotBeWritten(bool on)
+    {
+        if (on && !logReadOnly) {
+            logReadOnly = true;
+            guardAccess();
+            QFile::setPermissions(Settings::logPath(dir()), QFileDevice::ReadOwner);
+        } else if (!on && logReadOnly) {
+            QFile::setPermissions(Settings::logPath(dir()),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            logReadOnly = false;
+            guardAccess();
+            logTicked = 0;
+        }
+    }
+
+    // Every fault of the world's files lifted, as when the user frees them.
+    void liftFaults()
+    {
+        readOnly(false);
+        lockHistory(false);
+        logCannotBeWritten(false);
     }
 
     void lockHistory(bool on)
@@ -629,17 +680,36 @@ struct Sut
             checkPrograms(apps, b, finished ? b.dataMoney() : -1, row->money);
         }
 
+        // kalvine.ini taken away comes back with every setting in force.
+        if (settingsRemoved && QFile::exists(Settings::settingsPath(dir()))) {
+            settingsRemoved = false;
+            const QString file = QString::fromUtf8(readBytes(Settings::settingsPath(dir())));
+            static const QRegularExpression tickedLine(
+                QStringLiteral("\\r\\n(\\d\\d:\\d\\d - \\d\\d:\\d\\d   \\d{3},\\d\\d)=1\\r\\n"));
+            const QRegularExpressionMatch ticked = tickedLine.match(file);
+            RC_ASSERT(ticked.hasMatch());
+            RC_ASSERT(linePrice(ticked.captured(1)) == tariff);
+            if (plan.homePerMB)
+                RC_ASSERT(file.contains(QStringLiteral("PerMB=") + Settings::limitText(plan.homePerMB)
+                                        + QStringLiteral("\r\n")));
+        }
+
         // While the settings cannot be written the file keeps what it had;
         // a checkpoint after they can, it follows again.
         const qint64 lag = storedBalance(dir()) - balance;
-        if (p && settingsSettled()) {
+        if (settingsRemoved) {
+            // Nothing to compare until the meter writes it back.
+        } else if (p && settingsSettled()) {
             RC_ASSERT(lag >= 0);
             RC_ASSERT(lag <= p->money() - p->moneyInSettings);
         } else if (!p && !settingsFail() && !meter.writesBehind()) {
             RC_ASSERT(lag == 0);
         }
 
-        // The log's closing totals, in the order the connections ended.
+        // The log's closing totals, in the order the connections ended, once
+        // it can be written and a checkpoint has passed since.
+        if (logFails() || logTicked <= kSettle)
+            return checkBoxes();
         const LogTotals log = readLog(dir());
         RC_ASSERT(log.connections == int(books.size()));
         QList<QStringList> closed;
@@ -655,12 +725,21 @@ struct Sut
             RC_ASSERT(log.disconnections[i][1] == closed[i][1]);
         }
 
-        // No box asked for during the step waited for the user.
+        checkBoxes();
+    }
+
+    // No box asked for during the step waited for the user, unless the
+    // user's own command asked for it (OK's refusal, the operator's reply).
+    void checkBoxes()
+    {
         const QList<MessageBox::Shown> &shown = MessageBox::shown();
         for (qsizetype i = boxesSeen; i < shown.size(); ++i)
-            RC_ASSERT(!shown[i].waited || shown[i].icon != QMessageBox::Warning);
+            RC_ASSERT(!shown[i].waited || userAsked);
         boxesSeen = shown.size();
+        userAsked = false;
     }
+    // The step running is a command of the user's, whose box may wait.
+    bool userAsked = false;
 };
 
 // What the generator needs to know to offer steps that make sense.
@@ -679,6 +758,9 @@ struct Model
     // Ticks the history has been locked: a backup lets it go after a few,
     // which keeps a run's waits for the lock short.
     int historyLockTicks = 0;
+    bool logFails = false;
+    // kalvine.ini was taken away and no exit has written it back since.
+    bool settingsRemoved = false;
 };
 
 using Step = rc::state::Command<Model, Sut>;
@@ -697,7 +779,10 @@ struct Tick : Step
 {
     bool online = *rc::gen::weightedElement<bool>({{3, true}, {1, false}});
     int seconds = *rc::gen::inRange(1, kLongestTick + 1);
-    qint64 received = *rc::gen::inRange<qint64>(0, kMostBytesATick * 4 / 5);
+    // Now and then half a megabyte: half a kopeck at an odd price a megabyte.
+    qint64 received = *rc::gen::weightedOneOf<qint64>(
+        {{4, rc::gen::inRange<qint64>(0, kMostBytesATick * 4 / 5)},
+         {1, rc::gen::just<qint64>(kBytesPerMB / 2)}});
     qint64 sent = *rc::gen::inRange<qint64>(0, kMostBytesATick / 5);
     // How the bytes are shared among the programs.
     std::array<int, kProgramCount> weights{*rc::gen::inRange(0, 4), *rc::gen::inRange(0, 4),
@@ -730,6 +815,7 @@ struct Tick : Step
         sut.world.probe.onLine = online;
         sut.settingsTicked += seconds;
         sut.historyTicked += seconds;
+        sut.logTicked += seconds;
         if (answered)
             sut.answerService(false, false);
         // The timer runs until the strip unloads, whatever window is open.
@@ -902,6 +988,7 @@ struct PressOk : Step
         for (int i = 0; i < list->count(); ++i)
             if (list->item(i)->checkState() == Qt::Checked)
                 ticked = linePrice(list->item(i)->text());
+        sut.userAsked = true;
         sut.options()->CmdOK_Click();
         if (!sut.optionsOpen()) {
             RC_ASSERT(ticked.has_value());
@@ -1041,6 +1128,7 @@ struct OperatorAnswers : Step
             return;
         }
         const qint64 before = sut.run->meter.runningBalance();
+        sut.userAsked = true;
         MessageBox::setNextAnswer(take ? QMessageBox::Apply : QMessageBox::Close);
         sut.world.ussd.answer(UssdAnswer::Outcome::Replied,
                               QStringLiteral("Баланс ") + Money::moneyText(amount)
@@ -1083,12 +1171,51 @@ struct SettingsFault : Step
     void run(const Model &, Sut &sut) const override
     {
         sut.readOnly(on);
+        // The fault is really there: nothing new can be made in the folder.
+        QFile probe(QDir(sut.dir()).filePath(QStringLiteral("probe")));
+        const bool made = probe.open(QIODevice::WriteOnly);
+        if (made)
+            probe.remove();
+        RC_ASSERT(made != on);
         sut.checkLedger();
     }
     void show(std::ostream &os) const override
     {
         os << (on ? "SettingsCannotBeWritten" : "SettingsWritableAgain");
     }
+};
+
+// kalvine.log cannot be written for a while, or can again.
+struct LogFault : Step
+{
+    bool on = *rc::gen::arbitrary<bool>();
+
+    void apply(Model &model) const override { model.logFails = on; }
+    void run(const Model &, Sut &sut) const override
+    {
+        sut.logCannotBeWritten(on);
+        QFile log(Settings::logPath(sut.dir()));
+        RC_ASSERT(log.open(QIODevice::WriteOnly | QIODevice::Append) != on);
+        sut.checkLedger();
+    }
+    void show(std::ostream &os) const override
+    {
+        os << (on ? "LogCannotBeWritten" : "LogWritableAgain");
+    }
+};
+
+// Another program (a cleaner, a syncing tool) takes kalvine.ini away.
+struct SettingsRemoved : Step
+{
+    void checkPreconditions(const Model &model) const override { RC_PRE(!model.settingsFail); }
+    void apply(Model &model) const override { model.settingsRemoved = true; }
+    void run(const Model &, Sut &sut) const override
+    {
+        RC_ASSERT(QFile::remove(Settings::settingsPath(sut.dir())));
+        sut.settingsRemoved = true;
+        sut.checkLedger();
+    }
+    void show(std::ostream &os) const override { os << "SettingsRemoved"; }
 };
 
 // Another program locks the history, or lets it go.
@@ -1116,8 +1243,6 @@ struct HistoryFault : Step
     }
 };
 
-// Esc, then the program started again on the same files. The files must be
-// writable: what an exit cannot write stays as the last checkpoint left it.
 // The counting service answers the meter's request, is away, or has
 // started counting again from zero.
 struct ServiceAnswers : Step
@@ -1137,29 +1262,56 @@ struct ServiceAnswers : Step
     }
 };
 
+// The program ends, by Esc or with its display gone (Qt ends the process
+// without the strip's shut-down; the meter's own runs at exit), whatever
+// file cannot be written then. The user then frees the files and starts it
+// again: the start takes up what the exit could not write.
 struct ExitAndStart : Step
 {
-    void checkPreconditions(const Model &model) const override
+    bool displayLost = *rc::gen::weightedElement<bool>({{3, false}, {1, true}});
+
+    void apply(Model &model) const override
     {
-        RC_PRE(!model.settingsFail && !model.historyFails);
+        model.counting = false;
+        model.settingsFail = false;
+        model.historyFails = false;
+        model.logFails = false;
+        model.settingsRemoved = false;
+        model.settingsQuiet = model.historyQuiet = 1'000'000;
     }
-    void apply(Model &model) const override { model.counting = false; }
     void run(const Model &, Sut &sut) const override
     {
-        sut.run->strip.close();
+        if (displayLost)
+            sut.run->meter.unload(false);
+        else
+            sut.run->strip.close();
         if (sut.counted())
             sut.endCounted(QStringLiteral("exit"));
         const qint64 balance = sut.run->meter.runningBalance();
         RC_ASSERT(balance == sut.expectedBalance());
-        RC_ASSERT(storedBalance(sut.dir()) == balance);
-        RC_ASSERT(!sut.run->meter.writesBehind());
-        sut.run.reset();
+        const bool faults = sut.settingsFail() || sut.historyFails() || sut.logFails();
+        if (!faults) {
+            RC_ASSERT(storedBalance(sut.dir()) == balance);
+            RC_ASSERT(!sut.run->meter.writesBehind());
+        }
+        if (displayLost)
+            sut.abandon();
+        else
+            sut.run.reset();
+        sut.liftFaults();
+        sut.settingsRemoved = false;
+        sut.settingsTicked = sut.historyTicked = sut.logTicked = Sut::kSettle + 1;
         sut.typedBalance.reset();
         sut.start();
         RC_ASSERT(sut.run->meter.runningBalance() == balance);
+        RC_ASSERT(storedBalance(sut.dir()) == balance);
+        RC_ASSERT(!sut.run->meter.writesBehind());
         sut.checkLedger();
     }
-    void show(std::ostream &os) const override { os << "ExitAndStart"; }
+    void show(std::ostream &os) const override
+    {
+        os << (displayLost ? "DisplayLostAndStart" : "ExitAndStart");
+    }
 };
 
 // Where in a checkpoint the process dies.
@@ -1183,6 +1335,9 @@ struct CrashAndStart : Step
         // either write.
         RC_PRE(!model.settingsFail && model.settingsQuiet > Sut::kSettle);
         RC_PRE(!model.historyFails && model.historyQuiet > Sut::kSettle);
+        // A start without kalvine.ini takes the defaults, as a first start.
+        RC_PRE(!model.settingsRemoved);
+        RC_PRE(!model.logFails);
     }
     void apply(Model &model) const override { model.counting = false; }
     void run(const Model &, Sut &sut) const override
@@ -1250,6 +1405,28 @@ struct CrashAndStart : Step
     }
 };
 
+// A property whose failing runs shrink for at most a few minutes: after that
+// every smaller case passes at once, so RapidCheck reports the smallest
+// failing sequence found so far, with its seed and its reproduce string,
+// before the test's watchdog ends the run.
+template<typename Property>
+auto shrinkingBounded(Property property)
+{
+    return [property] {
+        static QElapsedTimer sinceFailure;
+        constexpr qint64 kShrinkingMs = 3 * 60 * 1000;
+        if (sinceFailure.isValid() && sinceFailure.elapsed() > kShrinkingMs)
+            return;
+        try {
+            property();
+        } catch (...) {
+            if (!sinceFailure.isValid())
+                sinceFailure.start();
+            throw;
+        }
+    };
+}
+
 } // namespace
 
 class TestLedger : public QObject
@@ -1281,7 +1458,7 @@ void TestLedger::initTestCase()
 
 void TestLedger::everyPathKeepsTheBooks()
 {
-    const bool held = rc::check("the balance, the file, the log and the history agree", [] {
+    const bool held = rc::check("the balance, the file, the log and the history agree", shrinkingBounded([] {
         Model model;
         Sut sut;
         rc::state::check(model, sut,
@@ -1289,8 +1466,9 @@ void TestLedger::everyPathKeepsTheBooks()
                              Tick, Tick, Tick, Tick, Tick, Tick, Sleep, DaysPass, OpenOptions,
                              TypeBalance, AddTariff, EditTariffs, PressOk, PressCancel, SetLimits,
                              SetMobilePlan, ModemChanges, OperatorAnswers, Disconnect, ServiceAnswers, ServiceAnswers,
-                             SettingsFault, HistoryFault, ExitAndStart, CrashAndStart>());
-    });
+                             SettingsFault, HistoryFault, LogFault, SettingsRemoved, ExitAndStart,
+                             CrashAndStart>());
+    }));
     QVERIFY(held);
 }
 
@@ -1298,7 +1476,7 @@ void TestLedger::everyPathKeepsTheBooks()
 // that long connections with many answers of the counting service come up.
 void TestLedger::everyProgramPaysItsShare()
 {
-    const bool held = rc::check("each program's money is its share of the data money", [] {
+    const bool held = rc::check("each program's money is its share of the data money", shrinkingBounded([] {
         Model model;
         Sut sut;
         // Data has a price from the start: a few kopecks to a few roubles a
@@ -1314,8 +1492,8 @@ void TestLedger::everyProgramPaysItsShare()
                          rc::state::gen::execOneOfWithArgs<
                              Tick, Tick, Tick, Tick, Tick, Tick, Tick, Tick, SetMobilePlan,
                              ModemChanges, ServiceAnswers, Disconnect, Sleep, DaysPass,
-                             SettingsFault, ExitAndStart, CrashAndStart>());
-    });
+                             SettingsFault, HistoryFault, ExitAndStart, CrashAndStart>());
+    }));
     QVERIFY(held);
 }
 

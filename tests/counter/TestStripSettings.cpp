@@ -11,6 +11,7 @@
 #include "platform/Twips.h"
 #include "settings/AppDir.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -61,6 +64,7 @@ private slots:
 
     void startWithoutFileFillsBothWindows();
     void tickedSlotsStartInOrder();
+    void warningsLeaveTheStripUsable();
     void altModeShowsInTheBoxes_data();
     void altModeShowsInTheBoxes();
     void language_data();
@@ -192,10 +196,39 @@ void TestStripSettings::tickedSlotsStartInOrder()
     QCOMPARE(m_rig->starter.calls.at(1).arguments, QStringList{QStringLiteral("-x")});
     QCOMPARE(MessageBox::shown().size(), 2);
     QCOMPARE(MessageBox::shown().at(0).title, QStringLiteral("Автозапуск"));
+    // Nobody has to answer them before the meter starts counting.
+    QVERIFY(!MessageBox::shown().at(0).waited && !MessageBox::shown().at(1).waited);
     QCOMPARE(MessageBox::shown().at(1).text.section(u'\r', 2), QStringLiteral("'/opt/third one' -x"));
     // The start-up went on to the end.
     QCOMPARE(m_strip->LblTime->text(), QStringLiteral("Ожидание..."));
     QVERIFY(m_strip->Timer1->isActive());
+}
+
+// A warning opens beside the strip, never over its counters, and is modal
+// to nothing: the strip's menu, and Disconnect in it, can be reached while
+// the box waits for its reader.
+void TestStripSettings::warningsLeaveTheStripUsable()
+{
+    startWith(defaultFileWith("Alt=1", "Alt=1"));
+    m_strip->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_strip));
+    emit m_rig->meter.warning(QStringLiteral("Kalvine"), QStringLiteral("Что-то не записано"));
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY((box = m_strip->findChild<QMessageBox *>(QStringLiteral("toldBox"))) != nullptr);
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(box->windowModality(), Qt::NonModal);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY2(!box->frameGeometry().intersects(m_strip->frameGeometry()),
+             qPrintable(QStringLiteral("box %1,%2 strip %3,%4")
+                            .arg(box->x())
+                            .arg(box->y())
+                            .arg(m_strip->x())
+                            .arg(m_strip->y())));
+    m_strip->mnuMenu->popup(m_strip->mapToGlobal(QPoint(1, 1)));
+    QTRY_VERIFY(m_strip->mnuMenu->isVisible());
+    QVERIFY(m_strip->mnuOtkl->isEnabled());
+    m_strip->mnuMenu->close();
+    box->close();
 }
 
 void TestStripSettings::altModeShowsInTheBoxes_data()

@@ -128,9 +128,15 @@ void TestStoredValues::balance_data()
                                       << QStringLiteral("5") << QStringLiteral("00");
     QTest::newRow("roubles with a fraction") << QStringLiteral("5,50") << QStringLiteral("00")
                                              << QStringLiteral("100") << QStringLiteral("00");
-    QTest::newRow("roubles beyond nine digits") << QStringLiteral("1234567890")
-                                                << QStringLiteral("00") << QStringLiteral("100")
-                                                << QStringLiteral("00");
+    QTest::newRow("roubles beyond nine digits") << QStringLiteral("-1000000001")
+                                                << QStringLiteral("45") << QStringLiteral("-1000000001")
+                                                << QStringLiteral("45");
+    QTest::newRow("roubles at twelve digits") << QStringLiteral("-999999999999")
+                                              << QStringLiteral("99") << QStringLiteral("-999999999999")
+                                              << QStringLiteral("99");
+    QTest::newRow("roubles beyond twelve digits") << QStringLiteral("1000000000000")
+                                                  << QStringLiteral("00") << QStringLiteral("100")
+                                                  << QStringLiteral("00");
 }
 
 void TestStoredValues::balance()
