@@ -68,8 +68,7 @@ ConnectionWriter::ConnectionWriter(HistoryFile &file)
 
 void ConnectionWriter::refill()
 {
-    for (const ConnectionRecord &row : std::as_const(m_runRows))
-        insert(row, true);
+    m_runRows.writeAgain([this](const ConnectionRecord &row) { insert(row, true); });
 }
 
 int ConnectionWriter::recoverCrashed()
@@ -93,13 +92,7 @@ qint64 ConnectionWriter::begin(const ConnectionRecord &record)
 {
     if (!record.started.isValid() || !m_file.readyToWrite())
         return 0;
-    const qint64 id = insert(record, false);
-    if (id > 0) {
-        ConnectionRecord row = record;
-        row.id = id;
-        m_runRows.insert(id, row);
-    }
-    return id;
+    return m_runRows.add(record, [this](const ConnectionRecord &row) { return insert(row, false); });
 }
 
 qint64 ConnectionWriter::insert(const ConnectionRecord &record, bool keepId)
@@ -155,8 +148,8 @@ bool ConnectionWriter::update(const ConnectionRecord &record)
     if (record.id <= 0 || !m_file.readyToWrite())
         return false;
     // Kept first: a file started anew by this call's failure gets it too.
-    const auto known = m_runRows.find(record.id);
-    if (known != m_runRows.end()) {
+    ConnectionRecord *const known = m_runRows.find(record.id);
+    if (known) {
         QList<AppUsageRecord> apps = record.apps.isEmpty() ? known->apps : record.apps;
         *known = record;
         known->apps = std::move(apps);
@@ -165,7 +158,7 @@ bool ConnectionWriter::update(const ConnectionRecord &record)
     QSqlQuery query(db);
     // The row and its programs together, or neither.
     if (!run(query, QStringLiteral("BEGIN IMMEDIATE")))
-        return m_file.failed(query, "update a connection") && known != m_runRows.end();
+        return m_file.failed(query, "update a connection") && known;
     query.prepare(QStringLiteral(
         "UPDATE connections SET ended = :ended, seconds = :seconds, money = :money,"
         " balance = :balance, ended_by = :ended_by, received = :received, sent = :sent,"
@@ -190,7 +183,7 @@ bool ConnectionWriter::update(const ConnectionRecord &record)
         || !run(query, QStringLiteral("COMMIT"))) {
         rollBack(db);
         // A file started anew holds the row as it is now.
-        return m_file.failed(query, "update a connection") && known != m_runRows.end();
+        return m_file.failed(query, "update a connection") && known;
     }
     return true;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "history/ConnectionRecord.h"
-
-#include <QMap>
+#include "history/RunRows.h"
 
 class HistoryFile;
 
@@ -29,5 +28,5 @@ private:
     void refill();
 
     HistoryFile &m_file;
-    QMap<qint64, ConnectionRecord> m_runRows;
+    RunRows<ConnectionRecord> m_runRows;
 };

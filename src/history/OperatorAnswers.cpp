@@ -16,21 +16,14 @@ OperatorAnswers::OperatorAnswers(HistoryFile &file, const HistoryReader &reader)
 
 void OperatorAnswers::refill()
 {
-    for (const UssdRecord &answer : std::as_const(m_runAnswers))
-        insert(answer, true);
+    m_runAnswers.writeAgain([this](const UssdRecord &answer) { insert(answer, true); });
 }
 
 qint64 OperatorAnswers::add(const UssdRecord &record)
 {
     if (!record.answered.isValid() || !m_file.readyToWrite())
         return 0;
-    const qint64 id = insert(record, false);
-    if (id > 0) {
-        UssdRecord kept = record;
-        kept.id = id;
-        m_runAnswers.insert(id, kept);
-    }
-    return id;
+    return m_runAnswers.add(record, [this](const UssdRecord &answer) { return insert(answer, false); });
 }
 
 qint64 OperatorAnswers::insert(const UssdRecord &record, bool keepId)
@@ -63,14 +56,14 @@ bool OperatorAnswers::markApplied(qint64 id)
     if (id <= 0 || !m_file.readyToWrite())
         return false;
     // Kept first: a file started anew by this call's failure gets it too.
-    const auto known = m_runAnswers.find(id);
-    if (known != m_runAnswers.end())
+    UssdRecord *const known = m_runAnswers.find(id);
+    if (known)
         known->applied = true;
     QSqlQuery query(m_file.database());
     query.prepare(QStringLiteral("UPDATE ussd_answers SET applied = 1 WHERE id = :id"));
     query.bindValue(QStringLiteral(":id"), id);
     if (!query.exec())
-        return m_file.failed(query, "mark an answer applied") && known != m_runAnswers.end();
+        return m_file.failed(query, "mark an answer applied") && known;
     return query.numRowsAffected() == 1;
 }
 

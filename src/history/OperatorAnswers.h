@@ -1,9 +1,9 @@
 #pragma once
 
+#include "history/RunRows.h"
 #include "history/UssdRecord.h"
 
 #include <QList>
-#include <QMap>
 
 class HistoryFile;
 class HistoryReader;
@@ -29,5 +29,5 @@ private:
 
     HistoryFile &m_file;
     const HistoryReader &m_reader;
-    QMap<qint64, UssdRecord> m_runAnswers;
+    RunRows<UssdRecord> m_runAnswers;
 };
