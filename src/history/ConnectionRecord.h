@@ -39,8 +39,9 @@ struct ConnectionRecord
     // the row; the lists of connections leave it empty (appUsage() reads it).
     QList<AppUsageRecord> apps;
 
-    // The bytes both ways, as far as they are known.
-    qint64 totalBytes() const { return received.value_or(0) + sent.value_or(0); }
+    // The bytes received and sent together, as far as known: what the data
+    // sums, the limits and the lists count for a connection.
+    qint64 bytes() const { return received.value_or(0) + sent.value_or(0); }
 
     bool operator==(const ConnectionRecord &) const = default;
 };

@@ -1,18 +1,19 @@
 #pragma once
 
 #include "history/ConnectionRecord.h"
+#include "history/ConnectionWriter.h"
+#include "history/HistoryFile.h"
+#include "history/HistoryReader.h"
+#include "history/HistorySchema.h"
 #include "history/HistoryView.h"
+#include "history/OperatorAnswers.h"
 #include "history/UssdRecord.h"
 
 #include <QList>
-#include <QMap>
 #include <QString>
-
-#include <optional>
 
 class Clock;
 class QDate;
-class QSqlQuery;
 
 // The connection history in kalvine-history.sqlite beside kalvine.ini: a row
 // per counted connection, written when it starts and brought up to date at
@@ -22,6 +23,11 @@ class QSqlQuery;
 // pages whatever the size of the file; a damaged page met later fails the
 // call that meets it, and the file is then kept aside and a new one started,
 // as when the damage shows on opening.
+//
+// One object for its callers over the parts that change for reasons of
+// their own: the file and its checks (HistoryFile), the schema
+// (HistorySchema), the writes of connections (ConnectionWriter), the reads
+// (HistoryReader) and the operator's answers (OperatorAnswers).
 class History final : public HistoryView
 {
 public:
@@ -32,12 +38,13 @@ public:
     History(const History &) = delete;
     History &operator=(const History &) = delete;
 
-    QString path() const { return m_path; }
+    QString path() const { return m_file.path(); }
 
-    // Opens the file, creating it or bringing an older schema up to date. A
-    // file that is not a history database is kept aside under a new name and
-    // a new one is made. False when no history can be kept this run: the
-    // folder cannot be written, or a newer Kalvine wrote the file.
+    // Opens the file, creating it or bringing an older schema up to date.
+    // Anything at the path that is not a history (a damaged file, another
+    // program's database, a folder) is kept aside under a new name and a new
+    // one is made. False when no history can be kept this run: the folder
+    // cannot be written, or a newer Kalvine wrote the file.
     bool open();
     bool isOpen() const;
 
@@ -55,23 +62,23 @@ public:
     bool update(const ConnectionRecord &record);
 
     // Before each write the file is checked to be the one opened and still a
-    // database: one replaced, overwritten or cut short while the meter runs
-    // is set aside as a damaged one is, and the new file gets every row this
-    // run wrote, under the same ids. A history that could not be opened is
-    // tried again at the next write.
+    // database: one replaced, overwritten, cut short or removed while the
+    // meter runs is set aside as a damaged one is, and the new file gets
+    // every row and answer this run wrote, under the same ids. A history
+    // that could not be opened is tried again at the next write.
     //
     // The name a damaged or foreign file was kept under since the last call,
     // at opening or while running; empty when none was.
     QString takeKeptAside();
+    // Whether the file was removed while running, and a new one holding this
+    // run's rows started in its place, since the last call: nothing was kept
+    // aside, yet the rows of earlier runs are no longer there.
+    bool takeGoneWhileRunning();
 
     // The bytes of the connections that started on the local days from
     // `from` up to the day before `until`, as far as they are known, and
     // those of them moved while roaming.
-    struct Data
-    {
-        qint64 total = 0;
-        qint64 roaming = 0;
-    };
+    using Data = HistoryReader::Data;
     Data dataBetween(const QDate &from, const QDate &until) const;
 
     // Every connection, newest first: by the instant it started, then by id.
@@ -89,7 +96,7 @@ public:
     // that key, so neither reads the rows of other days.
     QList<AppUsageRecord> appUsage(qint64 connectionId) const override;
     QList<AppUsageRecord> appUsageBetween(QDate first, QDate last) const override;
-    int failedReads() const override { return m_failedReads; }
+    int failedReads() const override { return m_file.failures(); }
 
     // An answer of the operator to a balance request; its row id, or 0.
     qint64 addUssd(const UssdRecord &record);
@@ -99,45 +106,13 @@ public:
     QList<UssdRecord> ussdAnswers(int count) const;
 
     // The schema this program writes.
-    static constexpr int kSchemaVersion = 7;
+    static constexpr int kSchemaVersion = HistorySchema::kVersion;
 
 private:
-    // Logs a failed statement; a damaged file is set aside and a new history
-    // started with this run's rows, so that the calls after this one work.
-    // True when that new history was started.
-    bool failed(const QSqlQuery &query, const char *what) const;
-    // Runs a read and hands each row to `row`; false, with the failure
-    // counted and told as failed() does, when the read or a row fails.
-    template<typename Row>
-    bool readRows(QSqlQuery &query, const char *what, Row row) const;
-    // Whether a write may go ahead: the file is still the one opened, or a
-    // new one was started in its place, or a closed history opened now.
-    bool readyToWrite();
-    bool stillTheFileOpened() const;
-    void rememberFile() const;
-    void forgetFile() const;
-    // Sets the file at the path aside and starts a new one with this run's rows.
-    void startAnew() const;
-    qint64 insert(const ConnectionRecord &record, bool keepId) const;
-
-    // The file opened, as the system names it.
-    struct FileId
-    {
-        quint64 device = 0;
-        quint64 inode = 0;
-    };
-
-    QString m_path;
-    const Clock &m_clock;
-    QString m_connectionName;
-    mutable int m_failedReads = 0;
-    // A read that meets damage starts a new file, which a caller of a const
-    // call sees only as the history it already was told had failed.
-    mutable bool m_open = false;
-    mutable std::optional<FileId> m_file;
-    // A descriptor of that file, open while SQLite holds it.
-    mutable int m_handle = -1;
-    // Every row this run wrote, as last written: what a new file gets.
-    mutable QMap<qint64, ConnectionRecord> m_runRows;
-    mutable QString m_keptAside;
+    // Declared in this order: the file first, and the writers register what
+    // a new file gets in the order the rows were first written.
+    HistoryFile m_file;
+    HistoryReader m_reader;
+    ConnectionWriter m_connections;
+    OperatorAnswers m_answers;
 };

@@ -41,7 +41,7 @@ QList<Sum> byStartDate(const QList<ConnectionRecord> &records)
     QList<Sum> days;
     days.reserve(records.size());
     for (const ConnectionRecord &r : records)
-        days.append({startDate(r), r.seconds, r.money, r.received.value_or(0) + r.sent.value_or(0)});
+        days.append({startDate(r), r.seconds, r.money, r.bytes()});
     return days;
 }
 

@@ -27,7 +27,7 @@ bool ConnectionBook::put(ConnectionRecord &row)
         done = m_history.update(row);
     }
     if (done)
-        m_stored.insert(row.id, {row.totalBytes(), row.roamingBytes});
+        m_stored.insert(row.id, {row.bytes(), row.roamingBytes});
     return done;
 }
 
@@ -47,7 +47,7 @@ History::Data ConnectionBook::notInHistory(const QDate &from, const QDate &until
         if (day < from || day >= until)
             continue;
         const History::Data held = row.id == 0 ? History::Data() : m_stored.value(row.id);
-        data.total += row.totalBytes() - held.total;
+        data.total += row.bytes() - held.total;
         data.roaming += row.roamingBytes - held.roaming;
     }
     return data;
@@ -104,6 +104,8 @@ void ConnectionBook::tellKeptAside()
     const QString name = m_history.takeKeptAside();
     if (!name.isEmpty())
         emit keptAside(name);
+    if (m_history.takeGoneWhileRunning())
+        emit startedAnew();
 }
 
 void ConnectionBook::outcome(bool written)

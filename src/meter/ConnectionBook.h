@@ -48,7 +48,7 @@ public:
     History::Data notInHistory(const QDate &from, const QDate &until) const;
 
     // A history file kept aside since the last look (at opening, or found
-    // damaged by a write) is told.
+    // damaged by a write), or taken away while the meter ran, is told.
     void tellKeptAside();
 
 signals:
@@ -59,6 +59,9 @@ signals:
     // A damaged or foreign history file was kept under this name and a new
     // one started with this run's rows.
     void keptAside(const QString &name);
+    // The history file was taken away while the meter ran; a new one was
+    // started with this run's rows.
+    void startedAnew();
 
 private:
     bool put(ConnectionRecord &row);

@@ -28,6 +28,13 @@ constexpr Bilingual kHistoryKeptAside{
     "The connection history file %1 was damaged or replaced.\rIt is kept as %2; a new "
     "history is started with this run's connections."};
 
+// The history file was taken away while the meter ran.
+constexpr Bilingual kHistoryStartedAnew{
+    "Файл истории соединений %1 был удалён, пока программа работала.\rНачата новая история, "
+    "соединения этого запуска записаны в неё; прежние соединения в неё не попали.",
+    "The connection history file %1 was removed while the program ran.\rA new history is "
+    "started with this run's connections; the earlier ones are not in it."};
+
 const QString kTitle = QStringLiteral("Kalvine");
 
 } // namespace
@@ -63,6 +70,9 @@ MeterSession::MeterSession(Services services, const QString &appDir, QObject *pa
     connect(&book, &ConnectionBook::written, this, &MeterSession::historyWritten);
     connect(&book, &ConnectionBook::notWritten, this, &MeterSession::tellNotWritten);
     connect(&book, &ConnectionBook::keptAside, this, &MeterSession::tellKeptAside);
+    connect(&book, &ConnectionBook::startedAnew, this, [this] {
+        emit warning(kTitle, kHistoryStartedAnew.text(russian()).arg(m_history.path()));
+    });
     // The programs' last counts of an ended connection come after its end.
     connect(&m_apps, &AppUsage::finished, &book, &ConnectionBook::amend);
 }

@@ -290,6 +290,10 @@ private slots:
     void unusablePlaces();
     void unusableFileSetAside_data();
     void unusableFileSetAside();
+    void folderAtStartSetAside_data();
+    void folderAtStartSetAside();
+    void harmWhileRunningIsTold_data();
+    void harmWhileRunningIsTold();
     void setAsideNeverOverwrites();
     void setAsideTakesTheLogAlong();
     void interruptedVersion1WriteIsUndone();
@@ -642,6 +646,100 @@ void TestHistory::unusableFileSetAside()
     QVERIFY(history.update(r));
     COMPARE_RECORDS(history.connections().value(0), r);
     QCOMPARE(sql(path(), {QStringLiteral("PRAGMA user_version")}).toInt(), History::kSchemaVersion);
+}
+
+void TestHistory::folderAtStartSetAside_data()
+{
+    QTest::addColumn<QStringList>("inside"); // files the folder holds
+    QTest::newRow("an empty folder") << QStringList();
+    QTest::newRow("a folder holding files") << QStringList{QStringLiteral("notes.txt")};
+}
+
+// A folder at the history's path when the meter starts is kept aside as one
+// that appears while it runs is, named the same way and told the same way,
+// and the run's rows go to a new file.
+void TestHistory::folderAtStartSetAside()
+{
+    QFETCH(QStringList, inside);
+    QVERIFY(QDir().mkpath(path()));
+    for (const QString &name : inside)
+        QVERIFY(writeBytes(path() + u'/' + name, name.toUtf8()));
+
+    History history(path(), testClock());
+    QVERIFY(history.open());
+    const QString kept = history.takeKeptAside();
+    QCOMPARE(kept, path() + QLatin1String(".corrupt-")
+                       + testClock().localNow().toString(QStringLiteral("yyyyMMdd-hhmmss")));
+    QCOMPARE(history.takeKeptAside(), QString());
+    QVERIFY(QFileInfo(kept).isDir());
+    for (const QString &name : inside)
+        QCOMPARE(readBytes(kept + u'/' + name), name.toUtf8());
+    QVERIFY(!history.takeGoneWhileRunning());
+
+    ConnectionRecord r = record(localAt("2024-05-01T10:00:00"), kNight);
+    r.id = history.begin(r);
+    QCOMPARE(r.id, 1);
+    QVERIFY(QFileInfo(path()).isFile());
+    COMPARE_RECORDS(history.connections().value(0), r);
+}
+
+void TestHistory::harmWhileRunningIsTold_data()
+{
+    QTest::addColumn<QString>("harm");
+    QTest::addColumn<bool>("gone"); // else kept aside
+    QTest::newRow("removed") << "removed" << true;
+    QTest::newRow("overwritten") << "overwritten" << false;
+    QTest::newRow("a folder in its place") << "folder" << false;
+}
+
+// What happens to the file while the meter runs is told once: a file kept
+// aside by its name, a removed one as gone. Either way the new file holds
+// every connection and every answer of the operator this run wrote.
+void TestHistory::harmWhileRunningIsTold()
+{
+    QFETCH(QString, harm);
+    QFETCH(bool, gone);
+
+    History history(path(), testClock());
+    QVERIFY(history.open());
+    ConnectionRecord r = record(localAt("2024-05-01T10:00:00"), kNight);
+    r.id = history.begin(r);
+    QCOMPARE(r.id, 1);
+    UssdRecord answer;
+    answer.answered = localAt("2024-05-01T10:05:00");
+    answer.code = QStringLiteral("*100#");
+    answer.reply = QStringLiteral("Баланс 95,00 р.");
+    answer.amount = 9500;
+    answer.estimate = 9480;
+    answer.id = history.addUssd(answer);
+    QCOMPARE(answer.id, 1);
+
+    QVERIFY(QFile::remove(path()));
+    if (harm == QLatin1String("overwritten"))
+        QVERIFY(writeBytes(path(), kDefaultFile));
+    if (harm == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path()));
+
+    QVERIFY(history.markUssdApplied(answer.id));
+    answer.applied = true;
+    QCOMPARE(history.takeGoneWhileRunning(), gone);
+    QCOMPARE(history.takeGoneWhileRunning(), false);
+    const QString kept = history.takeKeptAside();
+    QCOMPARE(kept.isEmpty(), gone);
+    QCOMPARE(history.takeKeptAside(), QString());
+    if (!gone)
+        QVERIFY(QFileInfo::exists(kept));
+
+    r.seconds = 60;
+    QVERIFY(history.update(r));
+    QVERIFY(!history.takeGoneWhileRunning());
+    QCOMPARE(history.takeKeptAside(), QString());
+    History again(path(), testClock());
+    QVERIFY(again.open());
+    const QList<ConnectionRecord> rows = again.connections();
+    QCOMPARE(rows.size(), 1);
+    COMPARE_RECORDS(rows.first(), r);
+    QCOMPARE(again.ussdAnswers(10), QList<UssdRecord>{answer});
 }
 
 void TestHistory::setAsideNeverOverwrites()

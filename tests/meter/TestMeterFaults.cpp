@@ -180,8 +180,9 @@ void TestMeterFaults::rowOfALockedHistoryIsFinishedLater()
 }
 
 // The history file damaged or taken away while the meter runs: the next
-// write sets what stands there aside, tells the user once, and starts a new
-// history holding every row of this run, the ended one and the counted one.
+// write sets what stands there aside (a file taken away leaves nothing to
+// set aside), tells the user once, and starts a new history holding every
+// row of this run, the ended one and the counted one.
 void TestMeterFaults::historyReplacedWhileRunningKeepsTheRunsRows_data()
 {
     QTest::addColumn<QString>("damage");
@@ -229,6 +230,10 @@ void TestMeterFaults::historyReplacedWhileRunningKeepsTheRunsRows()
         QVERIFY2(!aside.isEmpty(), qPrintable(QDir(dir()).entryList().join(u' ')));
         QCOMPARE(m_warnings.size(), 1);
         QVERIFY(m_warnings.at(0).contains(aside.first()));
+    } else {
+        // Nothing to keep aside, but the user learns the history was started anew.
+        QCOMPARE(m_warnings.size(), 1);
+        QVERIFY2(m_warnings.at(0).contains(QStringLiteral("удалён")), qPrintable(m_warnings.at(0)));
     }
 }
 
