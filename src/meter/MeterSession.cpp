@@ -292,8 +292,10 @@ void MeterSession::watchLimits()
 
 // A limit, what is counted or the billing period changed: the balance
 // counter's colour follows at once.
-void MeterSession::settingsChanged()
+void MeterSession::settingsChanged(SettingsInForce::Part part)
 {
+    if (part == SettingsInForce::Part::Place || part == SettingsInForce::Part::StatisticsPlace)
+        return;
     if (!m_reading.onLine)
         refreshPeriod();
     showBalance();

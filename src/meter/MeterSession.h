@@ -197,7 +197,7 @@ private:
     // Off line: the writes that failed, made again once a checkpoint.
     void catchUp();
     void watchLimits();
-    void settingsChanged();
+    void settingsChanged(SettingsInForce::Part part);
     void writeRow(const QString &endedBy, const QDateTime &endedAt);
     void showBalance();
     bool sleptSinceLastTick();

@@ -55,6 +55,7 @@ Settings::SaveOutcome SettingsInForce::save(const StoredSettings &candidate, qin
         m_settings = candidate;
         m_tariff = TariffLine::inForce(m_settings.tariffs, m_tariff);
         warnIfNotSaved();
+        emit changed(Part::All);
         return outcome;
     case Settings::SaveOutcome::EmptyList:
     case Settings::SaveOutcome::NoTick:
@@ -75,21 +76,36 @@ void SettingsInForce::reload(const StoredSettings &base)
     loaded.balance = m_settings.balance;
     m_settings = loaded;
     m_tariff = TariffLine::inForce(m_settings.tariffs, m_tariff);
+    emit changed(Part::All);
 }
 
 bool SettingsInForce::rereadTariffsAndSlots()
 {
     restoreIfGone();
+    const StoredSettings before = m_settings;
     if (!m_file.ReadTariffsAndSlots(m_settings))
         return false;
     m_tariff = TariffLine::inForce(m_settings.tariffs, m_tariff);
+    if (m_settings.tariffs != before.tariffs || m_settings.programs != before.programs)
+        emit changed(Part::TariffsAndSlots);
     return true;
+}
+
+void SettingsInForce::setBalance(qint64 balance)
+{
+    if (m_settings.balance == balance)
+        return;
+    m_settings.balance = balance;
+    emit changed(Part::Balance);
 }
 
 void SettingsInForce::setPlace(int left, int top)
 {
+    if (m_settings.left == left && m_settings.top == top)
+        return;
     m_settings.left = left;
     m_settings.top = top;
+    emit changed(Part::Place);
 }
 
 // kalvine.ini taken away or emptied while the meter runs (a cleaning or
@@ -146,7 +162,7 @@ Settings::SaveOutcome SettingsInForce::setLimits(std::optional<qint64> warnBelow
     m_settings.hangUpAtZero = hangUpAtZero;
     m_settings.limitsStored = true;
     const Settings::SaveOutcome outcome = told(m_file.SaveLimits(warnBelow, hangUpAtZero), LimitKeys);
-    emit changed();
+    emit changed(Part::Limits);
     return outcome;
 }
 
@@ -158,7 +174,7 @@ Settings::SaveOutcome SettingsInForce::setDataLimits(int periodDay, std::optiona
     m_settings.dataWarnMB = warnMB;
     m_settings.dataLimitMB = limitMB;
     const Settings::SaveOutcome outcome = told(m_file.SaveDataLimits(m_settings), DataLimitKeys);
-    emit changed();
+    emit changed(Part::DataLimits);
     return outcome;
 }
 
@@ -170,7 +186,7 @@ Settings::SaveOutcome SettingsInForce::setCounted(const QString &link, bool mete
     m_settings.metered = metered;
     m_settings.connections = connections;
     const Settings::SaveOutcome outcome = told(m_file.SaveCounted(m_settings), CountedKeys);
-    emit changed();
+    emit changed(Part::Counted);
     return outcome;
 }
 
@@ -179,7 +195,7 @@ Settings::SaveOutcome SettingsInForce::setMobile(const MobilePlan &plan)
     restoreIfGone();
     m_settings.mobile = plan;
     const Settings::SaveOutcome outcome = told(m_file.SaveMobile(plan), MobileKeys);
-    emit changed();
+    emit changed(Part::Mobile);
     return outcome;
 }
 
@@ -189,7 +205,9 @@ Settings::SaveOutcome SettingsInForce::setStatisticsPlace(const StatisticsPlace 
         return Settings::SaveOutcome::Saved;
     restoreIfGone();
     m_settings.statistics = place;
-    return told(m_file.SaveStatisticsPlace(place), StatisticsKeys);
+    const Settings::SaveOutcome outcome = told(m_file.SaveStatisticsPlace(place), StatisticsKeys);
+    emit changed(Part::StatisticsPlace);
+    return outcome;
 }
 
 void SettingsInForce::setDataWarned(const QDate &period)
@@ -197,12 +215,16 @@ void SettingsInForce::setDataWarned(const QDate &period)
     restoreIfGone();
     m_settings.dataWarnedPeriod = period;
     told(m_file.SaveDataWarned(period), DataWarnedKey);
+    emit changed(Part::DataWarned);
 }
 
 void SettingsInForce::commitLanguageAndAltMode(qint16 language, qint16 altMode)
 {
+    if (m_settings.language == language && m_settings.altMode == altMode)
+        return;
     m_settings.language = language;
     m_settings.altMode = altMode;
+    emit changed(Part::LanguageAndAltMode);
 }
 
 Settings::SaveOutcome SettingsInForce::told(bool written, Write kind)

@@ -22,6 +22,21 @@ class SettingsInForce : public QObject
     Q_OBJECT
 
 public:
+    // What a change touched, as changed() tells it.
+    enum class Part {
+        All,           // a full save, a reload (Cancel), the file put back whole
+        TariffsAndSlots,
+        Balance,
+        Place,
+        LanguageAndAltMode,
+        Limits,
+        DataLimits,
+        Counted,
+        Mobile,
+        StatisticsPlace,
+        DataWarned,
+    };
+
     explicit SettingsInForce(const QString &settingsPath, QObject *parent = nullptr);
 
     QString path() const { return m_file.path(); }
@@ -54,7 +69,7 @@ public:
 
     // The balance in force, as a connection's end or an exit leaves it; not
     // written.
-    void setBalance(qint64 balance) { m_settings.balance = balance; }
+    void setBalance(qint64 balance);
     // Where the strip stands, in twips, written with the next full save or exit.
     void setPlace(int left, int top);
     // The running balance into the file when it is not there yet (a
@@ -99,8 +114,9 @@ public:
 signals:
     // Something the user must read in a warning box.
     void warning(const QString &title, const QString &text);
-    // A setting in force changed outside a full save.
-    void changed();
+    // A setting in force changed: every write and every change in force
+    // says so, a full save too, with the part it touched.
+    void changed(SettingsInForce::Part part);
 
 private:
     // The kinds of write, as bits of m_behind.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "values/MobilePlan.h"
+#include "values/TariffLine.h"
 
 #include <QDate>
 #include <QList>
@@ -10,16 +11,6 @@
 
 #include <array>
 #include <optional>
-
-// One tariff line of the list ("20:00 - 08:00   016,70") and whether it is
-// ticked as the tariff in force.
-struct TariffEntry
-{
-    QString line;
-    bool ticked = false;
-
-    bool operator==(const TariffEntry &) const = default;
-};
 
 // A program slot: the program's path and whether it starts with the meter.
 struct ProgramSlot

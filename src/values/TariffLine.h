@@ -1,10 +1,19 @@
 #pragma once
 
-#include "settings/StoredSettings.h"
-
+#include <QList>
 #include <QString>
 
 #include <array>
+
+// One tariff line of the list ("20:00 - 08:00   016,70") and whether it is
+// ticked as the tariff in force.
+struct TariffEntry
+{
+    QString line;
+    bool ticked = false;
+
+    bool operator==(const TariffEntry &) const = default;
+};
 
 // A tariff as one line of fixed positions, 22 characters:
 // "20:00 - 08:00   016,70" is 20:00 to 08:00 at 16 roubles 70 kopecks an hour.

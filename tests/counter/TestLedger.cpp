@@ -200,6 +200,8 @@ struct Priced
     // last checkpoint left in the settings file.
     QString endedBy;
     qint64 crashCharge = 0;
+    // The balance once it ended, as its log entry must say.
+    qint64 balanceAfter = 0;
 
     bool pricedByData() const
     {
@@ -572,6 +574,7 @@ struct Sut
         Priced &p = books.back();
         p.read = p.moved;
         p.endedBy = how;
+        p.balanceAfter = expectedBalance();
     }
 
     qint64 charged() const
@@ -717,12 +720,13 @@ struct Sut
             if (b.endedBy == QLatin1String("disconnect") || b.endedBy == QLatin1String("suspend"))
                 closed.append({QLatin1String(" Time = ") + TimeText::timeText(b.elapsed),
                                QLatin1String(" Money = ") + Money::moneyText(b.money()),
-                               QString()});
+                               QLatin1String(" Account = ") + Money::balanceText(b.balanceAfter)});
         }
         RC_ASSERT(log.disconnections.size() == closed.size());
         for (qsizetype i = 0; i < closed.size(); ++i) {
             RC_ASSERT(log.disconnections[i][0] == closed[i][0]);
             RC_ASSERT(log.disconnections[i][1] == closed[i][1]);
+            RC_ASSERT(log.disconnections[i][2] == closed[i][2]);
         }
 
         checkBoxes();
@@ -1113,7 +1117,7 @@ struct ModemChanges : Step
 
 // The operator answers a balance request, asked from the menu or after a
 // connection; the user takes the amount or closes the box.
-struct OperatorAnswers : Step
+struct OperatorReplies : Step
 {
     qint64 amount = *rc::gen::inRange<qint64>(-5000, 20000);
     bool take = *rc::gen::arbitrary<bool>();
@@ -1465,7 +1469,7 @@ void TestLedger::everyPathKeepsTheBooks()
                          rc::state::gen::execOneOfWithArgs<
                              Tick, Tick, Tick, Tick, Tick, Tick, Sleep, DaysPass, OpenOptions,
                              TypeBalance, AddTariff, EditTariffs, PressOk, PressCancel, SetLimits,
-                             SetMobilePlan, ModemChanges, OperatorAnswers, Disconnect, ServiceAnswers, ServiceAnswers,
+                             SetMobilePlan, ModemChanges, OperatorReplies, Disconnect, ServiceAnswers, ServiceAnswers,
                              SettingsFault, HistoryFault, LogFault, SettingsRemoved, ExitAndStart,
                              CrashAndStart>());
     }));

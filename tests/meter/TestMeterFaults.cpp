@@ -53,24 +53,11 @@ private:
     void start(const QByteArray &file)
     {
         QVERIFY(writeBytes(Settings::settingsPath(dir()), file));
-        m_rig->probe.routes = {kLink};
-        m_rig->counters.bytes[kLink] = {0, 0};
-        m_rig->meter.load();
+        m_rig->load(kLink);
     }
-    const Reading &tick(int seconds = 1)
-    {
-        m_rig->clock.advance(seconds);
-        return m_rig->meter.tick();
-    }
+    const Reading &tick(int seconds = 1) { return m_rig->tick(seconds); }
     // On line for `seconds`, then `bytes` received in the last of them.
-    void connectFor(int seconds, qint64 bytes)
-    {
-        m_rig->probe.onLine = true;
-        tick();
-        tick(seconds - 1);
-        m_rig->counters.bytes[kLink].received += quint64(bytes);
-        tick();
-    }
+    void connectFor(int seconds, qint64 bytes) { m_rig->connectFor(kLink, seconds, bytes); }
     QString dir() const { return m_dir->path(); }
     QString historyPath() const { return Settings::historyPath(dir()); }
 

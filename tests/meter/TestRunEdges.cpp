@@ -63,23 +63,10 @@ private:
     {
         if (!file.isEmpty())
             QVERIFY(writeBytes(Settings::settingsPath(dir()), file));
-        m_rig->probe.routes = {kLink};
-        m_rig->counters.bytes[kLink] = {0, 0};
-        m_rig->meter.load();
+        m_rig->load(kLink);
     }
-    const Reading &tick(int seconds = 1)
-    {
-        m_rig->clock.advance(seconds);
-        return m_rig->meter.tick();
-    }
-    void connectFor(int seconds, qint64 bytes = 0)
-    {
-        m_rig->probe.onLine = true;
-        tick();
-        tick(seconds - 1);
-        m_rig->counters.bytes[kLink].received += quint64(bytes);
-        tick();
-    }
+    const Reading &tick(int seconds = 1) { return m_rig->tick(seconds); }
+    void connectFor(int seconds, qint64 bytes = 0) { m_rig->connectFor(kLink, seconds, bytes); }
     QString dir() const { return m_dir->path(); }
     QString settingsPath() const { return Settings::settingsPath(dir()); }
     QString pendingPath() const

@@ -22,6 +22,30 @@ struct MeterRig
     {
     }
 
+    // Starts on the folder's files with `link` as the only route, its
+    // counters at zero.
+    void load(const QString &link)
+    {
+        probe.routes = {link};
+        counters.bytes[link] = {0, 0};
+        meter.load();
+    }
+    // A tick after `seconds`.
+    const Reading &tick(int seconds = 1)
+    {
+        clock.advance(seconds);
+        return meter.tick();
+    }
+    // On line on `link` for `seconds`, then `bytes` received in the last of them.
+    void connectFor(const QString &link, int seconds, qint64 bytes = 0)
+    {
+        probe.onLine = true;
+        tick();
+        tick(seconds - 1);
+        counters.bytes[link].received += quint64(bytes);
+        tick();
+    }
+
     FakeClock clock;
     FakeConnectionProbe probe;
     FakeNetworkLinks links;
