@@ -3,10 +3,10 @@
 // bits, and every answer a hostile or broken router may give refused without
 // a count and without holding the event loop.
 #include "../support/FakeIgd.h"
+#include "../support/RouterReading.h"
 #include "platform/UpnpRouter.h"
 #include "values/RouterCounterDelta.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -17,38 +17,6 @@ Q_DECLARE_METATYPE(RouterCounterDelta::Step)
 namespace {
 
 using Problem = Router::Problem;
-
-// What one reading brought, with the longest pause of a 20 ms timer while it
-// was on its way: the event loop must keep turning.
-struct Outcome
-{
-    Router::Reading reading;
-    QList<Router::Description> described;
-    qint64 longestPauseMs = 0;
-};
-
-Outcome readOnce(Router &router)
-{
-    Outcome out;
-    QSignalSpy ready(&router, &Router::readingReady);
-    QObject::connect(&router, &Router::described, &router,
-                     [&out](const Router::Description &d) { out.described.append(d); });
-    QElapsedTimer since;
-    QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
-        out.longestPauseMs = qMax(out.longestPauseMs, since.restart());
-    });
-    beat.start(20);
-    since.start();
-    if (!router.read() || !ready.wait(15000)) {
-        qWarning("no reading came");
-        return out;
-    }
-    out.longestPauseMs = qMax(out.longestPauseMs, since.elapsed());
-    out.reading = ready.takeFirst().at(0).value<Router::Reading>();
-    QObject::disconnect(&router, &Router::described, &router, nullptr);
-    return out;
-}
 
 UpnpRouter::Limits quick()
 {
@@ -119,7 +87,7 @@ void TestUpnpRouter::pairsEachWanWithItsOwnCounters()
     FakeIgd igd;
     UpnpRouter router(quick());
     router.use({igd.url(), QString::fromLatin1(FakeIgd::kUdn)}, choice);
-    const Outcome out = readOnce(router);
+    const RouterReading out = RouterReading::of(router);
 
     QCOMPARE(out.reading.problem, Problem::None);
     QCOMPARE(out.reading.wan, wan);
@@ -171,7 +139,7 @@ void TestUpnpRouter::readsCountsToAll64Bits()
     igd.fields[QStringLiteral("/ctl/CIF2#GetTotalBytesReceived")] = {{"NewTotalBytesReceived", text}};
     UpnpRouter router(quick());
     router.use({igd.url(), QString::fromLatin1(FakeIgd::kUdn)});
-    const Outcome out = readOnce(router);
+    const RouterReading out = RouterReading::of(router);
 
     QCOMPARE(out.reading.problem, problem);
     QCOMPARE(out.reading.received, received);
@@ -266,7 +234,7 @@ void TestUpnpRouter::refusesHostileAnswers()
         igd.description = description;
     UpnpRouter router(quick());
     router.use({igd.url(), QString::fromLatin1(FakeIgd::kUdn)});
-    const Outcome out = readOnce(router);
+    const RouterReading out = RouterReading::of(router);
 
     QCOMPARE(out.reading.problem, problem);
     QVERIFY2(out.reading.detail.contains(detail), qPrintable(out.reading.detail));
@@ -285,7 +253,7 @@ void TestUpnpRouter::countsWithoutLinkPropertiesIfRefused()
     igd.fields.remove(QStringLiteral("/ctl/CIF2#GetCommonLinkProperties"));
     UpnpRouter router(quick());
     router.use({igd.url(), QString::fromLatin1(FakeIgd::kUdn)});
-    const Outcome out = readOnce(router);
+    const RouterReading out = RouterReading::of(router);
 
     QCOMPARE(out.reading.problem, Problem::None);
     QCOMPARE(out.reading.received, quint64(2222));
@@ -322,9 +290,9 @@ void TestUpnpRouter::tellsWrapsFromRestarts()
     router.use({igd.url(), QString::fromLatin1(FakeIgd::kUdn)});
     const QString key = QStringLiteral("/ctl/CIF2#GetTotalBytesReceived");
     igd.fields[key] = {{"NewTotalBytesReceived", first}};
-    const Router::Reading before = readOnce(router).reading;
+    const Router::Reading before = RouterReading::of(router).reading;
     igd.fields[key] = {{"NewTotalBytesReceived", second}};
-    const Router::Reading after = readOnce(router).reading;
+    const Router::Reading after = RouterReading::of(router).reading;
     QCOMPARE(before.problem, Problem::None);
     QCOMPARE(after.problem, Problem::None);
 
@@ -356,12 +324,12 @@ void TestUpnpRouter::readsTheDescriptionAgainAfterAFailure()
     FakeIgd igd;
     UpnpRouter router(quick());
     router.use({igd.url(), QString::fromLatin1(FakeIgd::kUdn)});
-    QCOMPARE(readOnce(router).reading.problem, Problem::None);
+    QCOMPARE(RouterReading::of(router).reading.problem, Problem::None);
     const QString sent = QStringLiteral("/ctl/CIF2#GetTotalBytesSent");
     igd.replies.insert(sent, {500, FakeIgd::fault(501, "Action Failed"), {}, false});
-    QCOMPARE(readOnce(router).reading.problem, Problem::Fault);
+    QCOMPARE(RouterReading::of(router).reading.problem, Problem::Fault);
     igd.replies.remove(sent);
-    const Outcome out = readOnce(router);
+    const RouterReading out = RouterReading::of(router);
     QCOMPARE(out.reading.problem, Problem::None);
     QCOMPARE(out.reading.sent, quint64(2221));
     QCOMPARE(out.described.size(), 1);
