@@ -327,6 +327,8 @@ void UpnpRouter::fetch(const QUrl &url, const QByteArray *post, const QByteArray
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setTransferTimeout(m_limits.requestMs);
+    // Qt would inflate a compressed answer past the size read here: none is asked for.
+    request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply *reply;
     if (post) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=\"utf-8\""));

@@ -337,6 +337,35 @@ void TestUpnpRouterNetns::neverWaitsOnAStoppedOrHungDaemon()
     QCOMPARE(hung.reading.sent, quint64(0));
     QVERIFY2(hung.longestPauseMs < 500, qPrintable(QString::number(hung.longestPauseMs)));
 
+    // Hung for ten seconds under a tick a second that asks each time: the
+    // ticks keep their pace, a reading still on its way is not asked twice,
+    // and every answer is a failure without numbers.
+    QList<qint64> ticks;
+    QList<Router::Reading> readings;
+    qsizetype asked = 0; // readings started by the ticks
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, &tick, [&] {
+        ticks.append(clock.elapsed());
+        asked += router.read() ? 1 : 0;
+    });
+    const auto collect = connect(&router, &Router::readingReady, this,
+                                 [&](const Router::Reading &r) { readings.append(r); });
+    tick.start(1000);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 10, 15000);
+    tick.stop();
+    // Each reading takes about two seconds to fail: about five of ten ticks start one.
+    QTRY_COMPARE_WITH_TIMEOUT(readings.size(), asked, 5000);
+    QVERIFY2(asked >= 4 && asked <= 6, qPrintable(QString::number(asked)));
+    disconnect(collect);
+    for (qsizetype i = 1; i < ticks.size(); ++i)
+        QVERIFY2(ticks[i] - ticks[i - 1] < 1300, qPrintable(QString::number(ticks[i] - ticks[i - 1])));
+    for (const Router::Reading &r : std::as_const(readings)) {
+        QCOMPARE(r.problem, Problem::Unreachable);
+        QCOMPARE(r.sent, quint64(0));
+    }
+
     QVERIFY(::kill(m_daemon, SIGCONT) == 0);
     const RouterReading thawed = RouterReading::of(router);
     QCOMPARE(thawed.reading.problem, Problem::None);
