@@ -1,13 +1,11 @@
 #include "platform/UpnpRouter.h"
 
 #include "platform/IgdSoap.h"
+#include "platform/LanHttp.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QNetworkInterface>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 
 #include <miniupnpc/miniupnpc.h>
@@ -60,9 +58,6 @@ UpnpRouter::UpnpRouter(const Limits &limits, QObject *parent)
     : Router(parent)
     , m_limits(limits)
 {
-    // A proxy from the environment would carry LAN requests away from the LAN.
-    m_net.setProxy(QNetworkProxy::NoProxy);
-    m_net.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 UpnpRouter::~UpnpRouter()
@@ -320,64 +315,25 @@ void UpnpRouter::call(const IgdDescription::Service &service, const QString &act
 void UpnpRouter::fetch(const QUrl &url, const QByteArray *post, const QByteArray &soapAction,
                        qint64 limit, std::function<void(const Fetched &)> then)
 {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setTransferTimeout(m_limits.requestMs);
-    // Qt would inflate a compressed answer past the size read here: none is asked for.
-    request.setRawHeader("Accept-Encoding", "identity");
-    QNetworkReply *reply;
+    QList<std::pair<QByteArray, QByteArray>> headers{{"User-Agent", "Kalvine"}};
     if (post) {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=\"utf-8\""));
-        request.setRawHeader("SOAPAction", soapAction);
-        reply = m_net.post(request, *post);
-    } else {
-        reply = m_net.get(request);
+        headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "text/xml; charset=\"utf-8\""));
+        headers.append(std::pair<QByteArray, QByteArray>("SOAPAction", soapAction));
     }
-    // Why the reply was cut short by this side, if it was.
-    auto cut = std::make_shared<QString>();
-    const auto cutOff = [reply, cut](const QString &why) {
-        if (cut->isEmpty())
-            *cut = why;
-        reply->abort();
-    };
-    connect(reply, &QNetworkReply::downloadProgress, reply, [cutOff, limit](qint64 got, qint64 total) {
-        if (got > limit || total > limit)
-            cutOff(QStringLiteral("an answer of more than %1 bytes").arg(limit));
-    });
-    // The transfer timeout counts from the last byte; this one bounds the whole request.
-    auto *deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, reply, [cutOff, ms = m_limits.requestMs] {
-        cutOff(QStringLiteral("no answer within %1 ms").arg(ms));
-    });
-    deadline->start(m_limits.requestMs);
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, cut, limit, then = std::move(then), generation = m_generation] {
-                reply->deleteLater();
+    LanHttp *http = LanHttp::start(url, post ? "POST" : "GET", headers, post ? *post : QByteArray(),
+                                   limit, m_limits.requestMs, this);
+    connect(http, &LanHttp::done, this,
+            [this, then = std::move(then), generation = m_generation](const LanHttp::Result &r) {
                 if (generation != m_generation)
                     return;
-                Fetched f;
-                f.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                if (!cut->isEmpty()) {
-                    f.problem = cut->startsWith(QLatin1String("no answer")) ? Problem::Unreachable
-                                                                            : Problem::BadAnswer;
-                    f.detail = *cut;
-                } else if (f.status == 0) {
+                Fetched f{Problem::None, r.error, r.status, r.body};
+                if (r.outcome == LanHttp::Outcome::NoAnswer) {
                     f.problem = Problem::Unreachable;
-                    f.detail = reply->errorString();
-                } else if (f.status >= 300 && f.status < 400) {
+                } else if (r.outcome != LanHttp::Outcome::Answered) {
                     f.problem = Problem::BadAnswer;
-                    f.detail = QStringLiteral("a redirect (HTTP %1), not followed").arg(f.status);
-                } else {
-                    f.body = reply->readAll();
-                    if (f.body.size() > limit) {
-                        f.problem = Problem::BadAnswer;
-                        f.detail = QStringLiteral("an answer of more than %1 bytes").arg(limit);
-                    }
+                } else if (r.status >= 300 && r.status < 400) {
+                    f.problem = Problem::BadAnswer;
+                    f.detail = QStringLiteral("a redirect (HTTP %1), not followed").arg(r.status);
                 }
                 then(f);
             });

@@ -3,20 +3,18 @@
 #include "platform/IgdDescription.h"
 #include "platform/Router.h"
 
-#include <QNetworkAccessManager>
+#include <QHash>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QNetworkReply;
-
 // The router over UPnP IGD: discovery through libminiupnpc's SSDP on a
 // thread of its own (it blocks for its whole delay), everything else over
-// plain HTTP with Qt's asynchronous network access, each request bounded in
-// size and time, never redirected, never through a proxy, and only to the
-// host the description came from, which must be an address on one of this
-// computer's own networks.
+// plain asynchronous HTTP (LanHttp), each request bounded in size and time,
+// never redirected, never through a proxy, and only to the host the
+// description came from, which must be an address on one of this computer's
+// own networks.
 class UpnpRouter final : public Router
 {
     Q_OBJECT
@@ -69,7 +67,6 @@ private:
     void fail(Problem problem, const QString &detail);
 
     Limits m_limits;
-    QNetworkAccessManager m_net;
     Location m_location;
     QString m_wanChoice;
     std::optional<IgdDescription> m_description;

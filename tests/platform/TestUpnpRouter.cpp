@@ -39,6 +39,8 @@ private slots:
     void readsCountsToAll64Bits();
     void refusesHostileAnswers_data();
     void refusesHostileAnswers();
+    void readsEveryWayHttpEndsAnAnswer_data();
+    void readsEveryWayHttpEndsAnAnswer();
     void countsWithoutLinkPropertiesIfRefused();
     void tellsWrapsFromRestarts_data();
     void tellsWrapsFromRestarts();
@@ -214,6 +216,17 @@ void TestUpnpRouter::refusesHostileAnswers_data()
     QTest::newRow("an answer too big")
         << sent << reply(200, QByteArray(100'000, ' ')) << none << Problem::BadAnswer << "more than"
         << QString();
+    QTest::newRow("endless headers")
+        << sent << reply(200, {}, QByteArray("X-Pad: " + QByteArray(1000, 'p') + "\r\n").repeated(2000))
+        << none << Problem::BadAnswer << "more than" << QString();
+    QTest::newRow("not HTTP") << sent << reply(0, "SSH-2.0-OpenSSH\r\n\r\n") << none
+                              << Problem::BadAnswer << "not an HTTP answer" << QString();
+    QTest::newRow("broken chunks")
+        << sent << reply(0, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n")
+        << none << Problem::BadAnswer << "chunked" << QString();
+    QTest::newRow("cut short")
+        << sent << reply(0, "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n<s:Envelope>")
+        << none << Problem::Unreachable << "cut short" << QString();
     QTest::newRow("a silent router") << sent << FakeIgd::Reply{200, {}, {}, true} << none
                                      << Problem::Unreachable << "no answer within" << QString();
 }
@@ -245,6 +258,41 @@ void TestUpnpRouter::refusesHostileAnswers()
         QVERIFY2(!igd.requests.contains(neverAsked), qPrintable(igd.requests.join(u' ')));
     // Even the silent router never held the event loop for its second.
     QVERIFY2(out.longestPauseMs < 500, qPrintable(QString::number(out.longestPauseMs)));
+}
+
+void TestUpnpRouter::readsEveryWayHttpEndsAnAnswer_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("chunked");
+
+    QTest::newRow("a length") << QByteArray("Content-Length: %1\r\n") << false;
+    QTest::newRow("chunks") << QByteArray("Transfer-Encoding: chunked\r\n") << true;
+    QTest::newRow("the connection's end") << QByteArray() << false;
+}
+
+void TestUpnpRouter::readsEveryWayHttpEndsAnAnswer()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(bool, chunked);
+
+    const QByteArray body = FakeIgd::answer(FakeIgd::kCif, QStringLiteral("GetTotalBytesSent"),
+                                            {{"NewTotalBytesSent", "5016342040"}});
+    QByteArray payload = body;
+    if (chunked) {
+        const qsizetype half = body.size() / 2;
+        payload = QByteArray::number(half, 16) + ";ext=1\r\n" + body.left(half) + "\r\n"
+                  + QByteArray::number(body.size() - half, 16) + "\r\n" + body.mid(half)
+                  + "\r\n0\r\n\r\n";
+    }
+    FakeIgd igd;
+    igd.replies.insert(QStringLiteral("/ctl/CIF2#GetTotalBytesSent"),
+                       {0, "HTTP/1.1 200 OK\r\n" + QByteArray(head).replace("%1", QByteArray::number(body.size()))
+                               + "\r\n" + payload, {}, false});
+    UpnpRouter router(quick());
+    router.use({igd.url(), QString::fromLatin1(FakeIgd::kUdn)});
+    const RouterReading out = RouterReading::of(router);
+    QCOMPARE(out.reading.problem, Problem::None);
+    QCOMPARE(out.reading.sent, quint64(5'016'342'040));
 }
 
 void TestUpnpRouter::countsWithoutLinkPropertiesIfRefused()

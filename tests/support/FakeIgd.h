@@ -19,7 +19,7 @@ class FakeIgd : public QObject
 public:
     struct Reply
     {
-        int status = 200;
+        int status = 200; // 0: `body` is the whole answer, status line and headers too
         QByteArray body;
         QByteArray headers; // extra header lines, each ending in "\r\n"
         bool silent = false; // read the request, never answer
@@ -191,7 +191,9 @@ private:
         reply = replies.value(key, reply);
         if (reply.silent)
             return;
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n"
+        const QByteArray head = reply.status == 0
+            ? QByteArray()
+            : "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n"
                           "Content-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: "
                           + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n"
                           + reply.headers + "\r\n";
