@@ -515,6 +515,9 @@ private:
                       QString::number(calls), QString::number(32 * 1024 * 1024)});
         QVERIFY(caller.waitForFinished(600000));
         QCOMPARE(caller.exitCode(), 0);
+        // The memory of the last refused call is given back once it is
+        // answered: a call after it sees the service as it then is.
+        countsAsRoot({kLink});
         countsAsRoot({kLink});
         const quint64 resident = residentKiB(m_service->pid());
         QVERIFY2(resident < kResidentLimitKiB,
