@@ -435,6 +435,23 @@ private slots:
         QCOMPARE(again->sent, 10 * (700 + ScopeSenders::kHeaders));
     }
 
+    // A second instance cannot own the name, ends, and says who has it.
+    void secondInstanceSaysWhy()
+    {
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_bus->address());
+        second.setProcessEnvironment(env);
+        second.setChildProcessModifier(TrafficServiceProcess::endWithParent);
+        const QStringList command = m_here->networkOnlyPrefix() + QStringList{TrafficServiceProcess::program()};
+        second.start(command.first(), command.mid(1));
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitCode(), 1);
+        const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("owns it already (process %1)").arg(m_service->pid())),
+                 qPrintable(said));
+    }
+
     void holdsAfter_data()
     {
         QTest::addColumn<Found>("found");
