@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Measures kalvine-traffic: bulk TCP and small UDP datagrams over a veth
-link between two network namespaces, with the counting program attached
-(the service running) and without, in turns; and the service's wake-ups
-over an idle window and for one call. Prints Markdown tables.
+"""Measures kalvine-traffic: iperf3 sends bulk TCP and 64-byte UDP
+datagrams over a veth link between two network namespaces, with the
+counting program attached (the service running) and without, in
+alternating rounds; and the service's wake-ups over an idle window and for
+one call. Prints Markdown tables.
 
     measure.py PATH-TO-kalvine-traffic      (as root; run.sh builds it)
 """
@@ -16,51 +17,13 @@ import sys
 import tempfile
 import time
 
-ROUNDS = int(os.environ.get("BENCH_TRAFFIC_ROUNDS", "5"))
-TCP_BYTES = int(os.environ.get("BENCH_TRAFFIC_MB", "2000")) * 1000 * 1000
-UDP_COUNT = 200000
+ROUNDS = int(os.environ.get("BENCH_TRAFFIC_ROUNDS", "12"))
+SECONDS = int(os.environ.get("BENCH_TRAFFIC_SECONDS", "5"))
 UDP_SIZE = 64
 IDLE_SECONDS = int(os.environ.get("BENCH_SECONDS", "60"))
 HERE = f"kalbench-{os.getpid()}"
 FAR = f"kalbenchfar-{os.getpid()}"
 LINK = "vA"
-
-RECEIVER = r"""
-import socket, sys, threading
-def tcp():
-    s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    s.bind(('192.0.2.2', 5001)); s.listen()
-    while True:
-        c, _ = s.accept()
-        buf = bytearray(1 << 20)
-        while c.recv_into(buf):
-            pass
-        c.close()
-u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); u.bind(('192.0.2.2', 5002))
-threading.Thread(target=tcp, daemon=True).start()
-print('ready', flush=True)
-while True:
-    u.recv(65536)
-"""
-
-SENDER = r"""
-import socket, sys, time
-kind, amount = sys.argv[1], int(sys.argv[2])
-start = time.monotonic()
-if kind == 'tcp':
-    s = socket.create_connection(('192.0.2.2', 5001))
-    block = b'x' * (1 << 20)
-    left = amount
-    while left > 0:
-        n = min(left, len(block)); s.sendall(block[:n] if n < len(block) else block); left -= n
-    s.shutdown(socket.SHUT_WR); s.recv(1); s.close()
-else:
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    data = b'x' * 64
-    for _ in range(amount):
-        s.sendto(data, ('192.0.2.2', 5002))
-print(time.monotonic() - start)
-"""
 
 
 def run(*args, **kw):
@@ -121,18 +84,26 @@ class Service:
         self.process = None
 
 
-def transfer(kind, amount, receiver_pid):
-    before = cpu_of(receiver_pid)
-    sender = subprocess.Popen(ns(HERE, "python3", "-c", SENDER, kind, str(amount)),
-                              stdout=subprocess.PIPE, text=True)
-    out = sender.stdout.read()
-    _, status, usage = os.wait4(sender.pid, 0)
-    sender.returncode = status
-    if status != 0:
-        raise SystemExit(f"bench: the {kind} sender failed")
-    seconds = float(out.strip())
-    cpu = usage.ru_utime + usage.ru_stime + cpu_of(receiver_pid) - before
-    return seconds, cpu
+def transfer(kind):
+    """One iperf3 run from here to the far end: (rate, CPU seconds per unit)
+    where the rate is bits a second for TCP and datagrams a second for UDP,
+    and the unit a gigabyte for TCP and 100,000 datagrams for UDP. The CPU
+    is both ends' (the kernel's work on the packets, the counting program's
+    among it, is done in their time)."""
+    args = ["iperf3", "-c", "192.0.2.2", "-t", str(SECONDS), "-J"]
+    if kind == "udp":
+        # -b 0: as fast as the sender can; iperf3 sends from C and keeps
+        # the link busier than a script could.
+        args += ["-u", "-b", "0", "-l", str(UDP_SIZE)]
+    out = subprocess.run(ns(HERE, *args), check=True, capture_output=True, text=True).stdout
+    end = json.loads(out)["end"]
+    cpu = end["cpu_utilization_percent"]
+    total = end["sum_received"] if kind == "tcp" else end["sum"]
+    seconds = total["seconds"]
+    cpu_seconds = (cpu["host_total"] + cpu["remote_total"]) / 100 * seconds
+    if kind == "tcp":
+        return total["bytes"] * 8 / seconds, cpu_seconds / (total["bytes"] / 1e9)
+    return total["packets"] / seconds, cpu_seconds / (total["packets"] / 1e5)
 
 
 def main():
@@ -159,9 +130,9 @@ def main():
         children.append(bus)
         address = bus.stdout.readline().strip()
 
-        receiver = subprocess.Popen(ns(FAR, "python3", "-c", RECEIVER), stdout=subprocess.PIPE, text=True)
+        receiver = subprocess.Popen(ns(FAR, "iperf3", "-s", "-B", "192.0.2.2"), stdout=subprocess.DEVNULL)
         children.append(receiver)
-        assert receiver.stdout.readline().strip() == "ready"
+        time.sleep(1)
 
         service = Service(program, address)
         results = {("tcp", False): [], ("tcp", True): [], ("udp", False): [], ("udp", True): []}
@@ -172,33 +143,29 @@ def main():
             for attached in ((False, True) if round_ % 2 == 0 else (True, False)):
                 if attached:
                     service.start()
-                for kind, amount in (("tcp", TCP_BYTES), ("udp", UDP_COUNT)):
-                    results[(kind, attached)].append(transfer(kind, amount, receiver.pid))
+                for kind in ("tcp", "udp"):
+                    results[(kind, attached)].append(transfer(kind))
                 if attached:
                     rows = service.counts()
                     counted.append(sum(r[4] for r in rows))
                     service.stop()
 
-        def median(kind, attached, f):
-            return statistics.median(f(s, c) for s, c in results[(kind, attached)])
+        def median(kind, attached, i):
+            return statistics.median(r[i] for r in results[(kind, attached)])
 
-        print(f"\nBulk transfer over veth, {ROUNDS} rounds of each, medians "
-              f"(TCP {TCP_BYTES // 10**6} MB; UDP {UDP_COUNT} datagrams of {UDP_SIZE} bytes):\n")
+        print(f"\niperf3 over veth, {ROUNDS} alternating rounds of {SECONDS} s each, medians:\n")
         print("| measure | without | attached | ratio |")
         print("|---|---:|---:|---:|")
-        gb = TCP_BYTES / 1e9
         rows = [
-            ("TCP throughput, Gbit/s", "tcp", lambda s, c: TCP_BYTES * 8 / s / 1e9),
-            ("TCP CPU per GB, ms", "tcp", lambda s, c: c / gb * 1000),
-            ("UDP datagrams per second, thousands", "udp", lambda s, c: UDP_COUNT / s / 1000),
-            ("UDP CPU per 100,000 datagrams, ms", "udp", lambda s, c: c / UDP_COUNT * 1e5 * 1000),
+            ("TCP throughput, Gbit/s", "tcp", 0, 1e9),
+            ("TCP CPU per GB, ms", "tcp", 1, 1e-3),
+            (f"UDP {UDP_SIZE}-byte datagrams per second, thousands", "udp", 0, 1e3),
+            ("UDP CPU per 100,000 datagrams, ms", "udp", 1, 1e-3),
         ]
-        for name, kind, f in rows:
-            off, on = median(kind, False, f), median(kind, True, f)
+        for name, kind, i, scale in rows:
+            off, on = median(kind, False, i) / scale, median(kind, True, i) / scale
             print(f"| {name} | {off:.2f} | {on:.2f} | {on / off:.3f} |")
-        expected = TCP_BYTES + UDP_COUNT * UDP_SIZE
-        print(f"\nCounted as sent on {LINK} per attached round: median {statistics.median(counted):,} bytes "
-              f"for {expected:,} bytes of data; the rest is the packets' IP, TCP and UDP headers.")
+        print(f"\nCounted as sent on {LINK} per attached round: median {statistics.median(counted):,} bytes.")
 
         service.start()
         pid = service.process.pid

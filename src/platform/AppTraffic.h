@@ -1,24 +1,11 @@
 #pragma once
 
+#include "platform/AppTrafficRow.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
-// The bytes one program of one cgroup moved on one interface since the
-// counting service started. The row whose cgroup is "other" holds the rest
-// of the interface's counted bytes: other users' programs, and cgroups gone
-// before the service first saw them.
-struct AppTrafficRow
-{
-    QString cgroup;    // path below the cgroup v2 root ("/user.slice/.../app-x.scope"), or "other"
-    QString program;   // the name of the program that made the socket, up to 15 bytes
-    QString interface; // as it was asked
-    quint64 received = 0;
-    quint64 sent = 0;
-
-    bool operator==(const AppTrafficRow &) const = default;
-};
 
 // How one request for the counts ended.
 struct AppTrafficReply
@@ -41,6 +28,9 @@ public:
     // later value means the counts started again from zero.
     quint64 countingSince = 0;
     QString error;
+    // Bytes on the interfaces asked that found no count of their own (the
+    // kernel's map was full for their user) and are in "other" for that.
+    quint64 overflow = 0;
 
     bool operator==(const AppTrafficReply &) const = default;
 };

@@ -1,9 +1,10 @@
 #pragma once
 
-// What the counting service and its clients agree on: the bus names and the
-// row's form on the wire, (s cgroup, s program, s interface, t received,
-// t sent).
-#include "platform/AppTraffic.h"
+// What the counting service and its clients agree on beside the interface
+// (io.github.kalvine.Traffic1.xml, from which both sides are generated):
+// the bus names and the row's form on the wire, (s cgroup, s program,
+// s interface, t received, t sent).
+#include "platform/AppTrafficRow.h"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
@@ -13,8 +14,6 @@ namespace AppTrafficWire {
 
 inline const QString kService = QStringLiteral("io.github.kalvine.Traffic");
 inline const QString kPath = QStringLiteral("/io/github/kalvine/Traffic");
-inline const QString kInterface = QStringLiteral("io.github.kalvine.Traffic1");
-inline const QString kMethod = QStringLiteral("Counts");
 
 // The service's own errors.
 inline const QString kErrorNoBpf = QStringLiteral("io.github.kalvine.Traffic1.Error.NoBpf");

@@ -1,9 +1,9 @@
 #include "platform/DbusAppTraffic.h"
 
 #include "platform/AppTrafficWire.h"
+#include "TrafficProxy.h"
 
 #include <QDBusError>
-#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QTimer>
@@ -13,6 +13,11 @@ DbusAppTraffic::DbusAppTraffic(const QDBusConnection &bus, QObject *parent)
     , m_bus(bus)
 {
     AppTrafficWire::registerTypes();
+    // Made here, with the program's other services, not in a request: the
+    // proxy asks the bus itself (never the counting service) once who owns
+    // the name.
+    m_proxy = new TrafficProxy(AppTrafficWire::kService, AppTrafficWire::kPath, m_bus, this);
+    m_proxy->setTimeout(kTimeout);
 }
 
 AppTrafficReply::Status DbusAppTraffic::statusOf(const QString &errorName)
@@ -48,19 +53,16 @@ bool DbusAppTraffic::request(const QStringList &interfaces)
         });
         return true;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(AppTrafficWire::kService, AppTrafficWire::kPath,
-                                                       AppTrafficWire::kInterface,
-                                                       AppTrafficWire::kMethod);
-    call << interfaces;
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kTimeout), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_proxy->Counts(interfaces), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();
-        QDBusPendingReply<QList<AppTrafficRow>, qulonglong> reply = *w;
+        QDBusPendingReply<QList<AppTrafficRow>, qulonglong, qulonglong> reply = *w;
         if (reply.isError()) {
             finish({statusOf(reply.error().name()), {}, 0, reply.error().message()});
             return;
         }
-        finish({AppTrafficReply::Status::Counted, reply.argumentAt<0>(), reply.argumentAt<1>(), {}});
+        finish({AppTrafficReply::Status::Counted, reply.argumentAt<0>(), reply.argumentAt<1>(), {},
+                reply.argumentAt<2>()});
     });
     return true;
 }

@@ -4,8 +4,10 @@
 
 #include <QDBusConnection>
 
-// Asks kalvine-traffic on the bus it is given (the system bus), through
-// QtDBus, never blocking. The call may start the service, which the bus
+class TrafficProxy;
+
+// Asks kalvine-traffic on the bus it is given (the system bus), through the
+// proxy generated from the service's interface, never waiting for it. The call may start the service, which the bus
 // then activates through systemd.
 class DbusAppTraffic final : public AppTraffic
 {
@@ -28,5 +30,6 @@ private:
     void finish(const AppTrafficReply &reply);
 
     QDBusConnection m_bus;
+    TrafficProxy *m_proxy = nullptr;
     bool m_busy = false;
 };

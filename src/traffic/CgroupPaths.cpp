@@ -1,80 +1,93 @@
 #include "traffic/CgroupPaths.h"
 
-#include <dirent.h>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// Looks below the open folder `folder` (whose path is `path`) for the
-// wanted ids, depth first; takes the folder's descriptor. A cgroup removed
-// meanwhile is passed over.
-void walkFolder(int folder, const QString &path, QSet<quint64> &left, QHash<quint64, QString> &found)
+// The kernel's handle type of a kernfs node (include/linux/exportfs.h):
+// eight bytes, the node's id.
+constexpr int kFileIdKernfs = 0xfe;
+
+struct KernfsHandle
 {
-    DIR *dir = ::fdopendir(folder);
-    if (!dir) {
-        ::close(folder);
-        return;
-    }
-    while (!left.isEmpty()) {
-        const dirent *entry = ::readdir(dir);
-        if (!entry)
-            break;
-        // The cgroup file system tells folders from files in the listing,
-        // so the many control files cost no call each.
-        const QByteArray name(entry->d_name);
-        if (entry->d_type != DT_DIR || name == "." || name == "..")
-            continue;
-        const int child = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child < 0)
-            continue;
-        struct stat st = {};
-        const QString childPath =
-            (path == QLatin1String("/") ? path : path + QLatin1Char('/')) + QString::fromUtf8(name);
-        if (::fstat(child, &st) == 0 && left.remove(st.st_ino))
-            found.insert(st.st_ino, childPath);
-        walkFolder(child, childPath, left, found);
-    }
-    ::closedir(dir);
-}
+    file_handle head;
+    unsigned char id[sizeof(quint64)];
+};
 
 } // namespace
 
 CgroupPaths::CgroupPaths(const QString &root)
     : m_root(root)
 {
+    if (!root.isEmpty())
+        m_mount = ::open(root.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-QHash<quint64, QString> CgroupPaths::resolve(const QSet<quint64> &ids)
+CgroupPaths::~CgroupPaths()
 {
-    QSet<quint64> unknown;
-    for (quint64 id : ids) {
-        if (!m_known.contains(id))
-            unknown.insert(id);
+    if (m_mount >= 0)
+        ::close(m_mount);
+}
+
+CgroupPaths::State CgroupPaths::look(quint64 id, QString *path) const
+{
+    KernfsHandle handle = {};
+    handle.head.handle_bytes = sizeof handle.id;
+    handle.head.handle_type = kFileIdKernfs;
+    std::memcpy(handle.id, &id, sizeof id);
+    const int fd = ::open_by_handle_at(m_mount, &handle.head, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ESTALE || errno == ENOENT ? State::Gone : State::Unknown;
+    State state = State::Live;
+    if (path) {
+        char target[PATH_MAX];
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+        const ssize_t size = ::readlink(link.constData(), target, sizeof target);
+        const QString full = size > 0 ? QString::fromUtf8(target, size) : QString();
+        if (full == m_root)
+            *path = QStringLiteral("/");
+        else if (full.startsWith(m_root + QLatin1Char('/')))
+            *path = full.mid(m_root.size());
+        else
+            state = State::Unknown; // outside this mount's view
     }
-    if (!unknown.isEmpty())
-        walk(unknown);
-    // Ids no longer counted are forgotten, so the cache stays the size of
-    // the kernel's map.
-    QHash<quint64, QString> found;
+    ::close(fd);
+    return state;
+}
+
+CgroupPaths::Found CgroupPaths::resolve(const QSet<quint64> &ids)
+{
+    Found found;
+    if (m_mount < 0)
+        return found;
+    QHash<quint64, QString> known;
     for (quint64 id : ids) {
-        const auto it = m_known.constFind(id);
-        if (it != m_known.constEnd())
-            found.insert(id, *it);
+        if (m_gone.contains(id)) {
+            found.gone.insert(id);
+            continue;
+        }
+        const auto before = m_known.constFind(id);
+        const bool named = before != m_known.constEnd();
+        QString path;
+        // A name known already only needs to know the cgroup is still there.
+        const State state = look(id, named ? nullptr : &path);
+        if (state == State::Gone) {
+            found.gone.insert(id);
+            if (named)
+                found.goneNamed.insert(id, *before);
+        } else if (state == State::Live) {
+            found.live.insert(id, named ? *before : path);
+        } else if (named) {
+            found.live.insert(id, *before);
+        }
     }
-    m_known = found;
+    // Ids no longer counted are forgotten, so both stay the size of the
+    // kernel's map.
+    m_known = found.live;
+    m_gone = found.gone;
     return found;
-}
-
-void CgroupPaths::walk(const QSet<quint64> &wanted)
-{
-    const int root = ::open(m_root.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0)
-        return;
-    QSet<quint64> left = wanted;
-    struct stat st = {};
-    if (::fstat(root, &st) == 0 && left.remove(st.st_ino))
-        m_known.insert(st.st_ino, QStringLiteral("/"));
-    walkFolder(root, QStringLiteral("/"), left, m_known);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AppTraffic.h"
+#include "platform/AppTrafficRow.h"
 #include "traffic/CountEntry.h"
 
 #include <QHash>

@@ -1,6 +1,5 @@
 #include "traffic/TrafficService.h"
 
-#include "platform/AppTrafficWire.h"
 #include "traffic/BpfCounters.h"
 #include "traffic/CgroupPaths.h"
 #include "traffic/TrafficRows.h"
@@ -10,7 +9,30 @@
 #include <QDBusMessage>
 #include <QSet>
 
+#include <malloc.h>
 #include <net/if.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's runtime has it; its header is not always installed.
+extern "C" void __sanitizer_purge_allocator();
+#endif
+
+namespace {
+
+// Gives the heap's free pages back to the system: a caller's largest
+// message, decoded by the bus library before any check here and freed once
+// the call is answered, leaves no resident memory behind.
+void giveBackFreeMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator keeps freed blocks in its quarantine
+    // instead: a build with it gives those back alike.
+    __sanitizer_purge_allocator();
+#else
+    ::malloc_trim(0);
+#endif
+}
+
+} // namespace
 
 TrafficService::TrafficService(BpfCounters &counters, CgroupPaths &paths, quint64 netns,
                                quint64 countingSince, const QString &problem, QObject *parent)
@@ -20,12 +42,17 @@ TrafficService::TrafficService(BpfCounters &counters, CgroupPaths &paths, quint6
     , m_netns(netns)
     , m_countingSince(countingSince)
     , m_problem(problem)
+    , m_gone(netns)
 {
 }
 
-QList<AppTrafficRow> TrafficService::Counts(const QStringList &interfaces, qulonglong &countingSince)
+QList<AppTrafficRow> TrafficService::Counts(const QStringList &interfaces, qulonglong &countingSince,
+                                            qulonglong &overflow)
 {
+    // After this call's message is freed, not before.
+    QMetaObject::invokeMethod(this, &giveBackFreeMemory, Qt::QueuedConnection);
     countingSince = m_countingSince;
+    overflow = 0;
     if (!m_problem.isEmpty()) {
         sendErrorReply(AppTrafficWire::kErrorNoBpf, m_problem);
         return {};
@@ -58,12 +85,38 @@ QList<AppTrafficRow> TrafficService::Counts(const QStringList &interfaces, qulon
         return {};
     }
     // Every cgroup counted here is named, whichever interfaces are asked,
-    // so that a name found once stays known while its cgroup is counted.
-    const QList<CountEntry> entries = m_counters.read();
+    // so that a name found once stays known while its cgroup is counted;
+    // the keys of cgroups that are gone are folded and freed.
+    QList<CountEntry> entries = m_counters.read();
     QSet<quint64> cgroups;
+    for (const CountEntry &entry : entries)
+        cgroups.insert(entry.cgroup);
+    const CgroupPaths::Found found = m_paths.resolve(cgroups);
+    QList<CountEntry> kept;
+    kept.reserve(entries.size());
     for (const CountEntry &entry : entries) {
-        if (entry.netns == m_netns)
-            cgroups.insert(entry.cgroup);
+        if (!found.gone.contains(entry.cgroup)) {
+            kept.append(entry);
+            continue;
+        }
+        // The key's last bytes, with whatever came since it was read.
+        const std::optional<BpfCounters::Bytes> last = m_counters.take(entry);
+        if (!last)
+            continue;
+        CountEntry taken = entry;
+        taken.received = last->received;
+        taken.sent = last->sent;
+        m_gone.add(taken, found.goneNamed.value(entry.cgroup));
     }
-    return TrafficRows::rowsFor(entries, m_netns, indexes, m_paths.resolve(cgroups), uid.value());
+    kept.append(m_gone.entries());
+    const QHash<quint32, BpfCounters::Bytes> spilt = m_counters.overflow();
+    for (auto it = spilt.constBegin(); it != spilt.constEnd(); ++it) {
+        // Index 0 is bytes of no interface: said, but on no row.
+        if (it.key() == 0 || indexes.contains(it.key()))
+            overflow += it->received + it->sent;
+        kept.append(CountEntry{m_netns, 0, it.key(), QString(), it->received, it->sent});
+    }
+    QHash<quint64, QString> paths = found.live;
+    paths.insert(m_gone.paths());
+    return TrafficRows::rowsFor(kept, m_netns, indexes, paths, uid.value());
 }

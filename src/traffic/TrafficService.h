@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/AppTraffic.h"
+#include "platform/AppTrafficWire.h"
+#include "traffic/GoneCounts.h"
 
 #include <QDBusContext>
 #include <QObject>
@@ -9,18 +10,16 @@
 class BpfCounters;
 class CgroupPaths;
 
-// io.github.kalvine.Traffic1 on the bus: Counts(as interfaces) ->
-// (a(ssstt) rows, t counting_since). Each row is (cgroup path below the
-// cgroup v2 root, program name, interface, bytes received, bytes sent) since
-// counting_since (microseconds since the epoch). A caller sees the rows of
-// the cgroups below its own user-<uid>.slice, its uid taken from the bus,
-// and for each interface a row "other" with the rest; root sees every row.
-// Interfaces are named as they are in the service's own network namespace.
-// Nothing runs between calls.
+// What the service answers on the bus (io.github.kalvine.Traffic1.xml; the
+// generated adaptor calls Counts). A caller sees the rows of the cgroups
+// below its own user-<uid>.slice, its uid taken from the bus, and for each
+// interface a row "other" with the rest; root sees every row. Interfaces
+// are named as they are in the service's own network namespace. Nothing
+// runs between calls; each call folds the counts of cgroups that are gone
+// out of the kernel's map, so that their keys are free again.
 class TrafficService : public QObject, protected QDBusContext
 {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "io.github.kalvine.Traffic1")
 
 public:
     // `problem` is why the kernel does not count (empty when it does):
@@ -28,8 +27,8 @@ public:
     TrafficService(BpfCounters &counters, CgroupPaths &paths, quint64 netns, quint64 countingSince,
                    const QString &problem, QObject *parent = nullptr);
 
-public slots:
-    QList<AppTrafficRow> Counts(const QStringList &interfaces, qulonglong &countingSince);
+    QList<AppTrafficRow> Counts(const QStringList &interfaces, qulonglong &countingSince,
+                                qulonglong &overflow);
 
 private:
     BpfCounters &m_counters;
@@ -37,4 +36,5 @@ private:
     quint64 m_netns;
     quint64 m_countingSince;
     QString m_problem;
+    GoneCounts m_gone;
 };

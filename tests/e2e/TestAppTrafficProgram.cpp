@@ -16,6 +16,7 @@
 #include "../support/TrafficServiceProcess.h"
 #include "history/History.h"
 #include "platform/AppTrafficWire.h"
+#include "TrafficProxy.h"
 #include "settings/AppDir.h"
 
 #include <QDBusConnection>
@@ -281,7 +282,7 @@ QDBusMessage TestAppTrafficProgram::askService() const
     QDBusConnection bus = QDBusConnection::connectToBus(m_bus->address(), QStringLiteral("apps-test"));
     QDBusMessage message =
         QDBusMessage::createMethodCall(AppTrafficWire::kService, AppTrafficWire::kPath,
-                                       AppTrafficWire::kInterface, AppTrafficWire::kMethod);
+                                       QString::fromLatin1(TrafficProxy::staticInterfaceName()), QStringLiteral("Counts"));
     message << QStringList{kLink};
     return bus.call(message, QDBus::Block, 10000);
 }

@@ -1,3 +1,4 @@
+#include "traffic/GoneCounts.h"
 #include "traffic/TrafficRows.h"
 
 #include <QTest>
@@ -196,6 +197,50 @@ private slots:
         QCOMPARE(rowsReceived, received);
         QCOMPARE(rowsSent, sent);
         QCOMPARE(rows.last().cgroup, QStringLiteral("other"));
+    }
+
+    // A gone cgroup named while it lived keeps its rows; one never named,
+    // and a user's rows beyond its allowance, go to the interface's other;
+    // a key that comes back with a gone cgroup's last packets adds to its
+    // row. The bytes always add up.
+    void goneCounts()
+    {
+        GoneCounts gone(kHere);
+        gone.add(entry(kHere, 10, 3, "firefox", 100, 10), kMine);
+        gone.add(entry(kHere, 99, 3, "curl", 50, 5), QString());
+        gone.add(entry(kHere, 10, 3, "firefox", 7, 1), QString());
+        gone.add(entry(kHere, 10, 2, "firefox", 3, 3), QString());
+        const QHash<quint64, QString> paths = gone.paths();
+        QCOMPARE(paths, (QHash<quint64, QString>{{10, kMine}}));
+        const QList<AppTrafficRow> rows = TrafficRows::rowsFor(
+            gone.entries(), kHere, {{3, QStringLiteral("ppp0")}, {2, QStringLiteral("wlan0")}}, paths, 0);
+        QCOMPARE(rows, (QList<AppTrafficRow>{row(kMine, "firefox", "ppp0", 107, 11), other("ppp0", 50, 5),
+                                              row(kMine, "firefox", "wlan0", 3, 3), other("wlan0", 0, 0)}));
+    }
+
+    void goneCountsPerUser()
+    {
+        GoneCounts gone(kHere);
+        constexpr int beyond = 5;
+        for (int i = 0; i < GoneCounts::kRowsPerUser + beyond; ++i) {
+            CountEntry hostile = entry(kHere, 1000 + i, 3, "x", 1, 1);
+            hostile.uid = 1001;
+            gone.add(hostile, kTheirs + QString::number(i));
+        }
+        CountEntry mine = entry(kHere, 10, 3, "firefox", 100, 10);
+        mine.uid = 1000;
+        gone.add(mine, kMine);
+        QCOMPARE(gone.paths().size(), GoneCounts::kRowsPerUser + 1);
+        QVERIFY(gone.paths().contains(10));
+        quint64 other = 0;
+        quint64 all = 0;
+        for (const CountEntry &e : gone.entries()) {
+            all += e.received;
+            if (e.cgroup == 0)
+                other += e.received;
+        }
+        QCOMPARE(other, quint64(beyond));
+        QCOMPARE(all, quint64(GoneCounts::kRowsPerUser + beyond + 100));
     }
 
     void cgroup2Root_data()

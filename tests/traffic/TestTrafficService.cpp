@@ -2,6 +2,7 @@
 // known bytes over a veth link between two network namespaces, and the
 // service, on a bus with its own policy, tells each caller its share.
 #include "platform/AppTrafficWire.h"
+#include "TrafficProxy.h"
 #include "../support/NetNamespace.h"
 #include "../support/ScopeSenders.h"
 #include "../support/SystemLikeBus.h"
@@ -19,11 +20,15 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <unistd.h>
 
 namespace {
+
+// What the service may keep resident after any calls.
+constexpr quint64 kResidentLimitKiB = 20 * 1024;
 
 const QString kLink = QStringLiteral("vA");
 const QString kFar = QStringLiteral("192.0.2.2");
@@ -46,6 +51,94 @@ const QString kClient = QStringLiteral(
     "c = socket.create_connection((sys.argv[1], 5001))\n"
     "c.sendall(b'x' * int(sys.argv[2]))\n"
     "c.close()\n");
+
+// As nobody: a new program name for each socket, one small datagram from
+// each, as many as the kernel's map once held keys.
+const QString kNameChanger = QStringLiteral(
+    "import socket, sys\n"
+    "sys.stdin.readline()\n"
+    "for i in range(int(sys.argv[2])):\n"
+    "    open('/proc/self/comm', 'w').write('k%d' % i)\n"
+    "    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+    "    s.sendto(b'x', (sys.argv[1], 9))\n"
+    "    s.close()\n");
+
+// Makes a socket in each cgroup given (moving itself there first, since a
+// socket's cgroup is its maker's when it is made), sends one datagram from
+// each, and leaves them all.
+const QString kScopeHopper = QStringLiteral(
+    "import socket, sys\n"
+    "home = open('/proc/self/cgroup').read().split('::')[1].strip()\n"
+    "root, target = sys.argv[1], sys.argv[2]\n"
+    "for path in sys.stdin.read().split():\n"
+    "    open(root + path + '/cgroup.procs', 'w').write('0')\n"
+    "    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+    "    s.sendto(b'x', (target, 9))\n"
+    "    s.close()\n"
+    "open(root + home + '/cgroup.procs', 'w').write('0')\n");
+
+// Makes its socket when told, sends on it when told again.
+const QString kEarlySocket = QStringLiteral(
+    "import socket, sys\n"
+    "sys.stdin.readline()\n"
+    "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+    "print('made', flush=True)\n"
+    "sys.stdin.readline()\n"
+    "for _ in range(int(sys.argv[2])):\n"
+    "    s.sendto(b'x' * int(sys.argv[3]), (sys.argv[1], 9))\n"
+    "print('sent', flush=True)\n");
+
+// Speaks D-Bus on the bus's socket by hand, so that one message of the
+// largest size the bus admits is built once and sent many times: Counts
+// with millions of one-letter names. Waits for every answer.
+const QString kHugeCaller = QStringLiteral(
+    "import os, socket, struct, sys\n"
+    "path, calls, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])\n"
+    "s = socket.socket(socket.AF_UNIX)\n"
+    "s.connect(path)\n"
+    "s.sendall(b'\\0AUTH EXTERNAL ' + str(os.getuid()).encode().hex().encode() + b'\\r\\n')\n"
+    "assert s.recv(4096).startswith(b'OK')\n"
+    "s.sendall(b'BEGIN\\r\\n')\n"
+    "def message(serial, fields, signature, body):\n"
+    "    out = bytearray(struct.pack('<cBBBII', b'l', 1, 0, 1, len(body), serial))\n"
+    "    array = bytearray()\n"
+    "    for code, sig, value in fields + ([(8, 'g', signature)] if signature else []):\n"
+    "        while (16 + len(array)) % 8: array.append(0)\n"
+    "        v = value.encode()\n"
+    "        array += bytes([code, 1]) + sig.encode() + b'\\0'\n"
+    "        if sig == 'g':\n"
+    "            array += bytes([len(v)]) + v + b'\\0'\n"
+    "        else:\n"
+    "            while (16 + len(array)) % 4: array.append(0)\n"
+    "            array += struct.pack('<I', len(v)) + v + b'\\0'\n"
+    "    out += struct.pack('<I', len(array)) + array\n"
+    "    while len(out) % 8: out.append(0)\n"
+    "    return bytes(out) + body\n"
+    "bus = [(1, 'o', '/org/freedesktop/DBus'), (2, 's', 'org.freedesktop.DBus'), (3, 's', 'Hello'),\n"
+    "       (6, 's', 'org.freedesktop.DBus')]\n"
+    "s.sendall(message(1, bus, '', b''))\n"
+    "names = (size - 512) // 8\n"
+    "body = struct.pack('<I', names * 8 - 2) + b'\\1\\0\\0\\0a\\0\\0\\0' * names\n"
+    "body = body[:-2]\n"
+    "call = [(1, 'o', '/io/github/kalvine/Traffic'), (2, 's', 'io.github.kalvine.Traffic1'),\n"
+    "        (3, 's', 'Counts'), (6, 's', 'io.github.kalvine.Traffic')]\n"
+    "for serial in range(2, calls + 2):\n"
+    "    s.sendall(message(serial, call, 'as', body))\n"
+    "data, answers = b'', 0\n"
+    "while answers < calls + 1:\n"
+    "    while len(data) < 16 or len(data) < 16 + ((struct.unpack('<I', data[12:16])[0] + 7) & ~7)\\\n"
+    "            + struct.unpack('<I', data[4:8])[0]:\n"
+    "        more = s.recv(1 << 20)\n"
+    "        assert more, 'the bus hung up'\n"
+    "        data += more\n"
+    "    end = 16 + ((struct.unpack('<I', data[12:16])[0] + 7) & ~7) + struct.unpack('<I', data[4:8])[0]\n"
+    "    answers += data[1] in (2, 3)\n"
+    "    data = data[end:]\n"
+    "print(names, flush=True)\n");
+
+// What a hostile user, or the passing of time, did to the counts; each
+// case then checks what must still hold.
+enum class Found { AnotherUserFillsTheMap, HugeRefusedCalls, ScopesEndUnnamed, SocketBeforeRestart };
 
 struct Sender
 {
@@ -76,6 +169,8 @@ QList<AppTrafficRow> rowsOf(const QJsonValue &data)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Found)
 
 class TestTrafficService : public QObject
 {
@@ -189,7 +284,7 @@ private slots:
     {
         QProcess busctl;
         busctlAsNobody(busctl, {QStringLiteral("--json=short"), QStringLiteral("call"), AppTrafficWire::kService,
-                                AppTrafficWire::kPath, AppTrafficWire::kInterface, AppTrafficWire::kMethod,
+                                AppTrafficWire::kPath, QString::fromLatin1(TrafficProxy::staticInterfaceName()), QStringLiteral("Counts"),
                                 QStringLiteral("as"), QStringLiteral("1"), kLink});
         QVERIFY(busctl.waitForFinished(20000));
         QVERIFY2(busctl.exitCode() == 0, busctl.readAllStandardError().constData());
@@ -328,13 +423,231 @@ private slots:
         QVERIFY2(m_service->start(m_here->networkOnlyPrefix()), qPrintable(m_service->said()));
         QVERIFY(countingSince() > since);
         send({"A", "kalagain", 10, 700});
+        // Beside it, only sockets made before the start, which have no
+        // program name, and other.
         const QList<AppTrafficRow> rows = countsAsRoot({kLink});
-        QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows.at(0).program, QStringLiteral("kalagain"));
-        QCOMPARE(rows.at(0).sent, 10 * (700 + ScopeSenders::kHeaders));
+        for (const AppTrafficRow &row : rows) {
+            QVERIFY2(row.program.isEmpty() || row.program == QStringLiteral("kalagain"), qPrintable(describe(rows)));
+        }
+        const std::optional<AppTrafficRow> again =
+            rowOf(rows, m_scopes.value(QStringLiteral("A")), QStringLiteral("kalagain"));
+        QVERIFY(again);
+        QCOMPARE(again->sent, 10 * (700 + ScopeSenders::kHeaders));
+    }
+
+    // A second instance cannot own the name, ends, and says who has it.
+    void secondInstanceSaysWhy()
+    {
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_bus->address());
+        second.setProcessEnvironment(env);
+        second.setChildProcessModifier(TrafficServiceProcess::endWithParent);
+        const QStringList command = m_here->networkOnlyPrefix() + QStringList{TrafficServiceProcess::program()};
+        second.start(command.first(), command.mid(1));
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitCode(), 1);
+        const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("owns it already (process %1)").arg(m_service->pid())),
+                 qPrintable(said));
+    }
+
+    void holdsAfter_data()
+    {
+        QTest::addColumn<Found>("found");
+        QTest::newRow("another user fills the map, then root's bytes are counted")
+            << Found::AnotherUserFillsTheMap;
+        QTest::newRow("huge refused calls, then the service's memory") << Found::HugeRefusedCalls;
+        QTest::newRow("scopes ended before being named, then the cost of a call") << Found::ScopesEndUnnamed;
+        QTest::newRow("a socket made before a restart, then its bytes") << Found::SocketBeforeRestart;
+    }
+
+    void holdsAfter()
+    {
+        QFETCH(Found, found);
+        switch (found) {
+        case Found::AnotherUserFillsTheMap:
+            return anotherUserFillsTheMap();
+        case Found::HugeRefusedCalls:
+            return hugeRefusedCalls();
+        case Found::ScopesEndUnnamed:
+            return scopesEndUnnamed();
+        case Found::SocketBeforeRestart:
+            return socketBeforeRestart();
+        }
     }
 
 private:
+    // nobody makes more sockets of new names than the map once held keys;
+    // root's program started afterwards has its row to the byte, nobody's
+    // bytes are all in some count, and the reply says some found no key.
+    void anotherUserFillsTheMap()
+    {
+        constexpr int sockets = 66000;
+        const quint64 before = sentOnLink();
+        QProcess changer;
+        changer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const QStringList command = m_here->execCommand(
+            {QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+             QStringLiteral("--clear-groups"), QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"), kNameChanger, kFar,
+             QString::number(sockets)});
+        changer.start(command.first(), command.mid(1));
+        QVERIFY(changer.waitForStarted(10000));
+        QVERIFY(m_cgroups.move(changer.processId(), m_scopes.value(QStringLiteral("N"))));
+        changer.write("go\n");
+        QVERIFY(changer.waitForFinished(120000));
+        QCOMPARE(changer.exitCode(), 0);
+
+        send({"A", "kalafter", 100, 1000});
+        qulonglong overflow = 0;
+        const QList<AppTrafficRow> rows = countsAsRoot({kLink}, &overflow);
+        const std::optional<AppTrafficRow> row = rowOf(rows, m_scopes.value(QStringLiteral("A")),
+                                                       QStringLiteral("kalafter"));
+        QVERIFY2(row, qPrintable(QStringLiteral("root's program has no row among %1").arg(rows.size())));
+        QCOMPARE(row->sent, 100 * (1000 + ScopeSenders::kHeaders));
+        QVERIFY2(overflow >= quint64(sockets - 4096) * (1 + ScopeSenders::kHeaders),
+                 qPrintable(QStringLiteral("overflow %1").arg(overflow)));
+        QVERIFY2(sentOnLink() - before >= quint64(sockets) * (1 + ScopeSenders::kHeaders)
+                                              + 100 * (1000 + ScopeSenders::kHeaders),
+                 qPrintable(QStringLiteral("%1 more counted").arg(sentOnLink() - before)));
+    }
+
+    // Calls of the largest size the bus admits, refused, leave the service
+    // small.
+    void hugeRefusedCalls()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitizer's allocator keeps freed memory by its own rules: build without "
+              "KALVINE_SANITIZE (build-bench/) to measure the service's own");
+#endif
+        const int calls = qEnvironmentVariableIntValue("KALVINE_HUGE_CALLS") > 0
+                              ? qEnvironmentVariableIntValue("KALVINE_HUGE_CALLS")
+                              : 10;
+        QProcess caller;
+        caller.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        caller.start(QStringLiteral("setpriv"),
+                     {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                      QStringLiteral("--clear-groups"), QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"), kHugeCaller,
+                      m_bus->address().section(QLatin1Char('='), 1).section(QLatin1Char(','), 0, 0),
+                      QString::number(calls), QString::number(32 * 1024 * 1024)});
+        QVERIFY(caller.waitForFinished(600000));
+        QCOMPARE(caller.exitCode(), 0);
+        // The memory of the last refused call is given back once it is
+        // answered: a call after it sees the service as it then is.
+        countsAsRoot({kLink});
+        countsAsRoot({kLink});
+        const quint64 resident = residentKiB(m_service->pid());
+        QVERIFY2(resident < kResidentLimitKiB,
+                 qPrintable(QStringLiteral("%1 KiB resident after %2 calls").arg(resident).arg(calls)));
+    }
+
+    // Many scopes send and end before any call names them: their bytes go
+    // to other, and a call costs afterwards what it cost before.
+    void scopesEndUnnamed()
+    {
+        constexpr int scopes = 2000;
+        const quint64 costBefore = callCost();
+        const quint64 otherBefore = countsAsRoot({kLink}).last().sent;
+        QStringList paths;
+        for (int i = 0; i < scopes; ++i) {
+            paths.append(m_cgroups.make(QStringLiteral("user-0.slice/app-kaltest.E%1-%1.scope").arg(i)));
+            QVERIFY(!paths.last().isEmpty());
+        }
+        QProcess hopper;
+        hopper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Only the network namespace: ip netns exec would hide the cgroup tree.
+        const QStringList command = m_here->networkOnlyPrefix()
+                                    + QStringList{QStringLiteral("python3"), QStringLiteral("-c"), kScopeHopper,
+                                                  m_cgroups.root(), kFar};
+        hopper.start(command.first(), command.mid(1));
+        QVERIFY(hopper.waitForStarted(10000));
+        hopper.write(paths.join(u'\n').toUtf8());
+        hopper.closeWriteChannel();
+        QVERIFY(hopper.waitForFinished(120000));
+        QCOMPARE(hopper.exitCode(), 0);
+        for (const QString &path : std::as_const(paths))
+            QVERIFY(m_cgroups.remove(path));
+
+        const QList<AppTrafficRow> rows = countsAsRoot({kLink});
+        QVERIFY(rows.last().sent - otherBefore >= scopes * (1 + ScopeSenders::kHeaders));
+        const quint64 costAfter = callCost();
+        QVERIFY2(costAfter < 3 * costBefore + 2000000,
+                 qPrintable(QStringLiteral("a call cost %1 ns, %2 ns before").arg(costAfter).arg(costBefore)));
+    }
+
+    // A socket made while the service was away is counted under its
+    // scope, with no program name, once the service is back.
+    void socketBeforeRestart()
+    {
+        QVERIFY(m_service->stop());
+        QProcess early;
+        early.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const QStringList command = m_here->execCommand(
+            {QStringLiteral("python3"), QStringLiteral("-c"), kEarlySocket, kFar, QStringLiteral("104"),
+             QStringLiteral("1000")});
+        early.start(command.first(), command.mid(1));
+        QVERIFY(early.waitForStarted(10000));
+        const QString scope = m_cgroups.make(QStringLiteral("user-0.slice/app-kaltest.L-7.scope"));
+        QVERIFY(m_cgroups.move(early.processId(), scope));
+        early.write("make\n");
+        QVERIFY(early.waitForReadyRead(10000));
+        QCOMPARE(early.readLine().trimmed(), QByteArray("made"));
+
+        QVERIFY2(m_service->start(m_here->networkOnlyPrefix()), qPrintable(m_service->said()));
+        early.write("send\n");
+        QVERIFY(early.waitForFinished(20000));
+        QCOMPARE(early.exitCode(), 0);
+        const std::optional<AppTrafficRow> row = rowOf(countsAsRoot({kLink}), scope, QString());
+        QVERIFY2(row, qPrintable(describe(countsAsRoot({kLink}))));
+        QCOMPARE(row->sent, 104 * (1000 + ScopeSenders::kHeaders));
+    }
+
+    // Everything counted as sent on the link, in every row.
+    quint64 sentOnLink()
+    {
+        quint64 sent = 0;
+        for (const AppTrafficRow &row : countsAsRoot({kLink}))
+            sent += row.sent;
+        return sent;
+    }
+
+    // The service's time on a processor for one call, the least of five, in
+    // nanoseconds (every thread's, as the scheduler counts it).
+    quint64 callCost()
+    {
+        quint64 least = std::numeric_limits<quint64>::max();
+        for (int i = 0; i < 5; ++i) {
+            const quint64 before = cpuNanoseconds(m_service->pid());
+            countsAsRoot({kLink});
+            least = std::min(least, cpuNanoseconds(m_service->pid()) - before);
+        }
+        return least;
+    }
+
+    static quint64 cpuNanoseconds(qint64 pid)
+    {
+        quint64 total = 0;
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+        for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile stat(tasks + u'/' + task + QStringLiteral("/schedstat"));
+            if (stat.open(QIODevice::ReadOnly))
+                total += stat.readAll().split(' ').value(0).toULongLong();
+        }
+        return total;
+    }
+
+    static quint64 residentKiB(qint64 pid)
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toULongLong();
+        }
+        return 0;
+    }
+
     void send(const Sender &sender)
     {
         ScopeSenders::send(*m_here, m_cgroups, m_scopes.value(QLatin1String(sender.scope)),
@@ -355,12 +668,12 @@ private:
     {
         QDBusConnection bus = QDBusConnection::connectToBus(m_bus->address(), QStringLiteral("root-caller"));
         QDBusMessage message = QDBusMessage::createMethodCall(AppTrafficWire::kService, AppTrafficWire::kPath,
-                                                              AppTrafficWire::kInterface, AppTrafficWire::kMethod);
+                                                              QString::fromLatin1(TrafficProxy::staticInterfaceName()), QStringLiteral("Counts"));
         message << interfaces;
-        return bus.call(message, QDBus::Block, 10000);
+        return bus.call(message, QDBus::Block, 600000);
     }
 
-    QList<AppTrafficRow> countsAsRoot(const QStringList &interfaces)
+    QList<AppTrafficRow> countsAsRoot(const QStringList &interfaces, qulonglong *overflow = nullptr)
     {
         AppTrafficWire::registerTypes();
         const QDBusMessage reply = call(interfaces);
@@ -368,6 +681,8 @@ private:
             qWarning("%s", qPrintable(reply.errorMessage()));
             return {};
         }
+        if (overflow)
+            *overflow = reply.arguments().value(2).toULongLong();
         return qdbus_cast<QList<AppTrafficRow>>(reply.arguments().at(0));
     }
 
