@@ -8,8 +8,10 @@ BUILD="${BUILD:-$ROOT/build}"
 
 # Debian packages the build, the tests and the headless run rely on
 # (systemd for busctl, which the counting service's tests call as another
-# user, and systemd-analyze, which checks its unit in the package).
-PACKAGES=(cmake make g++ clang libbpf-dev bpftool pkg-config systemd librapidcheck-dev libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream libqt6sql6-sqlite qt6-base-dev libx11-dev libxi-dev dbus-daemon python3-dbusmock modemmanager sqlite3 xvfb xauth xdotool x11-utils iproute2 network-manager locales tzdata fonts-dejavu-core qt6-translations-l10n)
+# user, and systemd-analyze, which checks its unit in the package; openbox,
+# metacity and mutter, in its X11 mode without a GNOME session, for the
+# windows tried under window managers).
+PACKAGES=(cmake make g++ clang libbpf-dev bpftool pkg-config systemd librapidcheck-dev libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream libqt6sql6-sqlite qt6-base-dev libx11-dev libxi-dev dbus-daemon python3-dbusmock modemmanager sqlite3 xvfb xauth xdotool x11-utils iproute2 network-manager locales tzdata fonts-dejavu-core qt6-translations-l10n openbox metacity mutter)
 # The real KDE GlobalShortcuts portal the hot-key tests bind against (about
 # 105 packages): installed without their recommends, which would bring half
 # of the Plasma desktop.
