@@ -64,8 +64,10 @@ QSize KeptInWorkArea::outerSize() const
 void KeptInWorkArea::pullIn()
 {
     m_pulledFor = outerSize();
-    const QRect frame(m_window->isVisible() ? WindowFrame::topLeft(m_window) : m_window->pos(),
-                      m_pulledFor);
+    // Framed, the frame as the server has it; else the frame reckoned.
+    const std::optional<QRect> framed = WindowFrame::framed(m_window);
+    const QPoint corner = m_window->isVisible() ? WindowFrame::topLeft(m_window) : m_window->pos();
+    const QRect frame = framed ? *framed : QRect(corner, m_pulledFor);
     const QScreen *screen = QGuiApplication::screenAt(frame.center());
     if (!screen)
         screen = m_window->screen();
@@ -73,5 +75,5 @@ void KeptInWorkArea::pullIn()
         return;
     const QPoint placed = Placement::insideArea(frame, screen->availableGeometry());
     if (placed != frame.topLeft())
-        m_window->move(placed);
+        m_window->move(corner + placed - frame.topLeft());
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
+
+#include <optional>
 
 class QWidget;
 
@@ -14,5 +17,10 @@ namespace WindowFrame {
 // on X11 the window's own corner as the server has it, less the frame's
 // margins; elsewhere (no X11, a window not shown) Qt's pos().
 QPoint topLeft(const QWidget *window);
+
+// The outer rectangle of the frame the window manager put around the
+// window, borders included, as the X server has it; nothing before a
+// manager has framed it, without one, or off X11.
+std::optional<QRect> framed(const QWidget *window);
 
 } // namespace WindowFrame

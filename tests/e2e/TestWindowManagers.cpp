@@ -75,6 +75,23 @@ QList<int> property(const QString &name, qulonglong window = 0)
     return numbers;
 }
 
+// A window's place on the screen and size, as xwininfo has them (xdotool
+// counts a framed window's offset in its frame twice); empty when it is gone.
+QRect placeOnScreen(qulonglong window)
+{
+    const Run shown = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    if (shown.rc != 0)
+        return {};
+    QMap<QByteArray, int> values;
+    for (const QByteArray &line : shown.out.split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon > 0)
+            values.insert(line.left(colon).trimmed(), line.mid(colon + 1).trimmed().toInt());
+    }
+    return QRect(values.value("Absolute upper-left X"), values.value("Absolute upper-left Y"),
+                 values.value("Width"), values.value("Height"));
+}
+
 // A window manager as the test starts it.
 struct Manager
 {
@@ -222,7 +239,7 @@ private:
 
 void TestWindowManagers::initTestCase()
 {
-    for (const char *tool : {"Xvfb", "xdotool", "xprop", "xmessage"}) {
+    for (const char *tool : {"Xvfb", "xdotool", "xprop", "xwininfo", "xmessage"}) {
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
             QSKIP(qPrintable(QLatin1String(tool)
                              + QLatin1String(" is not installed (packages xvfb, xdotool, x11-utils)")));
@@ -381,7 +398,7 @@ void TestWindowManagers::statisticsOpensInsideTheWorkArea()
     const QRect area = Desk::workArea();
     QCOMPARE(area, QRect(QPoint(0, 0), kScreen - QSize(0, kPanel)));
     auto frame = [window] {
-        const QRect client = geometry(window);
+        const QRect client = placeOnScreen(window);
         const QList<int> extents = ::property(QStringLiteral("_NET_FRAME_EXTENTS"), window);
         if (extents.size() < 4)
             return client;
