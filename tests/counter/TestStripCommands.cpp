@@ -349,7 +349,7 @@ void TestStripCommands::rightPressOpensTheMenuAndMiddleDoesNothing()
     m_strip->mnuMenu->hide();
 }
 
-// With no window manager to ask, the strip follows the pointer itself, under
+// The strip follows the pointer itself, by what the pointer moved, under
 // the four-way arrow, and the place it is left at is what the exit stores.
 void TestStripCommands::leftDragMovesTheStripAndTheExitStoresIt()
 {
