@@ -10,8 +10,10 @@ BUILD="${BUILD:-$ROOT/build}"
 # (systemd for busctl, which the counting service's tests call as another
 # user, and systemd-analyze, which checks its unit in the package; iperf3
 # for the counting service's bench, whose sender must outrun the program;
-# miniupnpd, the router the router client's tests read).
-PACKAGES=(cmake make g++ clang libbpf-dev bpftool pkg-config systemd librapidcheck-dev libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream libqt6sql6-sqlite qt6-base-dev libx11-dev libxi-dev dbus-daemon python3-dbusmock modemmanager sqlite3 xvfb xauth xdotool x11-utils iproute2 network-manager locales tzdata fonts-dejavu-core qt6-translations-l10n iperf3 libminiupnpc-dev miniupnpd)
+# miniupnpd, the router the router client's tests read; openbox, metacity
+# and mutter, in its X11 mode without a GNOME session, for the windows tried
+# under window managers).
+PACKAGES=(cmake make g++ clang libbpf-dev bpftool pkg-config systemd librapidcheck-dev libclang-rt-14-dev dpkg-dev file desktop-file-utils appstream libqt6sql6-sqlite qt6-base-dev libx11-dev libxi-dev dbus-daemon python3-dbusmock modemmanager sqlite3 xvfb xauth xdotool x11-utils iproute2 network-manager locales tzdata fonts-dejavu-core qt6-translations-l10n iperf3 libminiupnpc-dev miniupnpd openbox metacity mutter)
 # The real KDE GlobalShortcuts portal the hot-key tests bind against (about
 # 105 packages): installed without their recommends, which would bring half
 # of the Plasma desktop.

@@ -6,6 +6,7 @@
 #include "options/LanguageTable.h"
 #include "platform/Bilingual.h"
 #include "values/Money.h"
+#include "values/ReplyCurrency.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -20,6 +21,13 @@ constexpr Bilingual kOffer{"Сумма в ответе: %1. Остаток по 
                            "Установить остаток %1?",
                            "Amount in the answer: %1. The meter's balance: %2.\n"
                            "Put %1 in force as the balance?"};
+constexpr Bilingual kForeign{"Сумма в ответе: %1 %2 — это не рубли. Остаток по счетчику: %3.\n"
+                             "Остаток не изменен. Установить %1 руб. все равно можно, "
+                             "если сумма на самом деле в рублях.",
+                             "Amount in the answer: %1 %2, which is not roubles. The meter's "
+                             "balance: %3.\nThe balance is unchanged. %1 roubles can still be "
+                             "put in force if the amount is in roubles after all."};
+constexpr Bilingual kApplyForeign{"Это рубли: установить", "It is roubles: apply"};
 constexpr Bilingual kNoAmount{"В ответе нет суммы; остаток не изменен.",
                               "The answer holds no amount; the balance is unchanged."};
 constexpr Bilingual kApply{"Установить", "Apply"};
@@ -112,13 +120,22 @@ void AskOperator::showReply(const UssdRecord &reply)
                            {{QMessageBox::Close, kClose.text(russian)}}, place());
         return;
     }
-    text += kOffer.text(russian).arg(Money::moneyText(*reply.amount),
-                                     Money::moneyText(reply.estimate));
-    const QMessageBox::StandardButton chosen =
-        MessageBox::choose(m_strip, QMessageBox::Question, m_balance.title(), text,
-                           {{QMessageBox::Apply, kApply.text(russian)},
-                            {QMessageBox::Close, kClose.text(russian)}},
-                           place());
+    // An amount in another money is not offered as the balance: only a
+    // button that says the user takes it for roubles puts it in force.
+    const QString foreign = ReplyCurrency::foreign(reply.reply);
+    if (foreign.isEmpty())
+        text += kOffer.text(russian).arg(Money::moneyText(*reply.amount),
+                                         Money::moneyText(reply.estimate));
+    else
+        text += kForeign.text(russian).arg(Money::moneyText(*reply.amount), foreign,
+                                           Money::moneyText(reply.estimate));
+    // Close is last: Enter and Escape leave the balance as it is.
+    const QMessageBox::StandardButton chosen = MessageBox::choose(
+        m_strip, foreign.isEmpty() ? QMessageBox::Question : QMessageBox::Warning,
+        m_balance.title(), text,
+        {{QMessageBox::Apply, (foreign.isEmpty() ? kApply : kApplyForeign).text(russian)},
+         {QMessageBox::Close, kClose.text(russian)}},
+        place());
     if (chosen == QMessageBox::Apply && m_balance.apply(reply))
         emit historyWritten();
 }

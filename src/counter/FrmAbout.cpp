@@ -1,6 +1,7 @@
 #include "counter/FrmAbout.h"
 
 #include "platform/Fonts.h"
+#include "platform/KeptInWorkArea.h"
 #include "platform/Twips.h"
 
 #include <QIcon>
@@ -44,6 +45,7 @@ FrmAbout::FrmAbout(QWidget *parent)
 {
     initIconResources();
     setObjectName(QStringLiteral("FrmAbout"));
+    new KeptInWorkArea(this);
     setWindowTitle(QStringLiteral("About Kalvine"));
     setFont(Fonts::sans(8.25));
     setFixedSize(Twips::toPixels(3945), Twips::toPixels(1245));

@@ -19,6 +19,7 @@
 #include "platform/QtTranslations.h"
 #include "platform/Shell.h"
 #include "platform/Twips.h"
+#include "platform/WindowFrame.h"
 #include "settings/SettingsDefaults.h"
 #include "statistics/FrmStatistics.h"
 #include "values/AlternativeControls.h"
@@ -29,9 +30,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -64,6 +67,7 @@ QAction *menuEntry(QMenu *menu, const char *name)
 // The time counter's two waiting texts.
 constexpr Bilingual kWaiting{"Ожидание...", "Wait..."};
 constexpr Bilingual kAdjusting{"Настройка", "Adjustment"};
+constexpr Bilingual kHelpTitle{"Справка", "Help"};
 
 // An invisible button below the strip's visible area, there only to catch
 // its key while the strip has the focus.
@@ -289,7 +293,8 @@ void FrmKalvine::changeEvent(QEvent *event)
 // user or the window manager has moved it meanwhile.
 void FrmKalvine::tellPlace()
 {
-    m_meter.setPlace(Twips::fromPixels(x()), Twips::fromPixels(y()));
+    const QPoint frame = WindowFrame::topLeft(this);
+    m_meter.setPlace(Twips::fromPixels(frame.x()), Twips::fromPixels(frame.y()));
 }
 
 // The meter counts whatever window is open: a link that comes up while the
@@ -479,11 +484,21 @@ void FrmKalvine::mnuOtkl_Click()
     m_meter.hangUp();
 }
 
+// A page the desktop could not be asked to show is told in a box, which
+// says whether the page is missing or no program shows it: the same box once however long the hot key is held; the box does
+// not wait, since the hot keys' poll runs this.
 void FrmKalvine::mnuIndex_Click()
 {
-    // A page that is missing or cannot be opened is not reported.
-    m_shell.open(Counter::helpPage(m_meter.settings().language,
-                                    Counter::helpFolders(QStringLiteral(KALVINE_DATA_DIR))));
+    const QString page = Counter::helpPage(m_meter.settings().language,
+                                           Counter::helpFolders(QStringLiteral(KALVINE_DATA_DIR)));
+    if (m_shell.open(page))
+        return;
+    const QString failure = Counter::helpFailure(russian(), page, QFileInfo(page).isFile());
+    for (const QMessageBox *box : findChildren<QMessageBox *>(QStringLiteral("toldBox"))) {
+        if (box->isVisible() && box->text() == failure)
+            return;
+    }
+    MessageBox::tell(this, kHelpTitle.text(russian()), failure);
 }
 
 void FrmKalvine::mnuAbout_Click()
@@ -629,9 +644,10 @@ bool FrmKalvine::eventFilter(QObject *watched, QEvent *event)
 
 // The mouse on a counter: the left button drags the strip, the right one
 // opens the menu, a double-click runs the counter's command. The drag starts
-// once the pointer moves, so a double-click stays a double-click; the window
-// manager moves the strip where it can, and the strip follows the pointer
-// itself where it cannot (no window manager, or one without the request).
+// once the pointer moves, so a double-click stays a double-click. The strip
+// follows the pointer itself, by exactly what the pointer moved since the
+// press: a window manager asked to move it starts from its own idea of
+// where the pointer took the window and lands elsewhere.
 bool FrmKalvine::counterMouse(QLabel *counter, QEvent *event)
 {
     switch (event->type()) {
@@ -641,7 +657,7 @@ bool FrmKalvine::counterMouse(QLabel *counter, QEvent *event)
             m_pressed = true;
             m_followingPointer = false;
             m_pressPointer = mouse->globalPosition().toPoint();
-            m_pressStrip = pos();
+            m_pressStrip = WindowFrame::topLeft(this);
             for (QLabel *label : {LblTime, LblMoney, LblOstat, LblTsys})
                 label->setCursor(Qt::SizeAllCursor);
         } else if (mouse->button() == Qt::RightButton) {
@@ -656,15 +672,7 @@ bool FrmKalvine::counterMouse(QLabel *counter, QEvent *event)
         const QPoint moved = mouse->globalPosition().toPoint() - m_pressPointer;
         if (!m_followingPointer && moved.manhattanLength() < QApplication::startDragDistance())
             return true;
-        if (!m_followingPointer) {
-            // The window manager takes the pointer for the move, and the
-            // release may never reach the counter: the drag ends here for us.
-            if (windowHandle() && windowHandle()->startSystemMove()) {
-                endDrag();
-                return true;
-            }
-            m_followingPointer = true;
-        }
+        m_followingPointer = true;
         move(m_pressStrip + moved);
         return true;
     }

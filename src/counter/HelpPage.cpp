@@ -1,5 +1,6 @@
 #include "counter/HelpPage.h"
 
+#include "platform/Bilingual.h"
 #include "platform/InterfaceLanguage.h"
 
 #include <QCoreApplication>
@@ -35,6 +36,20 @@ QStringList helpFolders(const QString &dataDir)
     const QString programDir = QCoreApplication::applicationDirPath();
     return {QDir::currentPath(), programDir,
             QDir::cleanPath(programDir + QStringLiteral("/../share/kalvine")), dataDir};
+}
+
+QString helpFailure(bool russian, const QString &page, bool pageThere)
+{
+    static constexpr Bilingual kMissing{"Страница справки не найдена:\n%1",
+                                        "The help page is missing:\n%1"};
+    static constexpr Bilingual kNoViewer{
+        "Не удалось открыть страницу справки:\n%1\n"
+        "В системе не нашлось программы для просмотра веб-страниц. Установите браузер "
+        "или откройте эту страницу вручную.",
+        "The help page could not be opened:\n%1\n"
+        "No program to show web pages was found on this system. Install a web browser "
+        "or open the page yourself."};
+    return (pageThere ? kNoViewer : kMissing).text(russian).arg(QDir::toNativeSeparators(page));
 }
 
 } // namespace Counter

@@ -21,4 +21,9 @@ QString helpPage(int language, const QStringList &folders);
 // the prefix it was built for.
 QStringList helpFolders(const QString &dataDir);
 
+// What the user is told when the desktop could not be asked to show the
+// page: that it is missing, or, when it is there, that no program shows it;
+// the page's path on a line of its own.
+QString helpFailure(bool russian, const QString &page, bool pageThere);
+
 } // namespace Counter

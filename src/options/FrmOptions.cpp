@@ -5,9 +5,11 @@
 #include "options/NumericField.h"
 #include "options/RunProgram.h"
 #include "options/WrapLabel.h"
+#include "platform/EnterOnButton.h"
 #include "platform/FileDialog.h"
 #include "platform/Fonts.h"
 #include "platform/InterfaceLanguage.h"
+#include "platform/KeptInWorkArea.h"
 #include "platform/Twips.h"
 #include "settings/StoredValues.h"
 #include "values/AlternativeControls.h"
@@ -148,6 +150,7 @@ FrmOptions::FrmOptions(ProcessStarter &starter, QWidget *parent)
     , m_starter(&starter)
 {
     setObjectName(QStringLiteral("FrmOptions"));
+    new KeptInWorkArea(this);
     setWindowTitle(LanguageTable::createdText(""));
     setFont(Fonts::sans(8.25));
     setFixedSize(Twips::toPixels(6750), Twips::toPixels(6060));
@@ -191,6 +194,7 @@ FrmOptions::FrmOptions(ProcessStarter &starter, QWidget *parent)
     connect(CmdCancel, &QPushButton::clicked, this, &FrmOptions::CmdCancel_Click);
 
     fitCaptions();
+    setReadingOrder();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -198,6 +202,28 @@ FrmOptions::FrmOptions(ProcessStarter &starter, QWidget *parent)
         field->syncScrollToText();
 
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &FrmOptions::focusWindowChanged);
+}
+
+// Tab goes through the fields as they are read: the program slots row by
+// row, the left column's frames, then the right column's from the top; in
+// the tariff frame the period and the price, the list with its buttons,
+// then the balance's roubles before its kopecks. A field's scroll bar,
+// where Tab reaches it, follows its field.
+void FrmOptions::setReadingOrder()
+{
+    QList<QWidget *> order;
+    for (int i = 0; i < 3; ++i)
+        order << TxtFile[i] << CmdF1[i] << CmdB1[i] << ChkFil[i];
+    order << OptRu << OptEn << ChkMnu << ChkKey;
+    for (auto [text, scroll] : {std::pair{TxtT1h, hsbT1h}, {TxtT1m, hsbT1m}, {TxtT2h, hsbT2h},
+                                {TxtT2m, hsbT2m}, {TxtTarRub, hsbTarRub}, {TxtTarKop, hsbTarKop}})
+        order << text << scroll;
+    order << LstSpis << CmdAdd << CmdDel << TxtOstR << hsbOstR << TxtOstK << hsbOstK << TxtKor
+          << HSBkor << ChkMoney << ChkOstat << ChkTsys << CmdOK << CmdCancel;
+    // Qt keeps no order for a widget Tab never reaches.
+    order.removeIf([](const QWidget *w) { return !(w->focusPolicy() & Qt::TabFocus); });
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
 }
 
 void FrmOptions::buildSlots()
@@ -404,13 +430,16 @@ void FrmOptions::CmdF1_Click(int index)
 
 void FrmOptions::CmdB1_Click(int index)
 {
-    // Linux programs seldom have an extension, so every file is offered too.
+    // Linux programs seldom have an extension: the dialog opens on the files
+    // that may be run, and offers the language's filter and every file too.
+    static constexpr Bilingual kRunnable{"Исполняемые файлы (*)", "Executable files (*)"};
+    static constexpr Bilingual kAllFiles{"Все файлы (*)", "All files (*)"};
+    const QString runnable = kRunnable.text(m_russian);
     QString filter = QtFilter(CommonDialog1->Filter);
     if (!filter.isEmpty())
         filter += QStringLiteral(";;");
-    static constexpr Bilingual kAllFiles{"Все файлы (*)", "All files (*)"};
-    filter += kAllFiles.text(m_russian);
-    const QString chosen = FileDialog::getOpenFileName(this, filter);
+    filter += runnable + QStringLiteral(";;") + kAllFiles.text(m_russian);
+    const QString chosen = FileDialog::getOpenFileName(this, filter, runnable);
     if (chosen.isEmpty())
         return;
     CommonDialog1->FileName = chosen;
@@ -668,6 +697,14 @@ void FrmOptions::CmdCancel_Click()
 void FrmOptions::reject()
 {
     CmdCancel_Click();
+}
+
+// Enter in a field presses no button, but Enter on a focused button presses
+// that button.
+void FrmOptions::keyPressEvent(QKeyEvent *event)
+{
+    if (!EnterOnButton::press(this, event))
+        QDialog::keyPressEvent(event);
 }
 
 void FrmOptions::closeEvent(QCloseEvent *event)

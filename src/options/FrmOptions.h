@@ -198,6 +198,7 @@ public slots:
     void reject() override;
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -211,6 +212,7 @@ private:
     void applyLanguage(bool russian);
     NumericField *fieldOf(const QLineEdit *text) const;
     void fitCaptions();
+    void setReadingOrder();
     void focusWindowChanged(QWindow *window);
     bool ownsWindow(const QWindow *window) const;
 

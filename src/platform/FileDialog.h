@@ -14,7 +14,12 @@ public:
     // A modal dialog for choosing one existing file. filter is in Qt's form:
     // "Programs (*.exe *.com);;All files (*)". Returns the chosen path, or an
     // empty string when the user cancels.
-    static QString getOpenFileName(QWidget *parent, const QString &filter);
+    // With programs, the name of one of the filters: that filter lists only
+    // the files the user may run (and the folders), and the dialog opens on
+    // it. A desktop's own dialog may not tell runnable files apart and
+    // lists every file under it.
+    static QString getOpenFileName(QWidget *parent, const QString &filter,
+                                   const QString &programs = QString());
 
     // A modal dialog for choosing where to save a file, starting with
     // suggestedName (a name, or a path with its folder); it asks before an
@@ -30,5 +35,7 @@ public:
     // The filter of every dialog asked for since the last clearAsked(),
     // answered ahead or not.
     static const QStringList &askedFilters();
+    // The filter each of them opened on; empty for the first.
+    static const QStringList &openingFilters();
     static void clearAsked();
 };

@@ -40,9 +40,11 @@ std::optional<QMessageBox::StandardButton> answeredAhead(QMessageBox::Icon icon,
                                                          const QString &title,
                                                          const QString &text,
                                                          const MessageBox::Place &place,
-                                                         bool waited = true)
+                                                         bool waited = true,
+                                                         const QList<std::pair<QMessageBox::StandardButton, QString>> &buttons = {},
+                                                         QMessageBox::StandardButton defaultButton = QMessageBox::Ok)
 {
-    shownBoxes().append({icon, title, text, place, waited});
+    shownBoxes().append({icon, title, text, place, waited, buttons, defaultButton});
     if (const std::optional<QMessageBox::StandardButton> answer = nextAnswer()) {
         nextAnswer().reset();
         return answer;
@@ -82,15 +84,17 @@ QMessageBox::StandardButton MessageBox::choose(
     QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
     const QList<std::pair<QMessageBox::StandardButton, QString>> &buttons, const Place &place)
 {
-    if (const auto answer = answeredAhead(icon, title, text, place))
+    const QMessageBox::StandardButton safe =
+        buttons.isEmpty() ? QMessageBox::NoButton : buttons.last().first;
+    if (const auto answer = answeredAhead(icon, title, text, place, true, buttons, safe))
         return *answer;
     PlacedBox box(icon, title, displayed(text), QMessageBox::NoButton, parent, place);
     box.setTextFormat(Qt::PlainText);
     for (const auto &[button, caption] : buttons)
         box.addButton(button)->setText(caption);
     if (!buttons.isEmpty()) {
-        box.setDefaultButton(buttons.first().first);
-        box.setEscapeButton(box.button(buttons.last().first));
+        box.setDefaultButton(safe);
+        box.setEscapeButton(box.button(safe));
     }
     return QMessageBox::StandardButton(box.exec());
 }

@@ -28,6 +28,9 @@ public:
         // Whether the caller waited for the answer: a box asked for inside
         // the meter's tick must never wait, or the counting stands still.
         bool waited = true;
+        // The buttons offered, each with its text, and the one Enter presses.
+        QList<std::pair<QMessageBox::StandardButton, QString>> buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     };
 
     // A modal box with a warning icon and an OK button. A carriage return
@@ -41,9 +44,10 @@ public:
     static void tell(QWidget *parent, const QString &title, const QString &text,
                      const Place &place = {});
 
-    // A modal box with these buttons, each with its text, the first the
-    // default. Returns the button that closed it; Escape or the close box
-    // give the last button.
+    // A modal box with these buttons, each with its text. The last is the
+    // default and the answer to Escape or the close box, so that Enter never
+    // does what the user would have to undo: put the button that leaves
+    // things as they are last. Returns the button that closed it.
     static QMessageBox::StandardButton choose(
         QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
         const QList<std::pair<QMessageBox::StandardButton, QString>> &buttons,

@@ -52,6 +52,12 @@ ConnectionsPage::ConnectionsPage(QWidget *parent)
 
     CmdExport = named(new QPushButton(this), "CmdExport");
     connect(CmdExport, &QPushButton::clicked, this, &ConnectionsPage::exportCsv);
+    // An empty list has nothing to export.
+    const auto exportable = [this] { CmdExport->setEnabled(m_rows->rowCount() > 0); };
+    connect(m_rows, &QAbstractItemModel::modelReset, this, exportable);
+    connect(m_rows, &QAbstractItemModel::rowsInserted, this, exportable);
+    connect(m_rows, &QAbstractItemModel::rowsRemoved, this, exportable);
+    exportable();
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(CmdExport);
     buttons->addStretch(1);

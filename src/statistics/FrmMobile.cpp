@@ -1,5 +1,7 @@
 #include "statistics/FrmMobile.h"
 
+#include "platform/KeptInWorkArea.h"
+#include "platform/MessageBox.h"
 #include "settings/StoredValues.h"
 #include "values/Amounts.h"
 #include "values/Digits.h"
@@ -20,7 +22,7 @@
 #include <algorithm>
 #include <utility>
 
-const std::array<FrmMobile::Caption, 19> FrmMobile::Captions = {{
+const std::array<FrmMobile::Caption, 20> FrmMobile::Captions = {{
     {"", "Мобильный тариф", "Mobile plan"},
     {"LblHomePerMB", "Цена мегабайта в домашней сети:", "Price of a megabyte at home:"},
     {"TxtHomePerMB", "не задана", "not set"},
@@ -47,10 +49,13 @@ const std::array<FrmMobile::Caption, 19> FrmMobile::Captions = {{
     // Texts of the window that no widget is named for.
     {"Automatic", "Автоматически", "Automatic"},
     // The most the field takes fills the place.
-    {"InvalidMoney", "Нужна сумма от 0 до %1, например 1,50. Это поле не будет сохранено.",
-     "An amount from 0 to %1 is needed, such as 1.50. This field will not be saved."},
-    {"InvalidMegabytes", "Нужно целое число мегабайт от 0 до %1. Это поле не будет сохранено.",
-     "A whole number of megabytes from 0 to %1 is needed. This field will not be saved."},
+    {"InvalidMoney", "Нужна сумма от 0 до %1, например 1,50.",
+     "An amount from 0 to %1 is needed, such as 1.50."},
+    {"InvalidMegabytes", "Нужно целое число мегабайт от 0 до %1.",
+     "A whole number of megabytes from 0 to %1 is needed."},
+    // OK refused: the field's label, then what it needs.
+    {"InvalidField", "%1 «%2»\n%3\nИсправьте поле или очистите его.",
+     "%1 \"%2\"\n%3\nMend the field or clear it."},
 }};
 
 namespace {
@@ -136,6 +141,7 @@ FrmMobile::FrmMobile(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmMobile"));
+    new KeptInWorkArea(this);
 
     auto *grid = new QGridLayout;
     LblHomePerMB = named(new QLabel(this), "LblHomePerMB");
@@ -285,6 +291,15 @@ void FrmMobile::markField(QLineEdit *field)
                           .arg(most(row->kind, m_russian)));
 }
 
+const QLabel *FrmMobile::labelOf(const QLineEdit *field) const
+{
+    for (const QLabel *label : findChildren<QLabel *>()) {
+        if (label->buddy() == field)
+            return label;
+    }
+    return nullptr;
+}
+
 MobilePlan FrmMobile::edited() const
 {
     MobilePlan plan = m_plan;
@@ -300,6 +315,34 @@ MobilePlan FrmMobile::edited() const
 }
 
 void FrmMobile::accept()
+{
+    if (!refuseInvalid())
+        takePlan();
+}
+
+// OK takes no plan while a field holds what it cannot take: it says which
+// field and what it needs, and gives that field the focus to mend it.
+bool FrmMobile::refuseInvalid()
+{
+    for (const PlanField &row : kFields) {
+        QLineEdit *field = this->*row.field;
+        if (!isInvalid(field))
+            continue;
+        const QLabel *label = labelOf(field);
+        QString name = label ? label->text() : QString();
+        name.remove(u'&');
+        if (name.endsWith(u':'))
+            name.chop(1);
+        MessageBox::warning(this, windowTitle(),
+                            caption("InvalidField").arg(name, field->text(), field->toolTip()));
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+        return true;
+    }
+    return false;
+}
+
+void FrmMobile::takePlan()
 {
     const MobilePlan plan = edited();
     const bool changed = plan != m_plan;

@@ -19,8 +19,8 @@ class QPushButton;
 // roaming prices of an hour and of a megabyte, the free megabytes of a
 // billing period and the modem whose traffic the plan prices. An empty field
 // sets nothing. A field whose text is no such value (a minus, letters) is
-// marked, and OK keeps that field's value as it was while it takes the
-// others. OK reports the plan by planEdited() when it differs from the one
+// marked, and OK refuses it: a box names the field and what it needs, and
+// the dialog stays open with that field focused. OK reports the plan by planEdited() when it differs from the one
 // set; Cancel, Escape and the close box throw the edits away.
 // Widgets are public for the tests.
 class FrmMobile : public QDialog
@@ -29,7 +29,7 @@ class FrmMobile : public QDialog
 
 public:
     using Caption = WindowCaption;
-    static const std::array<Caption, 19> Captions;
+    static const std::array<Caption, 20> Captions;
 
     explicit FrmMobile(QWidget *parent = nullptr);
 
@@ -83,6 +83,9 @@ private:
     MobilePlan edited() const;
     void showModems(const QString &chosen);
     void markField(QLineEdit *field);
+    const QLabel *labelOf(const QLineEdit *field) const;
+    bool refuseInvalid();
+    void takePlan();
 
     MobilePlan m_plan;
     QList<Modems::Modem> m_modems;

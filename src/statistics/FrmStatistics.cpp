@@ -3,6 +3,8 @@
 #include "history/HistoryList.h"
 #include "meter/Reading.h"
 #include "platform/Clock.h"
+#include "platform/EnterOnButton.h"
+#include "platform/KeptInWorkArea.h"
 #include "platform/Twips.h"
 #include "statistics/ApplicationsPage.h"
 #include "statistics/ConnectionsPage.h"
@@ -13,11 +15,13 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QHideEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QShortcut>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -39,6 +43,7 @@ FrmStatistics::FrmStatistics(const Clock &clock, QWidget *parent)
     , m_clock(clock)
 {
     setObjectName(QStringLiteral("FrmStatistics"));
+    new KeptInWorkArea(this);
 
     Pages = named(new QTabWidget(this), "Pages");
     // A page is a class of its own and a line here, its tab's caption a row
@@ -61,9 +66,6 @@ FrmStatistics::FrmStatistics(const Clock &clock, QWidget *parent)
 
     CmdClose = named(new QPushButton(this), "CmdClose");
     connect(CmdClose, &QPushButton::clicked, this, &QWidget::close);
-    // As every other window of the program.
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(CmdClose);
@@ -248,7 +250,11 @@ void FrmStatistics::setPlace(const StatisticsPlace &place)
                                      Twips::toPixels(place.geometry->width()),
                                      Twips::toPixels(place.geometry->height()))
                              : QRect();
-    const QSize size = stored.isValid() ? stored.size().expandedTo(kSmallest) : opening;
+    // A size stored on a larger monitor fits this one's work area, title
+    // bar included; KeptInWorkArea then pulls the window inside it.
+    const QSize room =
+        available.size() - QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    const QSize size = stored.isValid() ? stored.size().boundedTo(room).expandedTo(kSmallest) : opening;
     resize(size);
     QList<QRect> screens;
     for (const QScreen *each : QGuiApplication::screens())
@@ -279,6 +285,28 @@ void FrmStatistics::showPage(const QString &name)
 QString FrmStatistics::currentPage() const
 {
     return m_pages.value(Pages->currentIndex())->objectName();
+}
+
+// The window opens with the keyboard on its tabs: Ctrl+Tab and the arrows
+// turn the pages, Tab goes into the page.
+void FrmStatistics::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!focusWidget())
+        Pages->tabBar()->setFocus(Qt::TabFocusReason);
+}
+
+// Esc closes the window as every other window of the program, but only the
+// Esc no widget took: an open list of a combo box closes first, and the
+// window stays.
+void FrmStatistics::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    if (!EnterOnButton::press(this, event))
+        QWidget::keyPressEvent(event);
 }
 
 void FrmStatistics::hideEvent(QHideEvent *event)

@@ -138,6 +138,8 @@ signals:
     void placeLeft(const StatisticsPlace &place);
 
 protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:

@@ -13,4 +13,23 @@ QPoint placeOnScreen(const QRect &stored, const QList<QRect> &screens, const QPo
     return seen ? stored.topLeft() : fallback;
 }
 
+namespace {
+
+int inside(int start, int length, int areaStart, int areaLength)
+{
+    if (length >= areaLength)
+        return areaStart;
+    return std::clamp(start, areaStart, areaStart + areaLength - length);
+}
+
+} // namespace
+
+QPoint insideArea(const QRect &frame, const QRect &area)
+{
+    if (!area.isValid())
+        return frame.topLeft();
+    return {inside(frame.x(), frame.width(), area.x(), area.width()),
+            inside(frame.y(), frame.height(), area.y(), area.height())};
+}
+
 } // namespace Placement

@@ -18,6 +18,8 @@ private slots:
     void firstFolderHoldingThePage();
     void emptyFolderNamesAreSkipped();
     void foldersInTheirOrder();
+    void failureSaysWhy_data();
+    void failureSaysWhy();
 };
 
 void TestHelpPage::firstFolderHoldingThePage_data()
@@ -113,6 +115,36 @@ void TestHelpPage::foldersInTheirOrder()
                                    QDir::cleanPath(QCoreApplication::applicationDirPath()
                                                    + QStringLiteral("/../share/kalvine")),
                                    QStringLiteral("/usr/local/share/kalvine")}));
+}
+
+void TestHelpPage::failureSaysWhy_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::addColumn<bool>("pageThere");
+    QTest::addColumn<QString>("told");
+    const QString page = QStringLiteral("/opt/kalvine/HelpR.htm");
+    QTest::newRow("Russian, missing") << true << false
+                                      << "Страница справки не найдена:\n" + page;
+    QTest::newRow("English, missing") << false << false << "The help page is missing:\n" + page;
+    QTest::newRow("Russian, nothing shows it")
+        << true << true
+        << "Не удалось открыть страницу справки:\n" + page
+               + "\nВ системе не нашлось программы для просмотра веб-страниц. Установите "
+                 "браузер или откройте эту страницу вручную.";
+    QTest::newRow("English, nothing shows it")
+        << false << true
+        << "The help page could not be opened:\n" + page
+               + "\nNo program to show web pages was found on this system. Install a web "
+                 "browser or open the page yourself.";
+}
+
+void TestHelpPage::failureSaysWhy()
+{
+    QFETCH(bool, russian);
+    QFETCH(bool, pageThere);
+    QFETCH(QString, told);
+    QCOMPARE(Counter::helpFailure(russian, QStringLiteral("/opt/kalvine/HelpR.htm"), pageThere),
+             told);
 }
 
 QTEST_GUILESS_MAIN(TestHelpPage)

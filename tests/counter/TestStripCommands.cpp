@@ -5,6 +5,7 @@
 #include "counter/FrmAbout.h"
 #include "../support/StripRig.h"
 #include "counter/FrmKalvine.h"
+#include "counter/HelpPage.h"
 #include "options/FrmOptions.h"
 #include "platform/MessageBox.h"
 #include "platform/Twips.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -53,6 +55,8 @@ private slots:
     void disconnectHangsUpNamedConnections();
     void helpOpensThePageOfTheLanguage_data();
     void helpOpensThePageOfTheLanguage();
+    void helpThatCannotShowSaysWhy_data();
+    void helpThatCannotShowSaysWhy();
     void rightPressOpensTheMenuAndMiddleDoesNothing();
     void leftDragMovesTheStripAndTheExitStoresIt();
     void aboutOutlivesTheStrip();
@@ -290,13 +294,41 @@ void TestStripCommands::helpOpensThePageOfTheLanguage()
     QFETCH(QString, page);
 
     start(1, language);
-    m_rig->shell.answer = false;
     m_strip->mnuIndex->trigger();
-
     QCOMPARE(m_rig->shell.opened.size(), 1);
     QCOMPARE(QFileInfo(m_rig->shell.opened.at(0)).fileName(), page);
-    // A page that cannot be opened is not reported.
     QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestStripCommands::helpThatCannotShowSaysWhy_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("Russian") << 1 << "Справка" << "HelpR.htm";
+    QTest::newRow("English") << 0 << "Help" << "HelpE.htm";
+}
+
+void TestStripCommands::helpThatCannotShowSaysWhy()
+{
+    QFETCH(int, language);
+    QFETCH(QString, title);
+    QFETCH(QString, page);
+    // The current folder is the first the page is looked for in.
+    const QString before = QDir::currentPath();
+    const auto back = qScopeGuard([&before] { QDir::setCurrent(before); });
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    const QString path = m_dir->filePath(page);
+    QVERIFY(writeBytes(path, "<html></html>"));
+    start(1, language);
+    m_rig->shell.answer = false;
+    m_strip->mnuIndex->trigger();
+    QCOMPARE(m_rig->shell.opened, QStringList{path});
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown()[0].title, title);
+    QCOMPARE(MessageBox::shown()[0].text, Counter::helpFailure(language == 1, path, true));
+    // The hot keys' poll runs Help: the box never waits.
+    QVERIFY(!MessageBox::shown()[0].waited);
 }
 
 void TestStripCommands::rightPressOpensTheMenuAndMiddleDoesNothing()
@@ -317,7 +349,7 @@ void TestStripCommands::rightPressOpensTheMenuAndMiddleDoesNothing()
     m_strip->mnuMenu->hide();
 }
 
-// With no window manager to ask, the strip follows the pointer itself, under
+// The strip follows the pointer itself, by what the pointer moved, under
 // the four-way arrow, and the place it is left at is what the exit stores.
 void TestStripCommands::leftDragMovesTheStripAndTheExitStoresIt()
 {

@@ -60,6 +60,8 @@ private slots:
     void requestGoingOnShowsBesideTheStrip_data();
     void requestGoingOnShowsBesideTheStrip();
     void takenAmountIsTheBalanceAndIsSaved();
+    void replyInAnotherMoneyIsNotOffered_data();
+    void replyInAnotherMoneyIsNotOffered();
     void amountNotTakenChangesNothing_data();
     void amountNotTakenChangesNothing();
     void failuresAreToldAndChangeNothing_data();
@@ -272,6 +274,52 @@ void TestStripOperator::takenAmountIsTheBalanceAndIsSaved()
     QCOMPARE(row->text(4), QStringLiteral("123,45"));
     QCOMPARE(row->text(6), QStringLiteral("23,45"));
     QCOMPARE(row->text(7), QStringLiteral("да"));
+}
+
+void TestStripOperator::replyInAnotherMoneyIsNotOffered_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<qint64>("balance");
+    QTest::newRow("roubles: Close is the default") << QStringLiteral("Ваш баланс 137,02 р.")
+                                                   << QMessageBox::Close << qint64(10000);
+    QTest::newRow("euros: closed") << QStringLiteral("Balance 12.34 EUR") << QMessageBox::Close
+                                   << qint64(10000);
+    QTest::newRow("euros: the user says they are roubles")
+        << QStringLiteral("Balance 12.34 EUR") << QMessageBox::Apply << qint64(1234);
+}
+
+// The box never applies by Enter; an amount in another money is offered only
+// by a button that says the user takes it for roubles.
+void TestStripOperator::replyInAnotherMoneyIsNotOffered()
+{
+    QFETCH(QString, reply);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(qint64, balance);
+    start();
+    m_strip->mnuUssd->trigger();
+    MessageBox::setNextAnswer(answer);
+    m_rig->ussd.answer(UssdAnswer::Outcome::Replied, reply);
+    QCOMPARE(MessageBox::shown().size(), 1);
+    const MessageBox::Shown &box = MessageBox::shown().at(0);
+    QCOMPARE(box.defaultButton, QMessageBox::Close);
+    QCOMPARE(box.buttons.size(), 2);
+    QCOMPARE(box.buttons.at(1).first, QMessageBox::Close);
+    QCOMPARE(box.buttons.at(0).first, QMessageBox::Apply);
+    const bool foreign = reply.contains(QLatin1String("EUR"));
+    QCOMPARE(box.icon, foreign ? QMessageBox::Warning : QMessageBox::Question);
+    if (foreign) {
+        QCOMPARE(box.buttons.at(0).second, QStringLiteral("Это рубли: установить"));
+        QVERIFY2(box.text.endsWith(QStringLiteral(
+                     "Сумма в ответе: 12,34 EUR — это не рубли. Остаток по счетчику: 100,00.\n"
+                     "Остаток не изменен. Установить 12,34 руб. все равно можно, если сумма на "
+                     "самом деле в рублях.")),
+                 qPrintable(box.text));
+    } else {
+        QCOMPARE(box.buttons.at(0).second, QStringLiteral("Установить"));
+    }
+    QCOMPARE(m_rig->meter.runningBalance(), balance);
+    QCOMPARE(m_rig->history.ussdAnswers(10).value(0).applied, answer == QMessageBox::Apply);
 }
 
 void TestStripOperator::amountNotTakenChangesNothing_data()

@@ -4,6 +4,7 @@
 #include "options/FrmOptions.h"
 #include "platform/Twips.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTimer>
 #include "../support/FakeProcessStarter.h"
@@ -56,6 +58,8 @@ private slots:
     void escAndCloseBoxDoWhatCancelDoes_data();
     void escAndCloseBoxDoWhatCancelDoes();
     void enterInAFieldPressesNoButton();
+    void enterOnAFocusedButtonPressesIt();
+    void tabFollowsTheFieldsAsTheyAreRead();
 
 private:
     // Shows the dialog and gives it the focus, with the record of signals
@@ -471,6 +475,50 @@ void TestOptionsDialog::enterInAFieldPressesNoButton()
     QVERIFY(m_options->isVisible());
     QCOMPARE(m_calls, (QStringList{"activated", languageApplied(true)}));
     QCOMPARE(m_options->TxtT1h->text(), QStringLiteral("20"));
+}
+
+// Enter on a focused button presses it, as Space does: on Cancel the dialog
+// closes as Cancel closes it.
+void TestOptionsDialog::enterOnAFocusedButtonPressesIt()
+{
+    open();
+    m_options->CmdCancel->setFocus();
+    QTest::keyClick(m_options->CmdCancel, Qt::Key_Return);
+    QVERIFY(!m_options->isVisible());
+    QVERIFY(m_calls.contains(QStringLiteral("loadSettings")));
+    QVERIFY(m_calls.contains(QStringLiteral("closed")));
+}
+
+// Tab goes from field to field as they are read: the program slots row by
+// row, the language, the alternative controls, the tariff's hours and
+// price, the list, the balance's roubles before its kopecks, the
+// correction, the counters shown, OK and Cancel; Shift+Tab goes back.
+void TestOptionsDialog::tabFollowsTheFieldsAsTheyAreRead()
+{
+    open();
+    const QList<QWidget *> expected{
+        m_options->TxtFile[0], m_options->CmdF1[0], m_options->CmdB1[0], m_options->ChkFil[0],
+        m_options->TxtFile[1], m_options->CmdF1[1], m_options->CmdB1[1], m_options->ChkFil[1],
+        m_options->TxtFile[2], m_options->CmdF1[2], m_options->CmdB1[2], m_options->ChkFil[2],
+        m_options->OptRu,      m_options->ChkMnu,   m_options->ChkKey,   m_options->TxtT1h,
+        m_options->TxtT1m,     m_options->TxtT2h,   m_options->TxtT2m,   m_options->TxtTarRub,
+        m_options->TxtTarKop,  m_options->LstSpis,  m_options->CmdAdd,   m_options->CmdDel,
+        m_options->TxtOstR,    m_options->TxtOstK,  m_options->TxtKor,   m_options->ChkMoney,
+        m_options->ChkOstat,   m_options->ChkTsys,  m_options->CmdOK,    m_options->CmdCancel};
+    m_options->TxtFile[0]->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> seen{QApplication::focusWidget()};
+    while (seen.size() < expected.size()) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        // A scroll bar that takes the focus lies right after its field.
+        if (qobject_cast<QScrollBar *>(QApplication::focusWidget()))
+            continue;
+        seen << QApplication::focusWidget();
+    }
+    QCOMPARE(seen, expected);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    while (qobject_cast<QScrollBar *>(QApplication::focusWidget()))
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), m_options->TxtFile[0]);
 }
 
 QTEST_MAIN(TestOptionsDialog)

@@ -54,8 +54,8 @@ private slots:
     void qtFilter();
     void browse_data();
     void browse();
-    void browseOffersTheLanguagesFilterAndAllFiles_data();
-    void browseOffersTheLanguagesFilterAndAllFiles();
+    void browseOpensOnRunnableFilesAndKeepsTheLanguagesFilter_data();
+    void browseOpensOnRunnableFilesAndKeepsTheLanguagesFilter();
 
 private:
     // The command with %dir standing for the temporary folder.
@@ -407,18 +407,24 @@ void TestProgramLauncher::browse()
     QCOMPARE(MessageBox::shown().size(), 0);
 }
 
-void TestProgramLauncher::browseOffersTheLanguagesFilterAndAllFiles_data()
+void TestProgramLauncher::browseOpensOnRunnableFilesAndKeepsTheLanguagesFilter_data()
 {
     QTest::addColumn<int>("language");
     QTest::addColumn<QString>("filter");
-    QTest::newRow("Russian") << 1 << "Программы (*.exe *.com *.bat);;Все файлы (*)";
-    QTest::newRow("English") << 0 << "Programs (*.exe *.com *.bat);;All files (*)";
+    QTest::addColumn<QString>("opening");
+    QTest::newRow("Russian")
+        << 1 << "Программы (*.exe *.com *.bat);;Исполняемые файлы (*);;Все файлы (*)"
+        << "Исполняемые файлы (*)";
+    QTest::newRow("English")
+        << 0 << "Programs (*.exe *.com *.bat);;Executable files (*);;All files (*)"
+        << "Executable files (*)";
 }
 
-void TestProgramLauncher::browseOffersTheLanguagesFilterAndAllFiles()
+void TestProgramLauncher::browseOpensOnRunnableFilesAndKeepsTheLanguagesFilter()
 {
     QFETCH(int, language);
     QFETCH(QString, filter);
+    QFETCH(QString, opening);
     // Activation writes the committed language's texts, as Ru and En do.
     m_options->Language = qint16(language);
     open();
@@ -426,6 +432,8 @@ void TestProgramLauncher::browseOffersTheLanguagesFilterAndAllFiles()
     FileDialog::setNextFileName(QString());
     QTest::mouseClick(m_options->CmdB1[0], Qt::LeftButton);
     QCOMPARE(FileDialog::askedFilters(), QStringList{filter});
+    // Linux programs have no extension: it opens on the runnable files.
+    QCOMPARE(FileDialog::openingFilters(), QStringList{opening});
 }
 
 QTEST_MAIN(TestProgramLauncher)

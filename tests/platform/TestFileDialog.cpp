@@ -30,6 +30,7 @@ private slots:
     void shownForReal_data();
     void shownForReal();
     void iconsNeverOpenTheFiles();
+    void programsFilterListsRunnableFiles();
 };
 
 void TestFileDialog::answeredAhead_data()
@@ -150,6 +151,40 @@ void TestFileDialog::iconsNeverOpenTheFiles()
     const ssize_t read = ::read(watch, events, sizeof events);
     ::close(watch);
     QCOMPARE(read, ssize_t(-1)); // nothing was opened
+}
+
+// Opened with a filter of programs, the dialog starts on it and lists only
+// runnable files under it; another filter lists every file again.
+void TestFileDialog::programsFilterListsRunnableFiles()
+{
+    const QString runnable = QStringLiteral("Executable files (*)");
+    const QString all = QStringLiteral("All files (*)");
+    QWidget parent;
+    parent.show();
+    QString opening;
+    bool executableFirst = false;
+    bool executableAfter = true;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        opening = dialog->selectedNameFilter();
+        executableFirst = dialog->filter().testFlag(QDir::Executable);
+        // As the user picks another filter from the list.
+        dialog->selectNameFilter(all);
+        emit dialog->filterSelected(all);
+        executableAfter = dialog->filter().testFlag(QDir::Executable);
+        dialog->reject();
+    });
+    QCOMPARE(FileDialog::getOpenFileName(&parent,
+                                         QStringLiteral("Programs (*.exe *.com *.bat);;") + runnable
+                                             + QStringLiteral(";;") + all,
+                                         runnable),
+             QString());
+    QCOMPARE(opening, runnable);
+    QVERIFY(executableFirst);
+    QVERIFY(!executableAfter);
+    QCOMPARE(FileDialog::openingFilters().value(0), runnable);
 }
 
 QTEST_MAIN(TestFileDialog)

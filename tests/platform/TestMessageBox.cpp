@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -15,6 +16,8 @@ private slots:
     void answeredAhead();
     void shownForReal();
     void opensWherePlaced();
+    void keysGiveTheLastButton_data();
+    void keysGiveTheLastButton();
 };
 
 void TestMessageBox::answeredAhead()
@@ -114,6 +117,42 @@ void TestMessageBox::opensWherePlaced()
                         [](const QSize &) { return QPoint(5, 6); });
     QVERIFY(MessageBox::shown().last().place);
     QCOMPARE(MessageBox::shown().last().place(QSize(10, 10)), QPoint(5, 6));
+}
+
+void TestMessageBox::keysGiveTheLastButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+}
+
+// Enter and Escape on a box of choices both give its last button, the one
+// that leaves things as they are; the first is taken only by a click.
+void TestMessageBox::keysGiveTheLastButton()
+{
+    QFETCH(int, key);
+    QWidget parent;
+    parent.show();
+    QMessageBox::StandardButton seenDefault = QMessageBox::NoButton;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (box->defaultButton())
+            seenDefault = box->standardButton(box->defaultButton());
+        QTest::keyClick(box, Qt::Key(key));
+    });
+    const QList<std::pair<QMessageBox::StandardButton, QString>> buttons{
+        {QMessageBox::Apply, QStringLiteral("Apply")}, {QMessageBox::Close, QStringLiteral("Close")}};
+    QCOMPARE(MessageBox::choose(&parent, QMessageBox::Question, QStringLiteral("t"),
+                                QStringLiteral("x"), buttons),
+             QMessageBox::Close);
+    QCOMPARE(seenDefault, QMessageBox::Close);
+    // What the box records for a test says the same.
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().at(0).buttons, buttons);
+    QCOMPARE(MessageBox::shown().at(0).defaultButton, QMessageBox::Close);
 }
 
 QTEST_MAIN(TestMessageBox)

@@ -17,8 +17,10 @@
 #include "values/Money.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/Twips.h"
 #include "../support/FakeClock.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -28,12 +30,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -302,7 +306,12 @@ private slots:
     void mobileFieldsShowThePlan();
     void mobileEdit_data();
     void mobileEdit();
-    void mobileInvalidFieldKeepsItsValue();
+    void mobileRefusedFieldStopsOk();
+    void exportIsOffWhileTheListIsEmpty();
+    void escapeOnAnOpenListClosesTheListOnly();
+    void opensWithTheKeyboardOnItsTabs();
+    void enterPressesTheFocusedButton();
+    void storedPlaceOffTheWorkAreaIsPulledIn();
     void mobileDismissed_data();
     void mobileDismissed();
     void mobileUnchangedReportsNothing_data();
@@ -1401,6 +1410,22 @@ void TestFrmStatistics::mobileEdit()
     QCOMPARE(edit->toolTip().isEmpty(), !invalid);
 
     QTest::keyClick(edit, Qt::Key_Return);
+    if (invalid) {
+        // OK refused: a box names the field, the dialog stays with the
+        // field focused; Cancel then leaves the plan as it was.
+        QVERIFY(mobile->isVisible());
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown()[0].icon, QMessageBox::Warning);
+        const QString label = mobile->findChild<QLabel *>(QLatin1String("Lbl") + field.mid(3))->text();
+        QVERIFY2(MessageBox::shown()[0].text.startsWith(label.chopped(1) + QStringLiteral(" «")
+                                                         + typed + u'»'),
+                 qPrintable(MessageBox::shown()[0].text));
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(edit->selectedText(), typed);
+        QTest::mouseClick(mobile->CmdCancel, Qt::LeftButton);
+    } else {
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
     QVERIFY(!mobile->isVisible());
     QCOMPARE(changed.count(), reported ? 1 : 0);
     if (reported) {
@@ -1414,9 +1439,9 @@ void TestFrmStatistics::mobileEdit()
     QCOMPARE(edit->palette().color(QPalette::Text), normal);
 }
 
-// A refused field keeps its value while OK takes the others; its tool tip
-// says what it needs in the window's language.
-void TestFrmStatistics::mobileInvalidFieldKeepsItsValue()
+// OK takes nothing while any field is refused, and names the first refused
+// one in the window's language; mended, OK takes every field.
+void TestFrmStatistics::mobileRefusedFieldStopsOk()
 {
     m_window->setMobilePlan(plan(150, 6000, std::nullopt, std::nullopt));
     m_window->setLanguage(false);
@@ -1429,27 +1454,127 @@ void TestFrmStatistics::mobileInvalidFieldKeepsItsValue()
     QVERIFY(mobile->isInvalid(mobile->TxtHomePerMB));
     QVERIFY(!mobile->isInvalid(mobile->TxtRoamingPerMB));
     QCOMPARE(mobile->TxtHomePerMB->toolTip(),
-             QStringLiteral("An amount from 0 to 999,999.99 is needed, such as 1.50. "
-                            "This field will not be saved."));
+             QStringLiteral("An amount from 0 to 999,999.99 is needed, such as 1.50."));
     QCOMPARE(mobile->TxtAllowanceMB->toolTip(),
-             QStringLiteral("A whole number of megabytes from 0 to 999,999,999 is needed. "
-                            "This field will not be saved."));
+             QStringLiteral("A whole number of megabytes from 0 to 999,999,999 is needed."));
+
+    QTest::mouseClick(mobile->CmdOK, Qt::LeftButton);
+    QVERIFY(mobile->isVisible());
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown()[0].title, QStringLiteral("Mobile plan"));
+    QCOMPARE(MessageBox::shown()[0].text,
+             QStringLiteral("Price of a megabyte at home \"-1\"\n"
+                            "An amount from 0 to 999,999.99 is needed, such as 1.50.\n"
+                            "Mend the field or clear it."));
+
     m_window->setLanguage(true);
-    QCOMPARE(mobile->TxtHomePerMB->toolTip(),
-             "Нужна сумма от 0 до 999" + kNbsp + "999,99, например 1,50. "
-             "Это поле не будет сохранено.");
+    typeOver(mobile->TxtHomePerMB, QStringLiteral("1,5"));
     QCOMPARE(mobile->TxtAllowanceMB->toolTip(),
-             "Нужно целое число мегабайт от 0 до 999" + kNbsp + "999" + kNbsp
-                 + "999. Это поле не будет сохранено.");
-    // Mended, the mark goes.
+             "Нужно целое число мегабайт от 0 до 999" + kNbsp + "999" + kNbsp + "999.");
+    QTest::mouseClick(mobile->CmdOK, Qt::LeftButton);
+    QVERIFY(mobile->isVisible());
+    QCOMPARE(MessageBox::shown().size(), 2);
+    QCOMPARE(MessageBox::shown()[1].title, QStringLiteral("Мобильный тариф"));
+    QCOMPARE(MessageBox::shown()[1].text,
+             "Бесплатных мегабайт за расчетный период «lots»\nНужно целое число мегабайт от 0 до 999"
+                 + kNbsp + "999" + kNbsp + "999.\nИсправьте поле или очистите его.");
+    QCOMPARE(QApplication::focusWidget(), mobile->TxtAllowanceMB);
+
+    // Mended, the mark goes and OK takes all.
     typeOver(mobile->TxtAllowanceMB, QStringLiteral("500"));
     QVERIFY(!mobile->isInvalid(mobile->TxtAllowanceMB));
     QCOMPARE(mobile->TxtAllowanceMB->toolTip(), QString());
-
     QTest::mouseClick(mobile->CmdOK, Qt::LeftButton);
+    QVERIFY(!mobile->isVisible());
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed[0][0].value<MobilePlan>(), plan(150, 6000, 240, 500));
     QCOMPARE(mobile->TxtHomePerMB->text(), QStringLiteral("1,50"));
+}
+
+// An empty list has nothing to export: the button is off until a
+// connection is listed, and off again when the list empties.
+void TestFrmStatistics::exportIsOffWhileTheListIsEmpty()
+{
+    QVERIFY(m_window->PageConnections->CmdExport->isEnabled());
+    m_window->setConnections({});
+    QVERIFY(!m_window->PageConnections->CmdExport->isEnabled());
+    m_window->setConnections(shuffled().mid(0, 1));
+    QVERIFY(m_window->PageConnections->CmdExport->isEnabled());
+}
+
+// Esc on the counted connection's open list closes the list and leaves the
+// window (and the keyboard) where they were; the next Esc closes the window.
+void TestFrmStatistics::escapeOnAnOpenListClosesTheListOnly()
+{
+    m_window->setCountedChoices({QStringLiteral("eth0"), QStringLiteral("wlan0")}, 0);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QComboBox *box = m_window->PageOverview->CboCounted;
+    box->setFocus();
+    box->showPopup();
+    QTRY_VERIFY(box->view()->isVisible());
+    QWidget *popup = QApplication::activePopupWidget();
+    QVERIFY(popup);
+    QTest::keyClick(popup, Qt::Key_Escape);
+    QTRY_VERIFY(!box->view()->isVisible());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(box->currentIndex(), 0);
+
+    QTest::keyClick(box, Qt::Key_Escape);
+    QVERIFY(!m_window->isVisible());
+}
+
+// The window opens with its tabs focused, so Ctrl+Tab turns the page at once.
+void TestFrmStatistics::opensWithTheKeyboardOnItsTabs()
+{
+    m_window->showPage(QStringLiteral("PageOverview"));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QCOMPARE(QApplication::focusWidget(), m_window->Pages->tabBar());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(m_window->currentPage(), QStringLiteral("PageConnections"));
+}
+
+// Enter on a focused button presses it, as Space does: Export asks where to
+// save, Close closes.
+void TestFrmStatistics::enterPressesTheFocusedButton()
+{
+    m_window->showPage(QStringLiteral("PageConnections"));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    auto *exportButton = m_window->PageConnections->findChild<QPushButton *>(QStringLiteral("CmdExport"));
+    QVERIFY(exportButton);
+    exportButton->setFocus();
+    FileDialog::setNextFileName(QString());
+    QTest::keyClick(exportButton, Qt::Key_Return);
+    QCOMPARE(FileDialog::askedFilters().size(), 1);
+    QVERIFY(m_window->isVisible());
+
+    m_window->CmdClose->setFocus();
+    QTest::keyClick(m_window->CmdClose, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(!m_window->isVisible());
+}
+
+// A place stored on a larger monitor, partly off this one: the window opens
+// wholly inside the work area.
+void TestFrmStatistics::storedPlaceOffTheWorkAreaIsPulledIn()
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect stored(area.right() - 300, area.bottom() - 200, 700, 500);
+    m_window->setPlace({QRect(Twips::fromPixels(stored.x()), Twips::fromPixels(stored.y()),
+                              Twips::fromPixels(stored.width()), Twips::fromPixels(stored.height())),
+                        QStringLiteral("PageOverview")});
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTRY_VERIFY2(area.contains(m_window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 outside %5x%6")
+                                .arg(m_window->frameGeometry().x())
+                                .arg(m_window->frameGeometry().y())
+                                .arg(m_window->frameGeometry().width())
+                                .arg(m_window->frameGeometry().height())
+                                .arg(area.width())
+                                .arg(area.height())));
 }
 
 void TestFrmStatistics::mobileDismissed_data()
