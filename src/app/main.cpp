@@ -103,11 +103,13 @@ int main(int argc, char *argv[])
     // Before anything can wait: a signal during the start still ends the
     // run through the shut-down.
     QuitOnSignal quit([&strip] { strip.closeQuietly(); });
+    strip.Form_Load();
     // The X server gone: Qt ends the process with exit(), past the strip's
     // shut-down; the meter's own is made there. Nothing of the windows is
-    // touched then, as their display is gone.
+    // touched then, as their display is gone. Set after the load, so that
+    // what the files need (the history's database among it) is still there
+    // when it runs: exit() undoes what was set up after it first.
     ExitBooking booking([&meter] { meter.unload(false); });
-    strip.Form_Load();
     strip.show();
     strip.activateWindow();
     // A meter that took over from the statistics window alone shows it again.

@@ -294,8 +294,16 @@ void MeterSession::watchLimits()
 // counter's colour follows at once.
 void MeterSession::settingsChanged(SettingsInForce::Part part)
 {
-    if (part == SettingsInForce::Part::Place || part == SettingsInForce::Part::StatisticsPlace)
+    // The saves and the balance's own changes show the balance themselves.
+    switch (part) {
+    case SettingsInForce::Part::Limits:
+    case SettingsInForce::Part::DataLimits:
+    case SettingsInForce::Part::Counted:
+    case SettingsInForce::Part::Mobile:
+        break;
+    default:
         return;
+    }
     if (!m_reading.onLine)
         refreshPeriod();
     showBalance();

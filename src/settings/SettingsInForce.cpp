@@ -41,6 +41,9 @@ void SettingsInForce::load()
 
 Settings::SaveOutcome SettingsInForce::save(const StoredSettings &candidate, qint64 balanceToStore)
 {
+    // A full save writes the options' keys: a file taken away gets the rest
+    // back first.
+    restoreIfGone();
     StoredSettings written = candidate;
     written.balance = balanceToStore;
     const Settings::SaveOutcome outcome = m_file.SaveSettings(written);

@@ -319,6 +319,8 @@ struct Sut
 {
     Sut()
     {
+        // The boxes of the runs before are not this run's.
+        MessageBox::clearShown();
         world.probe.routes = {kLink};
         world.counters.bytes[kLink] = {};
         writeBytes(Settings::settingsPath(world.dir.path()), kFile);
@@ -600,7 +602,8 @@ struct Sut
     bool settingsSettled() const { return !settingsFail() && settingsTicked > kSettle; }
     bool settled() const
     {
-        return settingsSettled() && !historyFails() && historyTicked > kSettle;
+        return settingsSettled() && !historyFails() && historyTicked > kSettle && !logFails()
+               && logTicked > kSettle;
     }
 
     // dataMoney is what the shares must add up to, or -1 when only their
@@ -699,9 +702,10 @@ struct Sut
 
         // While the settings cannot be written the file keeps what it had;
         // a checkpoint after they can, it follows again.
-        const qint64 lag = storedBalance(dir()) - balance;
+        // Nothing to compare while kalvine.ini is away, until the meter
+        // writes it back.
+        const qint64 lag = settingsRemoved ? 0 : storedBalance(dir()) - balance;
         if (settingsRemoved) {
-            // Nothing to compare until the meter writes it back.
         } else if (p && settingsSettled()) {
             RC_ASSERT(lag >= 0);
             RC_ASSERT(lag <= p->money() - p->moneyInSettings);
@@ -737,8 +741,12 @@ struct Sut
     void checkBoxes()
     {
         const QList<MessageBox::Shown> &shown = MessageBox::shown();
-        for (qsizetype i = boxesSeen; i < shown.size(); ++i)
+        for (qsizetype i = boxesSeen; i < shown.size(); ++i) {
+            if (shown[i].waited && !userAsked)
+                RC_LOG() << "a box waited: " << shown[i].title.toStdString() << ": "
+                         << shown[i].text.toStdString() << "\n";
             RC_ASSERT(!shown[i].waited || userAsked);
+        }
         boxesSeen = shown.size();
         userAsked = false;
     }
@@ -765,6 +773,11 @@ struct Model
     bool logFails = false;
     // kalvine.ini was taken away and no exit has written it back since.
     bool settingsRemoved = false;
+    // A setting other than the balance was changed while kalvine.ini could
+    // not be written, and no checkpoint has written it since: an exit now
+    // would lose it (what an exit keeps for the next start is the balance,
+    // the rows and the log's lines).
+    bool changedWhileUnwritable = false;
 };
 
 using Step = rc::state::Command<Model, Sut>;
@@ -807,6 +820,8 @@ struct Tick : Step
         }
         model.settingsQuiet += seconds;
         model.historyQuiet += seconds;
+        if (!model.settingsFail && model.settingsQuiet > Sut::kSettle)
+            model.changedWhileUnwritable = false;
     }
     void run(const Model &, Sut &sut) const override
     {
@@ -978,8 +993,16 @@ struct EditTariffs : Step
 
 // OK: the last ticked line is the next connection's tariff once the dialog
 // closes.
+// Marks a change of a setting made while kalvine.ini cannot take it.
+void changedSettings(Model &model)
+{
+    if (model.settingsFail || model.settingsQuiet <= Sut::kSettle)
+        model.changedWhileUnwritable = true;
+}
+
 struct PressOk : Step
 {
+    void apply(Model &model) const override { changedSettings(model); }
     void run(const Model &, Sut &sut) const override
     {
         if (!sut.optionsOpen())
@@ -1022,6 +1045,7 @@ struct PressCancel : Step
 // The statistics window's limits, as the user sets them there.
 struct SetLimits : Step
 {
+    void apply(Model &model) const override { changedSettings(model); }
     std::optional<qint64> warn = maybeIn(0, 12000);
     bool hangUp = *rc::gen::arbitrary<bool>();
     int periodDay = *rc::gen::inRange(1, 29);
@@ -1064,6 +1088,7 @@ std::optional<qint64> maybeAnySize(qint64 most)
 // of every size.
 struct SetMobilePlan : Step
 {
+    void apply(Model &model) const override { changedSettings(model); }
     MobilePlan plan{maybeAnySize(100'000'00), maybeAnySize(100'000'00), maybeAnySize(100'000'00),
                     maybeAnySize(20), QString(),
                     *rc::gen::element(QString(), QStringLiteral("*100#")),
@@ -1211,7 +1236,10 @@ struct LogFault : Step
 // Another program (a cleaner, a syncing tool) takes kalvine.ini away.
 struct SettingsRemoved : Step
 {
-    void checkPreconditions(const Model &model) const override { RC_PRE(!model.settingsFail); }
+    void checkPreconditions(const Model &model) const override
+    {
+        RC_PRE(!model.settingsFail && !model.settingsRemoved);
+    }
     void apply(Model &model) const override { model.settingsRemoved = true; }
     void run(const Model &, Sut &sut) const override
     {
@@ -1274,6 +1302,10 @@ struct ExitAndStart : Step
 {
     bool displayLost = *rc::gen::weightedElement<bool>({{3, false}, {1, true}});
 
+    void checkPreconditions(const Model &model) const override
+    {
+        RC_PRE(!model.changedWhileUnwritable);
+    }
     void apply(Model &model) const override
     {
         model.counting = false;

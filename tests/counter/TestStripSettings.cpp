@@ -212,6 +212,8 @@ void TestStripSettings::warningsLeaveTheStripUsable()
     startWith(defaultFileWith("Alt=1", "Alt=1"));
     m_strip->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_strip));
+    // The first box is answered ahead (init); the second one shows.
+    emit m_rig->meter.warning(QStringLiteral("Kalvine"), QStringLiteral("Ответ заранее"));
     emit m_rig->meter.warning(QStringLiteral("Kalvine"), QStringLiteral("Что-то не записано"));
     QMessageBox *box = nullptr;
     QTRY_VERIFY((box = m_strip->findChild<QMessageBox *>(QStringLiteral("toldBox"))) != nullptr);

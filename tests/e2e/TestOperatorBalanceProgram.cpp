@@ -171,8 +171,10 @@ void TestOperatorBalanceProgram::operatorsAmountIsAppliedFromTheMenu()
     QVERIFY(!box.isEmpty());
     QVERIFY2(!box.intersects(geometry(strip)), "the answer's box covers the strip");
 
-    // Return presses the box's default button: Apply.
-    QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}).rc, 0);
+    // The default button is Close, so that Enter never replaces the
+    // balance: Tab moves from it to Apply, and Space presses Apply.
+    QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("Tab")}).rc, 0);
+    QCOMPARE(xdotool({QStringLiteral("key"), QStringLiteral("space")}).rc, 0);
     QTRY_VERIFY_WITH_TIMEOUT(titled(m_meter.processId(), title).isEmpty(), 10000);
     QTRY_VERIFY2_WITH_TIMEOUT(readBytes(Settings::settingsPath(m_dir.path()))
                                   .contains("[ostatok]\r\nOstR=123\r\nOstK=45\r\n"),
