@@ -1305,6 +1305,9 @@ struct ExitAndStart : Step
     void checkPreconditions(const Model &model) const override
     {
         RC_PRE(!model.changedWhileUnwritable);
+        // kalvine.ini away and its folder read-only: the exit can put back
+        // only the balance, and the start makes the default file.
+        RC_PRE(!(model.settingsRemoved && model.settingsFail));
     }
     void apply(Model &model) const override
     {
